@@ -1,0 +1,24 @@
+// What all generated text takes for granted: views of text and arrays, and a few markers.
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+#define VORN_READONLY
+
+/// Throws, so that a test can tell that generated code gave up.
+#define vorn_unreachable(Message) throw std::logic_error(Message)
+
+namespace vorn {
+
+using StringRef = std::string_view;
+
+template <typename T>
+using ArrayRef = std::span<const T>;
+
+} // namespace vorn

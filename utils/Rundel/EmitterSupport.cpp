@@ -1,0 +1,21 @@
+// Pieces of generated text that several backends write alike.
+#include "EmitterSupport.h"
+
+#include <cassert>
+
+namespace vorn {
+
+GuardedSection::GuardedSection(raw_ostream& OS, StringRef Macro) : OS(OS), Macro(Macro.str()) {
+  OS << "#ifdef " << Macro << "\n#undef " << Macro << '\n';
+}
+
+GuardedSection::~GuardedSection() { OS << "#endif // " << Macro << "\n\n"; }
+
+const char* getMinimalTypeForRange(uint64_t Range) {
+  assert(Range <= UINT32_MAX && "no table holds values this large");
+  if (Range <= UINT8_MAX)
+    return "uint8_t";
+  return Range <= UINT16_MAX ? "uint16_t" : "uint32_t";
+}
+
+} // namespace vorn

@@ -1,0 +1,35 @@
+// Pieces of generated text that several backends write alike.
+#pragma once
+
+#include "vorn/ADT/StringRef.h"
+#include "vorn/Support/raw_ostream.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vorn {
+
+/// Encloses what is written during its lifetime in a section that the consumer selects, once, by
+/// defining a macro:
+///
+///     #ifdef MACRO
+///     #undef MACRO
+///     ...
+///     #endif // MACRO
+///     (an empty line)
+class GuardedSection {
+public:
+  GuardedSection(raw_ostream& OS, StringRef Macro);
+  GuardedSection(const GuardedSection&) = delete;
+  GuardedSection& operator=(const GuardedSection&) = delete;
+  ~GuardedSection();
+
+private:
+  raw_ostream& OS;
+  std::string Macro;
+};
+
+/// The name of the narrowest unsigned type, of at most 32 bits, that holds \p Range.
+const char* getMinimalTypeForRange(uint64_t Range);
+
+} // namespace vorn
