@@ -1,0 +1,128 @@
+// What all values of the record language have in common. Values are immutable, exist once for each
+// content and live until the process ends, so they are shared freely and compared by address.
+
+#pragma once
+
+#include "vorn/ADT/ArrayRef.h"
+#include "vorn/ADT/StringRef.h"
+#include "vorn/Rundel/Record/RecTy.h"
+#include "vorn/Support/Casting.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vorn {
+
+class raw_ostream;
+class Record;
+class RecordVal;
+
+/// A value: a literal, a reference or an operator. Tell the kinds apart with `isa` and `dyn_cast`.
+/// Conversions and selections answer null where they do not apply; the caller reports that.
+class Init {
+public:
+  enum class Kind : uint8_t {
+    Bit,
+    FirstTyped,
+    Bits,
+    Dag,
+    Def,
+    Field,
+    Int,
+    List,
+    FirstOp,
+    BinOp,
+    TernOp,
+    UnOp,
+    LastOp,
+    String,
+    Var,
+    VarListElement,
+    LastTyped,
+    Unset,
+    VarBit,
+  };
+
+  Init(const Init&) = delete;
+  Init& operator=(const Init&) = delete;
+
+  Kind getKind() const { return TheKind; }
+
+  /// Whether the value holds no reference and no operator, so that resolving cannot change it.
+  bool isConstant() const { return Constant; }
+
+  /// False for `?`, for the ternary operators and for bits with an incomplete bit. References, and
+  /// lists and dags whatever they hold, are complete.
+  bool isComplete() const;
+
+  /// The value as the language writes it.
+  std::string getAsString() const;
+
+  /// The same, except that a string comes without its quotes.
+  std::string getAsUnquotedString() const;
+
+  /// Appends the text of `getAsString`.
+  void appendTo(std::string& Text) const;
+
+  /// Prints the value on standard error, without a line end.
+  void dump() const;
+
+  /// The value as it is stored in a field of type `Ty`.
+  const Init* convertInitializerTo(const RecTy* Ty) const;
+
+  /// The bits value whose bit I is bit `Bits[I]` of this value.
+  const Init* convertInitializerBitRange(ArrayRef<unsigned> Bits) const;
+
+  /// The list of the given elements. One element of a reference is that element, not a list.
+  const Init* convertInitListSlice(ArrayRef<unsigned> Elements) const;
+
+  /// Whether this is `?` or a value of type bit, bits or int.
+  bool hasBits() const;
+
+  /// One bit of a value that `hasBits`. Past the value's width an int repeats its sign, `?` stays
+  /// unset and all else is 0.
+  const Init* getBit(unsigned Bit) const;
+
+  /// The x of a bit reference x{n}; any other value itself.
+  const Init* getBitVar() const;
+
+  /// The n of a bit reference x{n}; 0 for any other value.
+  unsigned getBitNum() const;
+
+  /// The type of a field of this record-typed value.
+  const RecTy* getFieldType(StringRef FieldName) const;
+
+  /// Replaces references to the fields of `R` by the fields' values and folds the operators. Given
+  /// `RV`, only references to that field are replaced, even when it is unset; otherwise those to
+  /// every field that is set. `Owner` names the field that holds this value, for error messages.
+  const Init* resolveReferences(const Record& R, const RecordVal* RV, StringRef Owner) const;
+
+protected:
+  constexpr Init(Kind K, bool Constant) : TheKind(K), Constant(Constant) {}
+  ~Init() = default;
+
+private:
+  Kind TheKind;
+  bool Constant;
+};
+
+/// Every value but `?`, a single bit and a reference to a single bit.
+class TypedInit : public Init {
+public:
+  const RecTy* getType() const { return Type; }
+
+  static bool classof(const Init* V) {
+    return V->getKind() >= Kind::FirstTyped && V->getKind() <= Kind::LastTyped;
+  }
+
+protected:
+  TypedInit(Kind K, bool Constant, const RecTy* Type) : Init(K, Constant), Type(Type) {}
+  ~TypedInit() = default;
+
+private:
+  const RecTy* Type;
+};
+
+raw_ostream& operator<<(raw_ostream& OS, const Init& V);
+
+} // namespace vorn

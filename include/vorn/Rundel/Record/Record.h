@@ -1,0 +1,140 @@
+// Classes and defs: how the parser builds them and how the backends read them.
+
+#pragma once
+
+#include "vorn/ADT/ArrayRef.h"
+#include "vorn/ADT/SmallVector.h"
+#include "vorn/ADT/StringRef.h"
+#include "vorn/Rundel/Record/Literals.h"
+#include "vorn/Rundel/Record/RecordVal.h"
+#include "vorn/Support/SMLoc.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn {
+
+class RecordKeeper;
+
+/// A class or a def. Every record has the field NAME, which is always its last.
+class Record {
+public:
+  /// An ancestor, and the reference to a class that brought it in.
+  using SuperClass = std::pair<Record*, SMRange>;
+
+  /// The ID of the next record. Whatever else must be ordered among records draws from it too.
+  static unsigned LastID;
+
+  /// A name that is not of type string is a fatal error, here and in `setName`.
+  Record(const Init* Name, ArrayRef<SMLoc> Locs, RecordKeeper& Records, bool Anonymous = false);
+  Record(StringRef Name, ArrayRef<SMLoc> Locs, RecordKeeper& Records, bool Anonymous = false);
+
+  /// The copy is a record of its own, with a new ID.
+  Record(const Record& Other);
+  Record& operator=(const Record&) = delete;
+
+  /// Unique, and rising in order of creation.
+  unsigned getID() const { return ID; }
+
+  /// The name. That of a prototype in a multiclass may be the text of an expression.
+  const std::string& getName() const { return (NameText ? NameText : spellName())->getValue(); }
+  const Init* getNameInit() const { return Name; }
+
+  /// Changes neither the field NAME nor the key under which the database holds the record.
+  void setName(const Init* NewName);
+  void setName(StringRef NewName);
+
+  /// Where the record was made: for an instance of a multiclass, the defm and then the prototype.
+  ArrayRef<SMLoc> getLoc() const { return Locs; }
+
+  RecordKeeper& getRecords() const { return Records; }
+
+  /// This record as a value.
+  const DefInit* getDefInit() const { return TheInit; }
+
+  bool isAnonymous() const { return Anonymous; }
+
+  /// Whether instances of this prototype are resolved at once, as their siblings refer to them.
+  bool needsEarlyResolution() const { return EarlyResolution; }
+  void setEarlyResolution(bool Early) { EarlyResolution = Early; }
+
+  /// The qualified names of the template arguments. Each is also the name of a field.
+  ArrayRef<const Init*> getTemplateArgs() const { return TemplateArgs; }
+  bool isTemplateArg(const Init* ArgName) const;
+  bool isTemplateArg(StringRef ArgName) const;
+  void addTemplateArg(const Init* ArgName);
+
+  /// The fields, in order of addition.
+  ArrayRef<RecordVal> getValues() const { return Values.getFields(); }
+
+  /// The field of that name, or null. The pointer holds until a field is added or removed.
+  const RecordVal* getValue(const Init* FieldName) const { return Values.find(FieldName); }
+  const RecordVal* getValue(StringRef FieldName) const;
+  RecordVal* getValue(const Init* FieldName) { return Values.find(FieldName); }
+  RecordVal* getValue(StringRef FieldName);
+
+  /// Adds a field whose name is new.
+  void addValue(const RecordVal& Field) { Values.insertBeforeLast(Field); }
+
+  /// Takes over all fields of `Base` at once. This record must have no field but NAME yet.
+  void copyValuesFrom(const Record& Base);
+
+  /// Removes a field that exists.
+  void removeValue(const Init* FieldName) { Values.erase(FieldName); }
+  void removeValue(StringRef FieldName);
+
+  /// All ancestors, each after its own ancestors. The prototypes of an instance are among them.
+  ArrayRef<SuperClass> getSuperClasses() const { return SuperClasses; }
+  bool isSubClassOf(const Record* Class) const;
+  bool isSubClassOf(StringRef ClassName) const;
+
+  /// Appends a class that is no ancestor yet.
+  void addSuperClass(Record* Class, SMRange Range) { SuperClasses.emplace_back(Class, Range); }
+
+  /// Resolves each field once, in order, and then the name. Given `RV`, one of this record's own
+  /// fields, only the references to it are replaced. A result of the wrong type is a fatal error.
+  void resolveReferencesTo(const RecordVal* RV);
+  void resolveReferences() { resolveReferencesTo(nullptr); }
+
+  /// The queries convert nothing. A missing field or a value of another kind, `?` included, is a
+  /// fatal error at the record. Texts live until the process ends.
+  const Init* getValueInit(StringRef FieldName) const;
+  const std::string& getValueAsString(StringRef FieldName) const;
+  const BitsInit* getValueAsBitsInit(StringRef FieldName) const;
+  const ListInit* getValueAsListInit(StringRef FieldName) const;
+  std::vector<Record*> getValueAsListOfDefs(StringRef FieldName) const;
+  std::vector<int64_t> getValueAsListOfInts(StringRef FieldName) const;
+  std::vector<StringRef> getValueAsListOfStrings(StringRef FieldName) const;
+  Record* getValueAsDef(StringRef FieldName) const;
+  int64_t getValueAsInt(StringRef FieldName) const;
+  bool getValueAsBit(StringRef FieldName) const;
+  const DagInit* getValueAsDag(StringRef FieldName) const;
+
+  /// Like `getValueAsBit`, but `?` gives false and sets `Unset`.
+  bool getValueAsBitOrUnset(StringRef FieldName, bool& Unset) const;
+
+  /// Prints the record on standard error.
+  void dump() const;
+
+private:
+  const StringInit* spellName() const;
+
+  const Init* Name = nullptr;
+  mutable const StringInit* NameText = nullptr; ///< For an expression, null until it is asked for.
+  FieldTable Values;
+  std::vector<SuperClass> SuperClasses;
+  std::vector<const Init*> TemplateArgs;
+  SmallVector<SMLoc, 4> Locs;
+  RecordKeeper& Records;
+  const DefInit* TheInit;
+  unsigned ID = LastID++;
+  bool Anonymous;
+  bool EarlyResolution = false;
+};
+
+/// Prints the record as the language writes it, without the leading "class" or "def".
+raw_ostream& operator<<(raw_ostream& OS, const Record& R);
+
+} // namespace vorn

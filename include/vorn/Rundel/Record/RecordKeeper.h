@@ -1,0 +1,59 @@
+// The record database, which the parser fills and every action reads.
+
+#pragma once
+
+#include "vorn/ADT/DenseMap.h"
+#include "vorn/ADT/StringRef.h"
+#include "vorn/Rundel/Record/Record.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+/// Owns all classes and all defs, each under the name it had when it was added.
+class RecordKeeper {
+public:
+  using RecordMap = std::map<std::string, std::unique_ptr<Record>>;
+
+  /// In byte order of the names.
+  const RecordMap& getClasses() const { return Classes.InOrder; }
+  const RecordMap& getDefs() const { return Defs.InOrder; }
+
+  /// The record of that name, or null.
+  Record* getClass(StringRef Name) const { return Classes.find(Name); }
+  Record* getDef(StringRef Name) const { return Defs.find(Name); }
+
+  /// Takes a record whose name is a plain string that is not taken, and returns it.
+  Record* addClass(std::unique_ptr<Record> Class);
+  Record* addDef(std::unique_ptr<Record> Def);
+
+  /// The defs derived from a class, in byte order of their names. An unknown class is a fatal
+  /// error. The answers are computed once, so ask only when all defs are complete.
+  const std::vector<Record*>& getAllDerivedDefinitions(StringRef ClassName) const;
+
+private:
+  /// Records by name: sorted for walking, hashed for looking up.
+  struct NameTable {
+    Record* find(StringRef Name) const;
+    Record* add(std::unique_ptr<Record> R);
+
+    RecordMap InOrder;
+    DenseMap<const StringInit*, Record*> ByName;
+  };
+
+  void collectDerivedDefinitions() const;
+
+  NameTable Classes;
+  NameTable Defs;
+
+  /// An entry for every class, or none at all before the first query.
+  mutable DenseMap<const Record*, std::vector<Record*>> DerivedDefs;
+};
+
+/// Prints all classes and then all defs.
+raw_ostream& operator<<(raw_ostream& OS, const RecordKeeper& Records);
+
+} // namespace vorn

@@ -1,0 +1,86 @@
+// One field of a record, and the table in which a record keeps its fields.
+
+#pragma once
+
+#include "vorn/ADT/ArrayRef.h"
+#include "vorn/ADT/StringRef.h"
+#include "vorn/Rundel/Record/Literals.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+/// A field: a name, a type and a value of that type.
+class RecordVal {
+public:
+  /// A field that is unset; for a bits type, unset in every bit. `Name` must be a string value.
+  RecordVal(const Init* Name, const RecTy* Type, bool FieldPrefix);
+  RecordVal(StringRef Name, const RecTy* Type, bool FieldPrefix);
+
+  const StringInit* getNameInit() const {
+    return reinterpret_cast<const StringInit*>(NameAndFlags & ~(FieldPrefixFlag | NoValueFlag));
+  }
+  const std::string& getName() const { return getNameInit()->getValue(); }
+  const RecTy* getType() const { return Type; }
+
+  /// Whether the field was declared with the keyword `field`.
+  bool hasFieldPrefix() const { return NameAndFlags & FieldPrefixFlag; }
+
+  /// False once an assignment has failed, until the next one succeeds.
+  bool hasValue() const { return !(NameAndFlags & NoValueFlag); }
+
+  /// Never null: a field without a value reads as unset.
+  const Init* getValue() const { return Value; }
+
+  /// Stores `V` converted to the field's type and returns true if it does not convert. That, and a
+  /// null `V`, leave the field without a value.
+  bool setValue(const Init* V);
+
+  /// Stores `V` as it is. A def needs this to enter a field of its own record type.
+  void setValueUnconverted(const Init* V);
+
+  /// Appends the declaration "type name = value".
+  void appendTo(std::string& Text) const;
+
+  void print(raw_ostream& OS, bool Terminate = true) const;
+
+private:
+  // A large description has millions of fields, so the flags ride in the name's alignment bits.
+  static constexpr uintptr_t FieldPrefixFlag = 1;
+  static constexpr uintptr_t NoValueFlag = 2;
+
+  uintptr_t NameAndFlags;
+  const RecTy* Type;
+  const Init* Value;
+};
+
+/// Fields in order, with a hash index by name. Adding or removing one moves the others.
+class FieldTable {
+public:
+  ArrayRef<RecordVal> getFields() const { return Fields; }
+  std::span<RecordVal> getFields() { return Fields; }
+
+  /// The field of that name, or null.
+  const RecordVal* find(const Init* Name) const;
+  RecordVal* find(const Init* Name);
+
+  /// Adds a field of a new name in front of the last field, which so stays the last.
+  void insertBeforeLast(const RecordVal& Field);
+
+  /// Removes the field of that name, which must exist, and keeps the order of the others.
+  void erase(const Init* Name);
+
+private:
+  size_t findSlot(const Init* Name) const;
+  void rebuildIndex();
+
+  std::vector<RecordVal> Fields;
+
+  /// Open addressing, at most half full. A slot holds a field's position plus 1, or 0 when free.
+  std::vector<uint32_t> Slots;
+};
+
+} // namespace vorn
