@@ -1,0 +1,141 @@
+// The pattern database: all that the instruction selectors know about a target.
+
+#pragma once
+
+#include "Patterns/DAGInstruction.h"
+#include "Patterns/PatternToMatch.h"
+#include "Patterns/RecordRoles.h"
+#include "Patterns/SDNodeInfo.h"
+#include "Patterns/TreePattern.h"
+#include "Patterns/TreePatternNode.h"
+#include "Target/CodeGenIntrinsics.h"
+#include "Target/CodeGenTarget.h"
+#include "Target/ComplexPattern.h"
+#include "vorn/ADT/DenseMap.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vorn {
+
+class RecordKeeper;
+
+/// One `SDNodeXForm` record.
+struct NodeXForm {
+  const Record* Opcode; ///< The selection node that the code receives.
+  std::string Code;     ///< Empty if the transform does nothing.
+};
+
+/// The values that an instruction supplies for an operand that patterns leave out.
+struct DAGDefaultOperand {
+  std::vector<TreePatternNode*> DefaultOps;
+};
+
+/// Parses and types all patterns, adds their commuted and re-associated variants, and infers the
+/// flags of its target's instructions from them.
+///
+/// Errors in patterns are counted and construction goes on, so the patterns to match are fully
+/// typed and consistent only while `ErrorsPrinted` is 0.
+class CodeGenDAGPatterns {
+public:
+  explicit CodeGenDAGPatterns(RecordKeeper& Records);
+  CodeGenDAGPatterns(const CodeGenDAGPatterns&) = delete;
+  CodeGenDAGPatterns& operator=(const CodeGenDAGPatterns&) = delete;
+
+  const CodeGenTarget& getTarget() const { return Target; }
+
+  /// Those of instructions, then those of `Pattern` records, then the variants.
+  const std::vector<PatternToMatch>& getPatternsToMatch() const { return PatternsToMatch; }
+
+  /// The `SDNode` of this name; a fatal error if there is none.
+  const Record* getSDNodeNamed(const std::string& Name) const;
+
+  /// Asking for a record of another class is a fatal error at that record.
+  const SDNodeInfo& getSDNodeInfo(const Record* R) const;
+  const NodeXForm& getSDNodeTransform(const Record* R) const;
+  const ComplexPattern& getComplexPattern(const Record* R) const;
+  const DAGDefaultOperand& getDefaultOperand(const Record* R) const;
+  const DAGInstruction& getInstruction(const Record* R) const;
+  const TreePattern* getPatternFragment(const Record* R) const;
+
+  /// Null for a record that has not been parsed yet.
+  const TreePattern* findPatternFragment(const Record* R) const;
+  const DAGInstruction* findInstruction(const Record* R) const;
+
+  /// Whether the instruction supplies this operand itself, so that patterns leave it out.
+  bool hasDefaultValues(const Record* Operand) const;
+
+  /// Intrinsics are numbered from 1, the target-independent ones first.
+  const CodeGenIntrinsic& getIntrinsic(const Record* R) const;
+  unsigned getIntrinsicID(const Record* R) const;
+
+  /// Null if no intrinsic has this number.
+  const CodeGenIntrinsic* getIntrinsicByID(int64_t ID) const;
+
+  /// The selection nodes that call intrinsics.
+  const Record* getIntrinsicVoidNode() const { return IntrinsicVoidNode; }
+  const Record* getIntrinsicWithChainNode() const { return IntrinsicWithChainNode; }
+  const Record* getIntrinsicWithoutChainNode() const { return IntrinsicWithoutChainNode; }
+  bool isIntrinsicNode(const Record* R) const {
+    return R == IntrinsicVoidNode || R == IntrinsicWithChainNode || R == IntrinsicWithoutChainNode;
+  }
+
+  RecordRoles getRoles(const Record* R) const;
+
+  /// New nodes, with unknown types, that live as long as the database.
+  TreePatternNode* makeOperatorNode(const Record* Operator, std::vector<TreePatternNode*> Children,
+                                    unsigned NumResults) const;
+  TreePatternNode* makeLeaf(const Init* Value) const;
+  TreePatternNodePool& getNodePool() const { return Nodes; }
+
+private:
+  /// Nothing walks these maps, and their values never move.
+  template <typename T>
+  using RecordMap = std::unordered_map<const Record*, T>;
+
+  void loadIntrinsics();
+  void ParseNodeInfo();
+  void ParseNodeTransforms();
+  void ParseComplexPatterns();
+
+  void ParsePatternFragments(bool OutFrags);
+  void parseFragment(const Record* Fragment);
+  void ParseDefaultOperands();
+
+  void ParseInstructions();
+  bool parseInstructionPattern(const CodeGenInstruction& Inst, const ListInit* Pattern);
+
+  void ParsePatterns();
+  void parsePattern(const Record* Def);
+  void AddPatternToMatch(TreePattern& Pattern, PatternToMatch PTM);
+
+  void GenerateVariants();
+
+  void InferInstructionFlags();
+  void VerifyInstructionFlags() const;
+
+  RecordKeeper& Records;
+  CodeGenTarget Target;
+  mutable TreePatternNodePool Nodes;
+  mutable DenseMap<const Record*, RecordRoles> Roles;
+
+  std::vector<CodeGenIntrinsic> Intrinsics; ///< By number, less one.
+  RecordMap<unsigned> IntrinsicIDs;
+
+  RecordMap<SDNodeInfo> SDNodes;
+  RecordMap<NodeXForm> SDNodeXForms;
+  RecordMap<ComplexPattern> ComplexPatterns;
+  RecordMap<TreePattern> PatternFragments;
+  RecordMap<DAGDefaultOperand> DefaultOperands;
+  RecordMap<DAGInstruction> Instructions;
+
+  const Record* IntrinsicVoidNode = nullptr;
+  const Record* IntrinsicWithChainNode = nullptr;
+  const Record* IntrinsicWithoutChainNode = nullptr;
+
+  std::vector<PatternToMatch> PatternsToMatch;
+};
+
+} // namespace vorn

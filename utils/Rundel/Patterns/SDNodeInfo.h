@@ -1,0 +1,82 @@
+// The descriptions of the selection nodes that patterns are written with.
+
+#pragma once
+
+#include "Target/SDNodeProperties.h"
+#include "vorn/CodeGen/MachineValueType.h"
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+class Record;
+class SDNodeInfo;
+class TreePattern;
+class TreePatternNode;
+
+/// One constraint of a type profile. Operand numbers count the node's results first, then its
+/// children.
+struct SDTypeConstraint {
+  enum ConstraintKind {
+    SDTCisVT,
+    SDTCisPtrTy,
+    SDTCisInt,
+    SDTCisFP,
+    SDTCisVec,
+    SDTCisSameAs,
+    SDTCisVTSmallerThanOp,
+    SDTCisOpSmallerThanOp,
+    SDTCisEltOfVec,
+    SDTCisSubVecOfVec,
+    SDTCVecEltisVT,
+    SDTCisSameNumEltsAs,
+    SDTCisSameSizeAs,
+  };
+
+  explicit SDTypeConstraint(const Record* R);
+
+  /// Narrows the types of `N` and of its children; true if one changed.
+  bool ApplyTypeConstraint(TreePatternNode* N, const SDNodeInfo& NodeInfo, TreePattern& TP) const;
+
+  unsigned OperandNo;
+  ConstraintKind ConstraintType;
+  MVT::SimpleValueType VT = MVT::Other; ///< For the kinds that name a type.
+  unsigned OtherOperandNo = 0;          ///< For the kinds that relate two operands.
+};
+
+/// The view of one `SDNode` record.
+class SDNodeInfo {
+public:
+  explicit SDNodeInfo(const Record* R);
+
+  const Record* getRecord() const { return Def; }
+  const std::string& getEnumName() const { return EnumName; }
+  const std::string& getSDClassName() const { return SDClassName; }
+  unsigned getProperties() const { return Properties; }
+  bool hasProperty(SDNP Property) const { return Properties & (1u << Property); }
+  unsigned getNumResults() const { return NumResults; }
+
+  /// Negative if the node takes any number of operands.
+  int getNumOperands() const { return NumOperands; }
+  bool acceptsNumOperands(unsigned Count) const {
+    return NumOperands < 0 || static_cast<unsigned>(NumOperands) == Count;
+  }
+
+  const std::vector<SDTypeConstraint>& getTypeConstraints() const { return TypeConstraints; }
+
+  /// The type that the constraints fix for the result of a node that has just one, else
+  /// `MVT::Other`.
+  MVT::SimpleValueType getKnownType(unsigned ResNo) const;
+
+private:
+  const Record* Def;
+  std::string EnumName;
+  std::string SDClassName;
+  unsigned Properties = 0;
+  unsigned NumResults;
+  int NumOperands;
+  std::vector<SDTypeConstraint> TypeConstraints;
+};
+
+} // namespace vorn
