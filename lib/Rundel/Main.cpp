@@ -1,0 +1,101 @@
+// The main routine, and the options that name its files.
+#include "vorn/Rundel/Main.h"
+
+#include "RNParser.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+#include "vorn/Support/CommandLine.h"
+#include "vorn/Support/MemoryBuffer.h"
+#include "vorn/Support/ToolOutputFile.h"
+#include "vorn/Support/raw_ostream.h"
+
+#include <memory>
+#include <ranges>
+#include <string>
+#include <system_error>
+
+namespace vorn {
+
+namespace {
+
+cl::opt<std::string> OutputFilename("o", cl::desc("Output filename"), cl::value_desc("filename"),
+                                    cl::init("-"));
+
+cl::opt<std::string> DependFilename("d", cl::desc("Dependency filename"),
+                                    cl::value_desc("filename"), cl::init(""));
+
+cl::opt<std::string> InputFilename(cl::PositionalFormat, cl::desc("<input file>"), cl::init("-"));
+
+cl::list<std::string> IncludeDirs("I", cl::desc("Directory of include files"),
+                                  cl::value_desc("directory"), cl::PrefixFormat);
+
+/// Makes the input file the main buffer of `SrcMgr`. Returns true on failure.
+bool loadInput() {
+  auto Input = MemoryBuffer::getFileOrSTDIN(*InputFilename);
+  if (!Input) {
+    errs() << "Could not open input file '" << *InputFilename << "': " << Input.getError().message()
+           << "\n";
+    return true;
+  }
+  SrcMgr.AddSourceBuffer(std::move(*Input), SMLoc());
+  SrcMgr.setIncludeDirectories(*IncludeDirs);
+  return false;
+}
+
+/// Returns null, having said why, if the file cannot be created.
+std::unique_ptr<tool_output_file> openOutput(const char* ProgramName, const std::string& Path) {
+  std::error_code Error;
+  auto File = std::make_unique<tool_output_file>(Path, Error, sys::fs::F_TextMode);
+  if (!Error)
+    return File;
+  errs() << ProgramName << ": error opening " << Path << ":" << Error.message() << "\n";
+  return nullptr;
+}
+
+/// Writes the make rule by which the output depends on the included files. It remains whatever
+/// becomes of the output. Returns true on failure.
+bool writeDependencyFile(const char* ProgramName, const RNLexer::DependencyMap& Dependencies) {
+  if (*OutputFilename == "-") {
+    errs() << ProgramName << ": the option -d must be used together with -o\n";
+    return true;
+  }
+  const std::unique_ptr<tool_output_file> File = openOutput(ProgramName, *DependFilename);
+  if (!File)
+    return true;
+
+  raw_ostream& OS = File->stream();
+  OS << *OutputFilename << ":";
+  for (const std::string& Path : std::views::keys(Dependencies))
+    OS << " " << Path;
+  OS << "\n";
+  File->retain();
+  return false;
+}
+
+} // namespace
+
+int RundelMain(const char* ProgramName, RundelAction* Action) {
+  if (loadInput())
+    return 1;
+  RecordKeeper Records;
+  RNParser Parser(SrcMgr, Records);
+  if (Parser.ParseFile())
+    return 1;
+
+  const std::unique_ptr<tool_output_file> Output = openOutput(ProgramName, *OutputFilename);
+  if (!Output)
+    return 1;
+  if (!DependFilename->empty() && writeDependencyFile(ProgramName, Parser.getDependencies()))
+    return 1;
+  if (Action(Output->stream(), Records))
+    return 1;
+
+  if (ErrorsPrinted != 0) {
+    errs() << ProgramName << ": " << ErrorsPrinted << " errors.\n";
+    return 1;
+  }
+  Output->retain();
+  return 0;
+}
+
+} // namespace vorn

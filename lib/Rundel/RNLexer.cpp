@@ -1,0 +1,328 @@
+// The lexer of the Rundel language.
+#include "RNLexer.h"
+
+#include "vorn/ADT/Twine.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Support/MemoryBuffer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace vorn {
+
+namespace {
+
+struct Spelling {
+  std::string_view Text;
+  rntok::TokKind Kind;
+};
+
+constexpr Spelling Keywords[] = {
+    {"bit", rntok::Bit},         {"bits", rntok::Bits},
+    {"class", rntok::Class},     {"code", rntok::Code},
+    {"dag", rntok::Dag},         {"def", rntok::Def},
+    {"defm", rntok::Defm},       {"field", rntok::Field},
+    {"foreach", rntok::Foreach}, {"in", rntok::In},
+    {"int", rntok::Int},         {"let", rntok::Let},
+    {"list", rntok::List},       {"multiclass", rntok::MultiClass},
+    {"string", rntok::String},
+};
+
+constexpr Spelling BangOperators[] = {
+    {"add", rntok::BangAdd},         {"and", rntok::BangAnd},
+    {"cast", rntok::BangCast},       {"con", rntok::BangCon},
+    {"empty", rntok::BangEmpty},     {"eq", rntok::BangEq},
+    {"foreach", rntok::BangForeach}, {"head", rntok::BangHead},
+    {"if", rntok::BangIf},           {"listconcat", rntok::BangListConcat},
+    {"shl", rntok::BangShl},         {"sra", rntok::BangSra},
+    {"srl", rntok::BangSrl},         {"strconcat", rntok::BangStrConcat},
+    {"subst", rntok::BangSubst},     {"tail", rntok::BangTail},
+};
+
+constexpr Spelling Punctuation[] = {
+    {",", rntok::comma},  {";", rntok::semi},     {":", rntok::colon},   {"=", rntok::equal},
+    {"<", rntok::less},   {">", rntok::greater},  {"(", rntok::lparen},  {")", rntok::rparen},
+    {"{", rntok::lbrace}, {"}", rntok::rbrace},   {"]", rntok::rsquare}, {".", rntok::period},
+    {"#", rntok::paste},  {"?", rntok::question},
+};
+
+std::optional<rntok::TokKind> lookUp(std::span<const Spelling> Table, std::string_view Text) {
+  for (const Spelling& Entry : Table)
+    if (Entry.Text.front() == Text.front() && Entry.Text == Text)
+      return Entry.Kind;
+  return std::nullopt;
+}
+
+bool isLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
+bool isDecimalDigit(char C) { return C >= '0' && C <= '9'; }
+bool isBinaryDigit(char C) { return C == '0' || C == '1'; }
+bool isHexadecimalDigit(char C) {
+  return isDecimalDigit(C) || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
+}
+bool isNameStart(char C) { return isLetter(C) || C == '_'; }
+bool isNameChar(char C) { return isNameStart(C) || isDecimalDigit(C); }
+bool isLineEnd(char C) { return C == '\n' || C == '\r'; }
+
+/// No character class holds NUL, so this stops at the end of the buffer at the latest.
+const char* skipWhile(const char* Ptr, bool (*IsInClass)(char)) {
+  while (IsInClass(*Ptr))
+    ++Ptr;
+  return Ptr;
+}
+
+/// Whether the digit at \p Ptr starts a name such as `8bit` rather than a number.
+bool digitStartsName(const char* Ptr) {
+  const char* Next = skipWhile(Ptr, isDecimalDigit);
+  if ((Next[0] == 'b' && isBinaryDigit(Next[1])) || (Next[0] == 'x' && isHexadecimalDigit(Next[1])))
+    return false;
+  return isNameStart(*Next);
+}
+
+/// Reads an optionally signed decimal number, clamped to what 64 bits hold.
+int64_t readDecimal(const char* Begin, const char* End) {
+  int64_t Value = 0;
+  if (std::from_chars(Begin + (*Begin == '+'), End, Value).ec == std::errc())
+    return Value;
+  return *Begin == '-' ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+}
+
+/// The character that \p C stands for after a backslash.
+std::optional<char> unescape(char C) {
+  if (C == '\\' || C == '\'' || C == '"')
+    return C;
+  if (C == 't')
+    return '\t';
+  if (C == 'n')
+    return '\n';
+  return std::nullopt;
+}
+
+rntok::TokKind errorAt(const char* Position, const char* Message) {
+  PrintError(Position, Message);
+  return rntok::Error;
+}
+
+} // namespace
+
+RNLexer::RNLexer(SourceMgr& Sources) : Sources(Sources) { switchToBuffer(Sources.getMainFileID()); }
+
+void RNLexer::switchToBuffer(unsigned Id) {
+  const MemoryBuffer* Buffer = Sources.getMemoryBuffer(Id);
+  CurBuffer = Id;
+  CurPtr = Buffer->getTextStart();
+  BufferEnd = Buffer->getTextEnd();
+}
+
+int RNLexer::getNextChar() {
+  while (CurPtr == BufferEnd) {
+    const SMLoc Resume = Sources.getParentIncludeLoc(CurBuffer);
+    if (!Resume.isValid())
+      return EOF;
+    switchToBuffer(Sources.FindBufferContainingLoc(Resume));
+    CurPtr = Resume.pointer();
+  }
+  return static_cast<unsigned char>(*CurPtr++);
+}
+
+rntok::TokKind RNLexer::LexToken() {
+  // A directive may stand wherever a token may, even in the place of another one's file name.
+  size_t OpenDirectives = 0;
+  while (true) {
+    const rntok::TokKind Kind = scanToken();
+    if (Kind == rntok::Id && CurText == "include") {
+      ++OpenDirectives;
+      continue;
+    }
+    if (OpenDirectives == 0 || Kind == rntok::Error)
+      return Kind;
+    if (LexInclude(Kind))
+      return rntok::Error;
+    --OpenDirectives;
+  }
+}
+
+rntok::TokKind RNLexer::scanToken() {
+  while (true) {
+    TokStart = CurPtr;
+    const int C = getNextChar();
+    switch (C) {
+      case EOF:
+        return rntok::Eof;
+      case '\0':
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+        continue;
+      case '/':
+        if (*CurPtr == '/')
+          skipLineComment();
+        else if (*CurPtr != '*')
+          return errorAt(TokStart, "Unexpected character");
+        else if (SkipCComment())
+          return errorAt(TokStart, "Unterminated comment!");
+        continue;
+      case '-':
+        return isDecimalDigit(*CurPtr) ? LexNumber() : rntok::minus;
+      case '+':
+        return isDecimalDigit(*CurPtr) ? LexNumber() : rntok::plus;
+      case '"':
+        return LexString();
+      case '$':
+        return LexVarName();
+      case '[':
+        return LexBracket();
+      case '!':
+        return LexExclaim();
+    }
+    if (isNameStart(C))
+      return LexIdentifier();
+    if (isDecimalDigit(C))
+      return digitStartsName(CurPtr - 1) ? LexIdentifier() : LexNumber();
+    if (const auto Kind = lookUp(Punctuation, {CurPtr - 1, CurPtr}))
+      return *Kind;
+    return errorAt(TokStart, "Unexpected character");
+  }
+}
+
+bool RNLexer::LexInclude(rntok::TokKind NameKind) {
+  if (NameKind != rntok::StrVal) {
+    PrintError(getLoc(), "Expected filename after include");
+    return true;
+  }
+
+  std::string Path;
+  const unsigned Included = Sources.AddIncludeFile(Unescaped, SMLoc::fromPointer(CurPtr), Path);
+  if (Included == 0) {
+    PrintError(getLoc(), "Could not find include file '" + Unescaped + "'");
+    return true;
+  }
+
+  const auto [Entry, IsNew] = Dependencies.emplace(Path, getLoc());
+  if (!IsNew) {
+    PrintError(getLoc(), "File '" + Path + "' has already been included.");
+    Sources.PrintMessage(Entry->second, SourceMgr::DiagNote, "previously included here");
+    return true;
+  }
+
+  switchToBuffer(Included);
+  return false;
+}
+
+void RNLexer::skipLineComment() { CurPtr = std::find_if(CurPtr, BufferEnd, isLineEnd); }
+
+bool RNLexer::SkipCComment() {
+  ++CurPtr;
+  for (size_t Depth = 1; Depth != 0;) {
+    const int C = getNextChar();
+    if (C == EOF)
+      return true;
+    if (C == '*' && *CurPtr == '/') {
+      ++CurPtr;
+      --Depth;
+    } else if (C == '/' && *CurPtr == '*') {
+      ++CurPtr;
+      ++Depth;
+    }
+  }
+  return false;
+}
+
+rntok::TokKind RNLexer::LexIdentifier() {
+  // Reading the first character may have led from an included file back into its includer.
+  TokStart = CurPtr - 1;
+  CurPtr = skipWhile(CurPtr, isNameChar);
+  CurText = StringRef(TokStart, CurPtr - TokStart);
+  return lookUp(Keywords, {TokStart, CurPtr}).value_or(rntok::Id);
+}
+
+rntok::TokKind RNLexer::LexNumber() {
+  // digitStartsName() has seen to it that a digit follows "0x" and "0b".
+  TokStart = CurPtr - 1;
+  if (TokStart[0] == '0' && TokStart[1] == 'x') {
+    const char* Digits = TokStart + 2;
+    CurPtr = skipWhile(Digits, isHexadecimalDigit);
+    uint64_t Pattern = 0;
+    if (std::from_chars(Digits, CurPtr, Pattern, 16).ec != std::errc())
+      return errorAt(TokStart, "Hexadecimal number out of range");
+    CurInt = static_cast<int64_t>(Pattern);
+    return rntok::IntVal;
+  }
+
+  if (TokStart[0] == '0' && TokStart[1] == 'b') {
+    const char* Digits = TokStart + 2;
+    CurPtr = skipWhile(Digits, isBinaryDigit);
+    CurText = StringRef(Digits, CurPtr - Digits);
+    return rntok::BinaryIntVal;
+  }
+
+  CurPtr = skipWhile(CurPtr, isDecimalDigit);
+  CurInt = readDecimal(TokStart, CurPtr);
+  return rntok::IntVal;
+}
+
+rntok::TokKind RNLexer::LexString() {
+  const char* Start = CurPtr;
+  Unescaped.clear();
+  for (; *CurPtr != '"'; ++CurPtr) {
+    const bool IsEscape = *CurPtr == '\\';
+    if (IsEscape)
+      ++CurPtr;
+    if (CurPtr == BufferEnd)
+      return errorAt(Start, "End of file in string literal");
+    if (isLineEnd(*CurPtr))
+      return IsEscape ? errorAt(CurPtr, "escaped newlines not supported in rundel")
+                      : errorAt(Start, "End of line in string literal");
+
+    const std::optional<char> C = IsEscape ? unescape(*CurPtr) : *CurPtr;
+    if (!C)
+      return errorAt(CurPtr, "invalid escape in string literal");
+    Unescaped += *C;
+  }
+  ++CurPtr;
+  CurText = Unescaped;
+  return rntok::StrVal;
+}
+
+rntok::TokKind RNLexer::LexVarName() {
+  const char* Start = CurPtr;
+  if (!isNameStart(*Start))
+    return errorAt(TokStart, "Invalid variable name");
+  CurPtr = skipWhile(Start, isNameChar);
+  CurText = StringRef(Start, CurPtr - Start);
+  return rntok::VarName;
+}
+
+rntok::TokKind RNLexer::LexBracket() {
+  if (*CurPtr != '{')
+    return rntok::lsquare;
+
+  const char* Start = ++CurPtr;
+  while (CurPtr != BufferEnd) {
+    if (*CurPtr++ != '}' || CurPtr == BufferEnd)
+      continue;
+    // The character after a brace is used up whatever it is, so "}}]" closes nothing.
+    if (*CurPtr++ == ']') {
+      CurText = StringRef(Start, CurPtr - 2 - Start);
+      return rntok::CodeFragment;
+    }
+  }
+  return errorAt(Start - 2, "Unterminated Code Block");
+}
+
+rntok::TokKind RNLexer::LexExclaim() {
+  const char* Start = CurPtr;
+  if (!isLetter(*Start))
+    return errorAt(TokStart, "Invalid \"!operator\"");
+  CurPtr = skipWhile(Start, isLetter);
+  if (const auto Kind = lookUp(BangOperators, {Start, CurPtr}))
+    return *Kind;
+  return errorAt(TokStart, "Unknown operator");
+}
+
+} // namespace vorn

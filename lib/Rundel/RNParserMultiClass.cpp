@@ -1,0 +1,284 @@
+// Multiclasses and `defm`.
+//
+// The defs of a multiclass are kept as prototypes, each with a copy of the multiclass's template
+// arguments among its fields. `defm` derives a new record from each prototype as if from a class,
+// and then substitutes the prefix for NAME and the template values for those fields.
+#include "RNParser.h"
+
+#include "vorn/Rundel/Error.h"
+
+#include <algorithm>
+#include <span>
+
+namespace vorn {
+
+/// MultiClass ::= "multiclass" Id TemplateArgList? (BaseList? "{" Object+ "}" | BaseList ";")
+/// BaseList   ::= ":" SubMultiClassReference ("," SubMultiClassReference)*
+bool RNParser::ParseMultiClass() {
+  if (CurMultiClass)
+    return error("multiclass cannot be defined inside a multiclass");
+  if (Lex.Lex() != rntok::Id)
+    return error("expected identifier after multiclass for name");
+
+  const StringRef Name = Lex.getCurStrVal();
+  std::unique_ptr<MultiClass>& Entry = MultiClassMap[Name];
+  if (Entry)
+    return error("multiclass '" + Name + "' already defined");
+  Entry = std::make_unique<MultiClass>(Name, Lex.getLoc(), Keeper);
+  CurMultiClass = Entry.get();
+  Lex.Lex();
+  if (ParseTemplateArgList(nullptr))
+    return true;
+
+  const bool HasBases = consume(rntok::colon);
+  if (HasBases) {
+    do {
+      const SubMultiClassReference Ref = ParseSubMultiClassReference(&CurMultiClass->OwnRecord);
+      if (!Ref.Referenced || AddSubMultiClass(Ref))
+        return true;
+    } while (consume(rntok::comma));
+  }
+
+  if (HasBases && !isAt(rntok::lbrace)
+          ? expect(rntok::semi, "expected ';' in multiclass definition")
+          : parseMultiClassBody())
+    return true;
+  CurMultiClass = nullptr;
+  PrototypeNames = {};
+  return false;
+}
+
+bool RNParser::parseMultiClassBody() {
+  if (expect(rntok::lbrace, "expected '{' in multiclass definition"))
+    return true;
+  if (isAt(rntok::rbrace))
+    return error("multiclass must contain at least one def");
+  while (!consume(rntok::rbrace)) {
+    if (!isAt(rntok::Let) && !isAt(rntok::Def) && !isAt(rntok::Defm) && !isAt(rntok::Foreach))
+      return error("expected 'let', 'def' or 'defm' in multiclass body");
+    if (ParseObject())
+      return true;
+  }
+  return false;
+}
+
+MultiClass* RNParser::ParseMultiClassID() {
+  if (!isAt(rntok::Id))
+    return errorNull("expected name for MultiClassID");
+  const StringRef Name = Lex.getCurStrVal();
+  const auto Entry = MultiClassMap.find(Name);
+  MultiClass* Found = Entry != MultiClassMap.end()
+                          ? Entry->second.get()
+                          : errorNull("Couldn't find multiclass '" + Name + "'");
+  Lex.Lex();
+  return Found;
+}
+
+/// SubMultiClassReference ::= Id ("<" ValueList ">")?
+RNParser::SubMultiClassReference RNParser::ParseSubMultiClassReference(Record* CurRec) {
+  const SMLoc Start = Lex.getLoc();
+  MultiClass* Referenced = ParseMultiClassID();
+  ValueList Arguments;
+  if (!Referenced || parseTemplateValues(CurRec, Referenced->OwnRecord, Arguments))
+    return {};
+  return {{Start, Lex.getLoc()}, Referenced, std::move(Arguments)};
+}
+
+bool RNParser::errorSelfInstantiation(const SubMultiClassReference& Ref) const {
+  return error(Ref.Range.Start, "multiclass '" + Ref.Referenced->OwnRecord.getName() +
+                                    "' cannot instantiate itself");
+}
+
+bool RNParser::AddSubMultiClass(const SubMultiClassReference& Ref) {
+  const MultiClass& Base = *Ref.Referenced;
+  Record& OwnRecord = CurMultiClass->OwnRecord;
+  const SMLoc Loc = Ref.Range.Start;
+  // As its own base a multiclass is harmless only while there is nothing to bind or to copy.
+  if (&Base == CurMultiClass && !(Ref.Arguments.empty() && Base.Prototypes.empty()))
+    return errorSelfInstantiation(Ref);
+  if (addFieldsOf(Base.OwnRecord, OwnRecord, Loc))
+    return true;
+
+  std::vector<std::unique_ptr<Record>>& Prototypes = CurMultiClass->Prototypes;
+  for (const std::unique_ptr<Record>& Prototype : Base.Prototypes) {
+    Prototypes.push_back(std::make_unique<Record>(*Prototype));
+    if (addFieldsOf(OwnRecord, *Prototypes.back(), Loc))
+      return true;
+  }
+  const auto Copies = std::span(Prototypes).last(Base.Prototypes.size());
+
+  for (size_t Index = 0; Index != Ref.Arguments.size(); ++Index) {
+    const Init* Name = Base.OwnRecord.getTemplateArgs()[Index];
+    if (bindArgument(OwnRecord, Loc, Name, Ref.Arguments[Index]))
+      return true;
+    for (const std::unique_ptr<Record>& Copy : Copies)
+      if (bindArgument(*Copy, Loc, Name, Ref.Arguments[Index]))
+        return true;
+  }
+
+  // Only now are the names final: they may hold template arguments.
+  for (const std::unique_ptr<Record>& Copy : Copies)
+    PrototypeNames.insert(Copy->getNameInit());
+  return checkDefaults(OwnRecord, Loc, Base.OwnRecord, Ref.Arguments.size());
+}
+
+void RNParser::addPrototype(std::unique_ptr<Record> Prototype) {
+  const Record& OwnRecord = CurMultiClass->OwnRecord;
+  for (const Init* Argument : OwnRecord.getTemplateArgs())
+    Prototype->addValue(*OwnRecord.getValue(Argument));
+  PrototypeNames.insert(Prototype->getNameInit());
+  CurMultiClass->Prototypes.push_back(std::move(Prototype));
+}
+
+/// Defm ::= "defm" Value? ":" SubMultiClassReference ("," SubMultiClassReference)*
+///          ("," SubClassReference)* ";"
+bool RNParser::ParseDefm() {
+  const SMLoc Loc = Lex.getLoc();
+  const Init* Prefix = Lex.Lex() == rntok::Id ? ParseObjectName() : nullptr;
+  DefmStatement Defm = {{Loc, Lex.getLoc()}, Prefix, {}};
+  if (expect(rntok::colon, "expected ':' after defm identifier") || parseDefmMultiClass(Defm))
+    return true;
+
+  while (consume(rntok::comma)) {
+    if (!isAt(rntok::Id))
+      return error("expected identifier");
+    if (Keeper.getClass(Lex.getCurStrVal()) ? parseDefmClasses(Defm) : parseDefmMultiClass(Defm))
+      return true;
+  }
+
+  if (!CurMultiClass)
+    for (Record* Instance : Defm.Instances)
+      Instance->resolveReferences();
+  return expect(rntok::semi, "expected ';' at end of defm");
+}
+
+/// Reads one reference to a multiclass and instantiates its prototypes.
+bool RNParser::parseDefmMultiClass(DefmStatement& Defm) {
+  const SubMultiClassReference Ref = ParseSubMultiClassReference(nullptr);
+  if (!Ref.Referenced)
+    return true;
+  if (Ref.Referenced == CurMultiClass)
+    return errorSelfInstantiation(Ref);
+  return std::ranges::any_of(Ref.Referenced->Prototypes, [&](const auto& Prototype) {
+    return addInstance(Defm, Ref, *Prototype);
+  });
+}
+
+/// Reads the rest of the list as classes, and derives every instance from each.
+bool RNParser::parseDefmClasses(const DefmStatement& Defm) {
+  // Deriving folds what is left to fold in a name, and so may rename a prototype.
+  for (const Record* Instance : Defm.Instances)
+    PrototypeNames.erase(Instance->getNameInit());
+
+  do {
+    const SubClassReference Ref = ParseSubClassReference(nullptr);
+    if (!Ref.Referenced)
+      return true;
+    for (Record* Instance : Defm.Instances)
+      if (AddSubClass(*Instance, Ref) || applyLetScopes(*Instance))
+        return true;
+  } while (consume(rntok::comma));
+
+  if (CurMultiClass)
+    for (const Record* Instance : Defm.Instances)
+      PrototypeNames.insert(Instance->getNameInit());
+  return false;
+}
+
+bool RNParser::addInstance(DefmStatement& Defm, const SubMultiClassReference& Ref,
+                           Record& Prototype) {
+  const SMLoc DefmLoc = Defm.Head.Start;
+  std::unique_ptr<Record> Owned = InstantiateMulticlassDef(Defm, Prototype);
+  if (!Owned)
+    return true;
+  Record& Instance = *Owned;
+  if (!CurMultiClass && enterInstance(std::move(Owned), DefmLoc, Ref, Prototype))
+    return true;
+
+  if (ResolveMulticlassDefArgs(Instance, DefmLoc, Ref.Range.Start, Ref, /*RemoveBound=*/true) ||
+      ResolveMulticlassDef(Instance, DefmLoc))
+    return error(Ref.Range.Start, "could not instantiate def");
+
+  if (CurMultiClass)
+    addPrototype(std::move(Owned));
+  else if (Prototype.needsEarlyResolution())
+    Instance.resolveReferences();
+  Defm.Instances.push_back(&Instance);
+  return false;
+}
+
+std::unique_ptr<Record> RNParser::InstantiateMulticlassDef(DefmStatement& Defm, Record& Prototype) {
+  const SMLoc DefmLoc = Defm.Head.Start;
+  const bool IsAnonymous = !Defm.Prefix;
+  if (IsAnonymous)
+    Defm.Prefix = GetNewAnonymousName();
+
+  // A plain name goes behind the prefix. Any other says for itself where NAME belongs.
+  const Init* Name = Prototype.getNameInit();
+  const bool HasPlainName = isa<StringInit>(Name);
+  if (HasPlainName) {
+    const UnOpInit* PrefixText = UnOpInit::get(UnOpInit::Cast, Defm.Prefix, &StringRecTy::Shared);
+    Name = concatenateStrings(PrefixText->Fold(foldContext(&Prototype, DefmLoc)), Name);
+  }
+
+  SmallVector<SMLoc, 4> Locs = {DefmLoc};
+  Locs.append(Prototype.getLoc().begin(), Prototype.getLoc().end());
+  auto Instance = std::make_unique<Record>(Name, Locs, Keeper, IsAnonymous);
+  AddSubClass(*Instance, {Defm.Head, &Prototype, {}});
+
+  if (SetValue(*Instance, DefmLoc, NameField, {}, Defm.Prefix, /*AllowSelfAssignment=*/true))
+    return errorNull(DefmLoc, "Could not resolve " + Instance->getName() + ":NAME to '" +
+                                  Defm.Prefix->getAsUnquotedString() + "'");
+  if (!HasPlainName)
+    Instance->resolveReferencesTo(Instance->getValue(NameField));
+  return Instance;
+}
+
+/// Settles the name of an instance made outside any multiclass, and hands it to the database.
+bool RNParser::enterInstance(std::unique_ptr<Record> Instance, SMLoc DefmLoc,
+                             const SubMultiClassReference& Ref, const Record& Prototype) {
+  Instance->resolveReferencesTo(Instance->getValue(NameField));
+  if (!isa<StringInit>(Instance->getNameInit())) {
+    // The name may hold template arguments. An error here is counted, and the instance goes on.
+    ResolveMulticlassDefArgs(*Instance, DefmLoc, Lex.getLoc(), Ref, /*RemoveBound=*/false);
+    if (!isa<StringInit>(Instance->getNameInit()))
+      PrintFatalError(Instance->getLoc().back(), Instance->getName() + " is not a string.");
+  }
+
+  if (Keeper.getDef(Instance->getName()))
+    return error(DefmLoc, "def '" + Instance->getName() +
+                              "' already defined, instantiating defm with subdef '" +
+                              Prototype.getName() + "'");
+  Keeper.addDef(std::move(Instance));
+  return false;
+}
+
+bool RNParser::ResolveMulticlassDefArgs(Record& Instance, SMLoc DefmLoc, SMLoc RefLoc,
+                                        const SubMultiClassReference& Ref, bool RemoveBound) {
+  const Record& Template = Ref.Referenced->OwnRecord;
+  const ArrayRef<const Init*> Names = Template.getTemplateArgs();
+  for (size_t Index = 0; Index != Ref.Arguments.size(); ++Index) {
+    if (substitute(Instance, DefmLoc, Names[Index], Ref.Arguments[Index]))
+      return true;
+    if (RemoveBound)
+      Instance.removeValue(Names[Index]);
+  }
+
+  for (size_t Index = Ref.Arguments.size(); Index != Names.size(); ++Index)
+    if (lacksDefault(Instance, Names[Index]))
+      return error(RefLoc, "value not specified for template argument #" + Twine(Index) + " (" +
+                               Names[Index]->getAsUnquotedString() + ") of multiclassclass '" +
+                               Template.getName() + "'");
+  return false;
+}
+
+/// Applies the enclosing `let` lists, and checks that a future prototype has a name of its own.
+bool RNParser::ResolveMulticlassDef(Record& Instance, SMLoc DefmLoc) {
+  if (applyLetScopes(Instance))
+    return error(DefmLoc, "when instantiating this defm");
+  if (CurMultiClass && PrototypeNames.contains(Instance.getNameInit()))
+    return error(DefmLoc, "defm '" + Instance.getName() + "' already defined in this multiclass!");
+  return false;
+}
+
+} // namespace vorn

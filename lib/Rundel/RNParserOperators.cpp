@@ -1,0 +1,207 @@
+// How the parser reads the bang operators, checks their operands and types their results.
+#include "RNParser.h"
+
+#include <ranges>
+
+namespace vorn {
+
+namespace {
+
+const RecTy* typeOrNull(const Init* Value) {
+  const auto* Typed = dyn_cast<TypedInit>(Value);
+  return Typed ? Typed->getType() : nullptr;
+}
+
+/// The type of a branch of `!if`, or null. An unset branch takes the type of the other one.
+const RecTy* branchType(const Init* Branch, const Init* Other) {
+  const Init* Source = isa<UnsetInit>(Branch) ? Other : Branch;
+  return isa<BitInit>(Source) ? &BitRecTy::Shared : typeOrNull(Source);
+}
+
+/// The concatenation of strings, or of lists, that are all literals. Joining them by halves keeps
+/// the intermediate results, which stay in the pool, from growing with the square of their number.
+const Init* joinByHalves(const FoldContext& Context, BinOpInit::BinaryOp Opcode,
+                         ArrayRef<const Init*> Operands, const RecTy* Type) {
+  if (Operands.size() == 1)
+    return Operands.front();
+  const size_t Half = Operands.size() / 2;
+  const Init* Left = joinByHalves(Context, Opcode, Operands.slice(0, Half), Type);
+  const Init* Right = joinByHalves(Context, Opcode, Operands.slice(Half), Type);
+  return BinOpInit::get(Opcode, Left, Right, Type)->Fold(Context);
+}
+
+} // namespace
+
+const Init* RNParser::ParseOperation(Record* CurRec, const RecTy* Expected) {
+  switch (Lex.getCode()) {
+    case rntok::BangCast:
+      return parseUnaryOperation(CurRec, UnOpInit::Cast);
+    case rntok::BangHead:
+      return parseUnaryOperation(CurRec, UnOpInit::Head);
+    case rntok::BangTail:
+      return parseUnaryOperation(CurRec, UnOpInit::Tail);
+    case rntok::BangEmpty:
+      return parseUnaryOperation(CurRec, UnOpInit::Empty);
+
+    case rntok::BangAdd:
+      return parseBinaryOperation(CurRec, BinOpInit::Add, &IntRecTy::Shared);
+    case rntok::BangAnd:
+      return parseBinaryOperation(CurRec, BinOpInit::And, &IntRecTy::Shared);
+    case rntok::BangShl:
+      return parseBinaryOperation(CurRec, BinOpInit::Shl, &IntRecTy::Shared);
+    case rntok::BangSra:
+      return parseBinaryOperation(CurRec, BinOpInit::Sra, &IntRecTy::Shared);
+    case rntok::BangSrl:
+      return parseBinaryOperation(CurRec, BinOpInit::Srl, &IntRecTy::Shared);
+    case rntok::BangListConcat:
+      return parseBinaryOperation(CurRec, BinOpInit::ListConcat, nullptr);
+    case rntok::BangStrConcat:
+      return parseBinaryOperation(CurRec, BinOpInit::StrConcat, &StringRecTy::Shared);
+    case rntok::BangCon:
+      return parseBinaryOperation(CurRec, BinOpInit::Con, &DagRecTy::Shared);
+    case rntok::BangEq:
+      return parseBinaryOperation(CurRec, BinOpInit::Eq, &BitRecTy::Shared);
+
+    case rntok::BangSubst:
+      return parseTernaryOperation(CurRec, TernOpInit::Subst, Expected);
+    case rntok::BangForeach:
+      return parseTernaryOperation(CurRec, TernOpInit::Foreach, Expected);
+    default:
+      assert(isAt(rntok::BangIf) && "Not at a bang operator");
+      return parseTernaryOperation(CurRec, TernOpInit::If, Expected);
+  }
+}
+
+/// UnaryOperation ::= ("!cast" "<" Type ">" | "!head" | "!tail" | "!empty") "(" Value ")"
+const Init* RNParser::parseUnaryOperation(Record* CurRec, UnOpInit::UnaryOp Opcode) {
+  const SMLoc Loc = Lex.getLoc();
+  Lex.Lex();
+  const RecTy* Type = nullptr;
+  if (Opcode == UnOpInit::Cast) {
+    Type = ParseOperatorType();
+    if (!Type)
+      return errorNull("did not get type for unary operator");
+  }
+
+  if (expect(rntok::lparen, "expected '(' after unary operator"))
+    return nullptr;
+  const Init* Operand = ParseValue(CurRec);
+  if (!Operand)
+    return nullptr;
+  if (!Type)
+    Type = inferUnaryType(Opcode, Operand);
+  if (!Type || expect(rntok::rparen, "expected ')' in unary operator"))
+    return nullptr;
+  return UnOpInit::get(Opcode, Operand, Type)->Fold(foldContext(CurRec, Loc));
+}
+
+const RecTy* RNParser::ParseOperatorType() {
+  const RecTy* Type = consume(rntok::less) ? ParseType() : nullptr;
+  return Type && consume(rntok::greater) ? Type : errorNull("expected type name for operator");
+}
+
+const RecTy* RNParser::inferUnaryType(UnOpInit::UnaryOp Opcode, const Init* Operand) const {
+  const RecTy* OperandType = typeOrNull(Operand);
+  const auto* ListType = dyn_cast<ListRecTy>(OperandType);
+  if (!ListType && OperandType != &StringRecTy::Shared)
+    return errorNull("expected list or string type argument in unary operator");
+  if (Opcode == UnOpInit::Empty)
+    return &IntRecTy::Shared;
+  if (!ListType)
+    return errorNull("expected list type argument in unary operator");
+
+  const RecTy* ElementType = ListType->getElementType();
+  if (const auto* Literal = dyn_cast<ListInit>(Operand)) {
+    if (Literal->empty())
+      return errorNull("empty list argument in unary operator");
+    ElementType = typeOrNull(Literal->getElement(0));
+    if (!ElementType)
+      return errorNull("untyped list element in unary operator");
+  }
+  return Opcode == UnOpInit::Head ? ElementType : ElementType->getListTy();
+}
+
+/// BinaryOperation ::= BinaryOperator "(" ValueList ")"
+const Init* RNParser::parseBinaryOperation(Record* CurRec, BinOpInit::BinaryOp Opcode,
+                                           const RecTy* Type) {
+  const SMLoc Loc = Lex.getLoc();
+  Lex.Lex();
+  if (expect(rntok::lparen, "expected '(' after binary operator"))
+    return nullptr;
+  const ValueList Operands = ParseValueList(CurRec, nullptr, nullptr);
+  if (Operands.empty() || expect(rntok::rparen, "expected ')' in operator"))
+    return nullptr;
+
+  if (Opcode == BinOpInit::ListConcat) {
+    const Init* First = Operands.front();
+    if (!isa<ListInit>(First) && !isa<VarInit>(First)) {
+      First->dump();
+      return errorNull(Loc, "expected a list");
+    }
+    Type = typeOrNull(First);
+  }
+
+  const bool TakesMore = Opcode == BinOpInit::StrConcat || Opcode == BinOpInit::ListConcat;
+  if (Operands.size() < 2 || (Operands.size() > 2 && !TakesMore))
+    return errorNull(Loc, "expected two operands to operator");
+  return foldFromRight(foldContext(CurRec, Loc), Opcode, Operands, Type);
+}
+
+const Init* RNParser::foldFromRight(const FoldContext& Context, BinOpInit::BinaryOp Opcode,
+                                    ArrayRef<const Init*> Operands, const RecTy* Type) {
+  const auto IsLiteral = [&](const Init* Value) {
+    return Opcode == BinOpInit::ListConcat ? isa<ListInit>(Value) : isa<StringInit>(Value);
+  };
+  // For the literals at the end the grouping makes no difference.
+  size_t Tail = Operands.size() - 1;
+  while (Tail != 0 && IsLiteral(Operands[Tail]) && IsLiteral(Operands[Tail - 1]))
+    --Tail;
+
+  const Init* Result = joinByHalves(Context, Opcode, Operands.slice(Tail), Type);
+  for (const Init* Operand : Operands.slice(0, Tail) | std::views::reverse)
+    Result = BinOpInit::get(Opcode, Operand, Result, Type)->Fold(Context);
+  return Result;
+}
+
+/// TernaryOperation ::= ("!subst" | "!foreach" | "!if") "(" Value "," Value "," Value ")"
+const Init* RNParser::parseTernaryOperation(Record* CurRec, TernOpInit::TernaryOp Opcode,
+                                            const RecTy* Expected) {
+  const SMLoc Loc = Lex.getLoc();
+  Lex.Lex();
+  if (expect(rntok::lparen, "expected '(' after ternary operator"))
+    return nullptr;
+  const Init* First = ParseValue(CurRec);
+  if (!First || expect(rntok::comma, "expected ',' in ternary operator"))
+    return nullptr;
+  const Init* Second = ParseValue(CurRec, Expected);
+  if (!Second || expect(rntok::comma, "expected ',' in ternary operator"))
+    return nullptr;
+  const Init* Third = ParseValue(CurRec, Expected);
+  if (!Third || expect(rntok::rparen, "expected ')' in binary operator"))
+    return nullptr;
+
+  const RecTy* Type = inferTernaryType(Opcode, Second, Third);
+  if (!Type)
+    return nullptr;
+  return TernOpInit::get(Opcode, First, Second, Third, Type)->Fold(foldContext(CurRec, Loc));
+}
+
+const RecTy* RNParser::inferTernaryType(TernOpInit::TernaryOp Opcode, const Init* Second,
+                                        const Init* Third) const {
+  if (Opcode == TernOpInit::Foreach)
+    return typeOrNull(Second) ? typeOrNull(Second) : errorNull("could not get type for !foreach");
+  if (Opcode == TernOpInit::Subst)
+    return typeOrNull(Third) ? typeOrNull(Third) : errorNull("could not get type for !subst");
+
+  const RecTy* Then = branchType(Second, Third);
+  const RecTy* Else = branchType(Third, Second);
+  if (!Then || !Else)
+    return errorNull("could not get type for !if");
+  if (Then->typeIsConvertibleTo(Else))
+    return Else;
+  if (Else->typeIsConvertibleTo(Then))
+    return Then;
+  return errorNull("inconsistent types for !if");
+}
+
+} // namespace vorn
