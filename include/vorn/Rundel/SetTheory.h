@@ -69,13 +69,15 @@ public:
   const RecVec* expand(const Record* Set);
 
 private:
-  void applyOperator(const DagInit* Expr, RecSet& Elts, ArrayRef<SMLoc> Loc);
+  Operator& findOperator(const DagInit* Expr, ArrayRef<SMLoc> Loc) const;
   Expander* findExpander(const Record* Set) const;
 
   std::unordered_map<const Record*, RecVec> Expansions;
   StringMap<std::unique_ptr<Operator>> Operators;
   StringMap<std::unique_ptr<Expander>> Expanders;
-  unsigned Depth = 0; ///< The number of calls of `evaluate` under way.
 };
+
+/// Ends the run with the error "<problem>: <expression>".
+[[noreturn]] void reportBadSetExpression(ArrayRef<SMLoc> Loc, StringRef Problem, const Init* Expr);
 
 } // namespace vorn

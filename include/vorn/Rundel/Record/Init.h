@@ -9,6 +9,7 @@
 #include "vorn/Support/Casting.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vorn {
@@ -69,6 +70,9 @@ public:
 
   /// The value as it is stored in a field of type `Ty`.
   const Init* convertInitializerTo(const RecTy* Ty) const;
+
+  /// The number that the value converts to, if it is known.
+  std::optional<int64_t> getAsInteger() const;
 
   /// The bits value whose bit I is bit `Bits[I]` of this value.
   const Init* convertInitializerBitRange(ArrayRef<unsigned> Bits) const;

@@ -35,6 +35,9 @@ public:
   /// The result when the operands are known well enough, otherwise the operator itself.
   const Init* Fold(const FoldContext& Context) const;
 
+  /// The result of this operator over other operands, or null when they are not known well enough.
+  const Init* tryFold(ArrayRef<const Init*> NewOperands, const FoldContext& Context) const;
+
   void Profile(FoldingSetNodeID& ID) const;
   static bool classof(const Init* V) {
     return V->getKind() >= Kind::FirstOp && V->getKind() <= Kind::LastOp;
@@ -112,7 +115,11 @@ private:
       : OpInit(Kind::TernOp, Opcode, Operands, Type) {}
 };
 
-/// The folded `!strconcat` of two values.
-const Init* concatenateStrings(const Init* LHS, const Init* RHS);
+/// The folded `!strconcat` of one or more values, grouped from the right.
+const Init* concatenateStrings(ArrayRef<const Init*> Pieces);
+
+inline const Init* concatenateStrings(const Init* LHS, const Init* RHS) {
+  return concatenateStrings({LHS, RHS});
+}
 
 } // namespace vorn

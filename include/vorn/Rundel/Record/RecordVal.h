@@ -68,7 +68,7 @@ public:
   RecordVal* find(const Init* Name);
 
   /// Adds a field of a new name in front of the last field, which so stays the last.
-  void insertBeforeLast(const RecordVal& Field);
+  void insertBeforeLast(RecordVal Field);
 
   /// Removes the field of that name, which must exist, and keeps the order of the others.
   void erase(const Init* Name);

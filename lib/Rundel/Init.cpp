@@ -1,0 +1,247 @@
+// The factories of the values, each of which makes one object for one content.
+
+#include "vorn/Rundel/Record/Init.h"
+
+#include "Pool.h"
+#include "vorn/ADT/DenseMap.h"
+#include "vorn/ADT/FoldingSet.h"
+#include "vorn/ADT/SmallVector.h"
+#include "vorn/ADT/StringMap.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_map>
+#include <utility>
+
+namespace vorn {
+namespace {
+
+/// The value that a map holds under `Key`, made from `Args` if there is none yet.
+template <typename T, typename MapT, typename KeyT, typename... ArgTypes>
+const T* getOrCreate(MapT& Values, const KeyT& Key, ArgTypes... Args) {
+  const T*& Value = Values[Key];
+  if (!Value)
+    Value = Pool::create<T>(Args...);
+  return Value;
+}
+
+/// The value of a kind that is made of two parts.
+template <typename T, typename FirstT, typename SecondT>
+const T* getByParts(FirstT First, SecondT Second) {
+  static DenseMap<std::pair<FirstT, SecondT>, const T*> ThePool;
+  return getOrCreate<T>(ThePool, std::pair(First, Second), First, Second);
+}
+
+/// The value with the profile `ID`, made by `Create` if there is none yet.
+template <typename T, typename CreateFn>
+const T* getByProfile(const FoldingSetNodeID& ID, CreateFn Create) {
+  static FoldingSet<T> ThePool;
+  FoldingSetImpl::InsertPos InsertPos;
+  if (const T* Known = ThePool.FindNodeOrInsertPos(ID, InsertPos))
+    return Known;
+  T* Value = Create();
+  ThePool.InsertNode(Value, InsertPos);
+  return Value;
+}
+
+StringMap<const StringInit*>& getStringPool() {
+  static auto& ThePool = *Pool::create<StringMap<const StringInit*>>();
+  return ThePool;
+}
+
+template <typename T>
+void profilePointers(FoldingSetNodeID& ID, ArrayRef<const T*> Pointers) {
+  for (const T* Pointer : Pointers)
+    ID.AddPointer(Pointer);
+}
+
+void profileList(FoldingSetNodeID& ID, ArrayRef<const Init*> Elements, const RecTy* ElementType) {
+  ID.AddPointer(ElementType);
+  profilePointers(ID, Elements);
+}
+
+void profileDag(FoldingSetNodeID& ID, const Init* Operator, const StringInit* Name,
+                ArrayRef<const Init*> Args, ArrayRef<const StringInit*> ArgNames) {
+  ID.AddPointer(Operator);
+  ID.AddPointer(Name);
+  profilePointers(ID, Args);
+  profilePointers(ID, ArgNames);
+}
+
+void profileOperator(FoldingSetNodeID& ID, unsigned Opcode, ArrayRef<const Init*> Operands,
+                     const RecTy* Type) {
+  ID.AddInteger(Opcode);
+  ID.AddPointer(Type);
+  profilePointers(ID, Operands);
+}
+
+bool areConstant(ArrayRef<const Init*> Values) {
+  return std::ranges::all_of(Values, &Init::isConstant);
+}
+
+} // namespace
+
+bool Init::isComplete() const {
+  if (const auto* Bits = dyn_cast<BitsInit>(this))
+    return std::ranges::all_of(Bits->getBits(), &Init::isComplete);
+  return !isa<UnsetInit, TernOpInit>(this);
+}
+
+const UnsetInit* UnsetInit::get() {
+  static constexpr UnsetInit TheInit;
+  return &TheInit;
+}
+
+const BitInit* BitInit::get(bool Value) {
+  static constexpr BitInit True(true);
+  static constexpr BitInit False(false);
+  return Value ? &True : &False;
+}
+
+BitsInit::BitsInit(ArrayRef<const Init*> Bits)
+    : TypedInit(Kind::Bits, areConstant(Bits), BitsRecTy::get(Bits.size())),
+      Bits(Pool::copy(Bits)) {}
+
+const BitsInit* BitsInit::get(ArrayRef<const Init*> Bits) {
+  FoldingSetNodeID ID;
+  profilePointers(ID, Bits);
+  return getByProfile<BitsInit>(ID, [&] { return Pool::create<BitsInit>(Bits); });
+}
+
+void BitsInit::Profile(FoldingSetNodeID& ID) const { profilePointers(ID, Bits); }
+
+const IntInit* IntInit::get(int64_t Value) {
+  // Not a DenseMap, which would reserve two numbers for itself.
+  static auto& ThePool = *Pool::create<std::unordered_map<int64_t, const IntInit*>>();
+  return getOrCreate<IntInit>(ThePool, Value, Value);
+}
+
+const StringInit* StringInit::get(StringRef Text) {
+  return getOrCreate<StringInit>(getStringPool(), Text, Text);
+}
+
+const StringInit* StringInit::find(StringRef Text) { return getStringPool().lookup(Text); }
+
+ListInit::ListInit(ArrayRef<const Init*> Elements, const RecTy* ElementType)
+    : TypedInit(Kind::List, areConstant(Elements), ElementType->getListTy()),
+      Elements(Pool::copy(Elements)) {}
+
+const ListInit* ListInit::get(ArrayRef<const Init*> Elements, const RecTy* ElementType) {
+  FoldingSetNodeID ID;
+  profileList(ID, Elements, ElementType);
+  return getByProfile<ListInit>(ID, [&] { return Pool::create<ListInit>(Elements, ElementType); });
+}
+
+void ListInit::Profile(FoldingSetNodeID& ID) const { profileList(ID, Elements, getElementType()); }
+
+Record* ListInit::getElementAsRecord(unsigned Index) const {
+  Record* Def = getDefOrNull(getElement(Index));
+  if (!Def)
+    PrintFatalError("Expected record in list!");
+  return Def;
+}
+
+const DefInit* DefInit::get(const Record* R) { return R->getDefInit(); }
+
+DagInit::DagInit(const Init* Operator, const StringInit* Name, ArrayRef<const Init*> Args,
+                 ArrayRef<const StringInit*> ArgNames)
+    : TypedInit(Kind::Dag, Operator->isConstant() && areConstant(Args), &DagRecTy::Shared),
+      Operator(Operator),
+      Name(Name),
+      Args(Pool::copy(Args)),
+      ArgNames(Pool::copy(ArgNames)) {}
+
+const DagInit* DagInit::get(const Init* Operator, StringRef Name, ArrayRef<const Init*> Args,
+                            ArrayRef<const StringInit*> ArgNames) {
+  assert(Args.size() == ArgNames.size() && "every argument needs a name, if only an empty one");
+  const StringInit* NameValue = StringInit::get(Name);
+  FoldingSetNodeID ID;
+  profileDag(ID, Operator, NameValue, Args, ArgNames);
+  return getByProfile<DagInit>(
+      ID, [&] { return Pool::create<DagInit>(Operator, NameValue, Args, ArgNames); });
+}
+
+const DagInit* DagInit::get(const Init* Operator, StringRef Name,
+                            ArrayRef<std::pair<const Init*, std::string>> Args) {
+  SmallVector<const Init*, 8> Values;
+  SmallVector<const StringInit*, 8> Names;
+  for (const auto& [Value, ArgName] : Args) {
+    Values.push_back(Value);
+    Names.push_back(StringInit::get(ArgName));
+  }
+  return get(Operator, Name, Values, Names);
+}
+
+void DagInit::Profile(FoldingSetNodeID& ID) const {
+  profileDag(ID, Operator, Name, Args, ArgNames);
+}
+
+const VarInit* VarInit::get(const Init* Name, const RecTy* Type) {
+  return getByParts<VarInit>(cast<StringInit>(Name), Type);
+}
+
+const VarInit* VarInit::get(StringRef Name, const RecTy* Type) {
+  return get(StringInit::get(Name), Type);
+}
+
+const VarBitInit* VarBitInit::get(const TypedInit* Var, unsigned Bit) {
+  assert((isa<IntRecTy>(Var->getType()) || Bit < cast<BitsRecTy>(Var->getType())->getNumBits()) &&
+         "the value has no such bit");
+  return getByParts<VarBitInit>(Var, Bit);
+}
+
+const VarListElementInit* VarListElementInit::get(const TypedInit* List, unsigned Element) {
+  return getByParts<VarListElementInit>(List, Element);
+}
+
+FieldInit::FieldInit(const Init* Rec, const StringInit* FieldName)
+    : TypedInit(Kind::Field, false, Rec->getFieldType(FieldName->getValue())),
+      Rec(Rec),
+      FieldName(FieldName) {
+  assert(getType() && "the value has no such field");
+}
+
+const FieldInit* FieldInit::get(const Init* Rec, StringRef FieldName) {
+  return getByParts<FieldInit>(Rec, StringInit::get(FieldName));
+}
+
+template <typename OpT>
+const OpT* OpInit::getPooled(uint8_t Opcode, ArrayRef<const Init*> Operands, const RecTy* Type) {
+  FoldingSetNodeID ID;
+  profileOperator(ID, Opcode, Operands, Type);
+  return getByProfile<OpT>(ID,
+                           [&] { return Pool::create<OpT>(Opcode, Pool::copy(Operands), Type); });
+}
+
+void OpInit::Profile(FoldingSetNodeID& ID) const {
+  profileOperator(ID, Opcode, Operands, getType());
+}
+
+const OpInit* OpInit::clone(ArrayRef<const Init*> NewOperands) const {
+  assert(NewOperands.size() == Operands.size() && "wrong number of operands");
+  if (NewOperands == Operands)
+    return this;
+  if (isa<UnOpInit>(this))
+    return getPooled<UnOpInit>(Opcode, NewOperands, getType());
+  if (isa<BinOpInit>(this))
+    return getPooled<BinOpInit>(Opcode, NewOperands, getType());
+  return getPooled<TernOpInit>(Opcode, NewOperands, getType());
+}
+
+const UnOpInit* UnOpInit::get(UnaryOp Opcode, const Init* Operand, const RecTy* Type) {
+  return getPooled<UnOpInit>(Opcode, Operand, Type);
+}
+
+const BinOpInit* BinOpInit::get(BinaryOp Opcode, const Init* LHS, const Init* RHS,
+                                const RecTy* Type) {
+  return getPooled<BinOpInit>(Opcode, {LHS, RHS}, Type);
+}
+
+const TernOpInit* TernOpInit::get(TernaryOp Opcode, const Init* LHS, const Init* MHS,
+                                  const Init* RHS, const RecTy* Type) {
+  return getPooled<TernOpInit>(Opcode, {LHS, MHS, RHS}, Type);
+}
+
+} // namespace vorn

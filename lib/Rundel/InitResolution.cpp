@@ -1,0 +1,379 @@
+// Replaces the references in a value by the values of a record's fields.
+
+#include "vorn/Rundel/Record/Init.h"
+
+#include "NestingGuard.h"
+#include "vorn/ADT/DenseMap.h"
+#include "vorn/ADT/SetVector.h"
+#include "vorn/ADT/SmallVector.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+
+#include <optional>
+
+namespace vorn {
+namespace {
+
+using InitVector = SmallVector<const Init*, 8>;
+
+/// The values that `V` is directly made of.
+InitVector getParts(const Init* V) {
+  const auto Collect = [](ArrayRef<const Init*> Parts) {
+    return InitVector(Parts.begin(), Parts.end());
+  };
+  if (const auto* Bits = dyn_cast<BitsInit>(V))
+    return Collect(Bits->getBits());
+  if (const auto* List = dyn_cast<ListInit>(V))
+    return Collect(List->getValues());
+  if (const auto* Op = dyn_cast<OpInit>(V))
+    return Collect(Op->getOperands());
+  if (const auto* Dag = dyn_cast<DagInit>(V)) {
+    InitVector Parts = Collect(Dag->getArgs());
+    Parts.push_back(Dag->getOperator());
+    return Parts;
+  }
+  if (const auto* Element = dyn_cast<VarListElementInit>(V))
+    return {Element->getVariable()};
+  if (const auto* Field = dyn_cast<FieldInit>(V))
+    return {Field->getRecord()};
+  if (isa<VarBitInit>(V))
+    return {V->getBitVar()};
+  return {};
+}
+
+/// Whether a reference to `Field` occurs anywhere in `V`.
+bool mentions(const Init* V, const RecordVal& Field) {
+  SmallSetVector<const Init*, 16> Seen;
+  Seen.insert(V);
+  for (size_t I = 0; I != Seen.size(); ++I) {
+    if (const auto* Var = dyn_cast<VarInit>(Seen[I]);
+        Var && Var->getNameInit() == Field.getNameInit())
+      return true;
+    for (const Init* Part : getParts(Seen[I]))
+      if (!Part->isConstant())
+        Seen.insert(Part);
+  }
+  return false;
+}
+
+const BinOpInit* asStrConcat(const Init* V) {
+  const auto* Op = dyn_cast<BinOpInit>(V);
+  return Op && Op->getOpcode() == BinOpInit::StrConcat ? Op : nullptr;
+}
+
+/// Resolves one value against one record, which does not change meanwhile.
+///
+/// What replaces a reference is not resolved in turn, except in three places: the elements of a
+/// list and the variables of a bits value are resolved until they settle, and the result of a field
+/// access is resolved once more. Only there can fields that refer to each other keep it going.
+class Resolver {
+public:
+  Resolver(const Record& R, const RecordVal* RV, StringRef Owner) : R(R), RV(RV), Owner(Owner) {}
+
+  const Init* resolve(const Init* V) {
+    if (V->isConstant())
+      return V;
+    if (const auto* Var = dyn_cast<VarInit>(V))
+      return resolveVariable(Var);
+    const NestingGuard Guard(R.getLoc());
+    return ++NumVisits <= MaxUntrackedVisits ? resolveCompound(V) : resolveTracked(V);
+  }
+
+private:
+  /// Nearly all values are done within this many visits and never pay for `Results`.
+  static constexpr unsigned MaxUntrackedVisits = 32;
+
+  /// Each round of settling follows references one field further, so it takes about as many rounds
+  /// as there are fields. Elements that refer to other elements of their list take some more.
+  static constexpr size_t MaxExtraRounds = 4096;
+
+  const Init* resolveTracked(const Init* V);
+  const Init* resolveCompound(const Init* V);
+  const Init* resolveVariable(const VarInit* Var) const;
+  const Init* resolveBits(const BitsInit* Bits);
+  const Init* resolveList(const ListInit* List);
+  const Init* resolveDag(const DagInit* Dag);
+  const Init* resolveFieldAccess(const FieldInit* Access);
+  const Init* resolveOperator(const OpInit* Op);
+  const Init* resolveStrConcat(const BinOpInit* Op);
+
+  /// Element `Index` of a value of list type, or null when it cannot be told yet.
+  const Init* resolveListElementReference(const TypedInit* List, unsigned Index);
+  const Init* getElementOfLiteral(const ListInit* List, unsigned Index) const;
+  const Init* getElementOfVariable(const VarInit* Var, unsigned Index) const;
+  const Init* getElementOfOperator(const OpInit* Op, unsigned Index);
+
+  /// The field that `Var` names, if references to it are to be replaced.
+  const RecordVal* findField(const VarInit* Var) const;
+
+  /// The value of a field of the def that `Rec` is or leads to, or null.
+  const Init* getFieldInit(const Init* Rec, const StringInit* FieldName) const;
+
+  /// Applies `Step` until it changes nothing.
+  template <typename StepFn>
+  const Init* settle(const Init* V, StepFn Step);
+  const Init* settle(const Init* V);
+  bool substitutionRepeats(const Init* V);
+
+  // A reference can be replaced by a value of another type: through `!cast`, or when a value taken
+  // from another def meets a field of the same name here. These two report that.
+  const Init* selectBit(const Init* V, unsigned Bit) const;
+  const Init* selectElement(const Init* V, unsigned Index) const;
+
+  FoldContext getContext() const { return {.Records = R.getRecords(), .CurRec = &R}; }
+
+  [[noreturn]] void fail(const Twine& Problem) const {
+    PrintFatalError(R.getLoc(), Problem + " in field '" + Owner + "'");
+  }
+  [[noreturn]] void failOnCycle() const { fail("Recursive reference"); }
+
+  const Record& R;
+  const RecordVal* const RV; ///< The one field whose references are replaced; null for all.
+  const StringRef Owner;
+
+  unsigned NumVisits = 0;
+  DenseMap<const Init*, const Init*> Results; ///< Null for a value that is still being resolved.
+  std::optional<bool> RVMentionsItself;
+};
+
+/// Resolves a shared part only once, and notices a value whose result depends on itself.
+const Init* Resolver::resolveTracked(const Init* V) {
+  if (const auto Known = Results.find(V); Known != Results.end()) {
+    if (!Known->second)
+      failOnCycle();
+    return Known->second;
+  }
+  Results[V] = nullptr;
+  const Init* Result = resolveCompound(V);
+  Results[V] = Result;
+  return Result;
+}
+
+const Init* Resolver::resolveCompound(const Init* V) {
+  switch (V->getKind()) {
+    case Init::Kind::Bits:
+      return resolveBits(cast<BitsInit>(V));
+    case Init::Kind::List:
+      return resolveList(cast<ListInit>(V));
+    case Init::Kind::Dag:
+      return resolveDag(cast<DagInit>(V));
+    case Init::Kind::Field:
+      return resolveFieldAccess(cast<FieldInit>(V));
+    case Init::Kind::VarBit:
+      return selectBit(resolve(V->getBitVar()), V->getBitNum());
+    case Init::Kind::VarListElement: {
+      const auto* Ref = cast<VarListElementInit>(V);
+      const Init* Element = resolveListElementReference(Ref->getVariable(), Ref->getElementNum());
+      return Element ? Element : V;
+    }
+    default:
+      if (const BinOpInit* Concat = asStrConcat(V))
+        return resolveStrConcat(Concat);
+      return resolveOperator(cast<OpInit>(V));
+  }
+}
+
+const RecordVal* Resolver::findField(const VarInit* Var) const {
+  if (RV)
+    return RV->getNameInit() == Var->getNameInit() ? RV : nullptr;
+  const RecordVal* Field = R.getValue(Var->getNameInit());
+  return Field && !isa<UnsetInit>(Field->getValue()) ? Field : nullptr;
+}
+
+const Init* Resolver::resolveVariable(const VarInit* Var) const {
+  const RecordVal* Field = findField(Var);
+  return Field ? Field->getValue() : Var;
+}
+
+const Init* Resolver::resolveBits(const BitsInit* Bits) {
+  SmallVector<const Init*, 32> NewBits(Bits->getBits().begin(), Bits->getBits().end());
+  const Init* Var = nullptr;
+  const Init* NewVar = nullptr;
+  for (const Init*& Bit : NewBits) {
+    if (Bit->isConstant())
+      continue;
+    if (Bit->getBitVar() != Var) {
+      Var = Bit->getBitVar();
+      NewVar = settle(Var);
+    }
+    if (NewVar == Var)
+      continue;
+    // An encoding keeps its references to operand fields, whose bits are all unset.
+    const Init* NewBit = selectBit(NewVar, Bit->getBitNum());
+    if (RV || !isa<UnsetInit>(NewBit))
+      Bit = NewBit;
+  }
+  return Bits->getBits() == NewBits ? Bits : BitsInit::get(NewBits);
+}
+
+const Init* Resolver::resolveList(const ListInit* List) {
+  InitVector Elements;
+  for (const Init* Element : *List)
+    Elements.push_back(settle(Element));
+  return List->getValues() == Elements ? List : ListInit::get(Elements, List->getElementType());
+}
+
+const Init* Resolver::resolveDag(const DagInit* Dag) {
+  InitVector Args;
+  for (const Init* Arg : Dag->getArgs())
+    Args.push_back(resolve(Arg));
+  const Init* Operator = resolve(Dag->getOperator());
+  if (Operator == Dag->getOperator() && Dag->getArgs() == Args)
+    return Dag;
+  return DagInit::get(Operator, Dag->getName(), Args, Dag->getArgNames());
+}
+
+const Init* Resolver::resolveFieldAccess(const FieldInit* Access) {
+  const Init* Rec = RV ? resolve(Access->getRecord()) : Access->getRecord();
+  if (const Init* Value = getFieldInit(Rec, Access->getFieldNameInit())) {
+    Value = resolve(Value);
+    return Value->isComplete() ? Value : Access;
+  }
+  if (Rec == Access->getRecord() || !Rec->getFieldType(Access->getFieldName()))
+    return Access;
+  return FieldInit::get(Rec, Access->getFieldName());
+}
+
+const Init* Resolver::getFieldInit(const Init* Rec, const StringInit* FieldName) const {
+  for (size_t NumFollowed = 0; const auto* Var = dyn_cast<VarInit>(Rec); ++NumFollowed) {
+    const RecordVal* Field = isa<RecordRecTy>(Var->getType()) ? findField(Var) : nullptr;
+    if (!Field)
+      return nullptr;
+    if (NumFollowed == R.getValues().size())
+      failOnCycle();
+    Rec = Field->getValue();
+  }
+  const Record* Def = getDefOrNull(Rec);
+  const RecordVal* Field = Def ? Def->getValue(FieldName) : nullptr;
+  return Field ? Field->getValue() : nullptr;
+}
+
+const Init* Resolver::resolveOperator(const OpInit* Op) {
+  SmallVector<const Init*, 3> Operands = {resolve(Op->getOperand(0))};
+
+  // The branch that is not taken stays untouched: it may well be in error.
+  const auto* Choice = dyn_cast<TernOpInit>(Op);
+  if (Choice && Choice->getOpcode() == TernOpInit::If && Operands[0] != Choice->getLHS())
+    if (const std::optional<int64_t> Condition = Operands[0]->getAsInteger())
+      return resolve(*Condition != 0 ? Choice->getMHS() : Choice->getRHS());
+
+  for (const Init* Operand : Op->getOperands().slice(1))
+    Operands.push_back(resolve(Operand));
+  const Init* Folded = Op->tryFold(Operands, getContext());
+  return Folded ? Folded : Op->clone(Operands);
+}
+
+/// A chain of pastes nests as deep as it is long, so it is walked in a loop.
+const Init* Resolver::resolveStrConcat(const BinOpInit* Op) {
+  InitVector Pieces;
+  bool Changed = false;
+  const auto AddPiece = [&](const Init* Piece) {
+    Pieces.push_back(resolve(Piece));
+    Changed |= Pieces.back() != Piece;
+  };
+
+  const BinOpInit* Link = Op;
+  AddPiece(Link->getLHS());
+  while (asStrConcat(Link->getRHS()) && !Results.count(Link->getRHS())) {
+    Link = asStrConcat(Link->getRHS());
+    AddPiece(Link->getLHS());
+  }
+  AddPiece(Link->getRHS());
+
+  const bool CanFold = isa<StringInit>(Link->getLHS()) && isa<StringInit>(Link->getRHS());
+  return Changed || CanFold ? concatenateStrings(Pieces) : Op;
+}
+
+const Init* Resolver::resolveListElementReference(const TypedInit* List, unsigned Index) {
+  if (const auto* Literal = dyn_cast<ListInit>(List))
+    return getElementOfLiteral(Literal, Index);
+  if (const auto* Var = dyn_cast<VarInit>(List))
+    return getElementOfVariable(Var, Index);
+  if (const auto* Op = dyn_cast<OpInit>(List))
+    return getElementOfOperator(Op, Index);
+  if (const auto* Access = dyn_cast<FieldInit>(List)) {
+    const auto* Literal =
+        dyn_cast<ListInit>(getFieldInit(Access->getRecord(), Access->getFieldNameInit()));
+    return Literal ? getElementOfLiteral(Literal, Index) : nullptr;
+  }
+
+  const NestingGuard Guard(R.getLoc());
+  const auto* Outer = cast<VarListElementInit>(List);
+  const Init* Inner = resolveListElementReference(Outer->getVariable(), Outer->getElementNum());
+  return isa<TypedInit>(Inner) ? resolve(selectElement(Inner, Index)) : Inner;
+}
+
+const Init* Resolver::getElementOfLiteral(const ListInit* List, unsigned Index) const {
+  if (Index >= List->size())
+    return nullptr;
+  const Init* Element = List->getElement(Index);
+  return RV || !isa<UnsetInit>(Element) ? Element : nullptr;
+}
+
+const Init* Resolver::getElementOfVariable(const VarInit* Var, unsigned Index) const {
+  const RecordVal* Field = findField(Var);
+  if (!Field || R.isTemplateArg(Var->getNameInit()) || !isa<TypedInit>(Field->getValue()))
+    return nullptr;
+  if (const auto* Literal = dyn_cast<ListInit>(Field->getValue()))
+    return getElementOfLiteral(Literal, Index);
+  return selectElement(Field->getValue(), Index);
+}
+
+const Init* Resolver::getElementOfOperator(const OpInit* Op, unsigned Index) {
+  const Init* List = settle(Op, [this](const Init* V) {
+    if (isa<OpInit>(V))
+      V = resolve(V);
+    return isa<OpInit>(V) ? cast<OpInit>(V)->Fold(getContext()) : V;
+  });
+  if (!isa<TypedInit>(List))
+    return nullptr;
+  if (isa<OpInit>(List))
+    return List == Op ? nullptr : selectElement(List, Index);
+  return resolve(selectElement(List, Index));
+}
+
+template <typename StepFn>
+const Init* Resolver::settle(const Init* V, StepFn Step) {
+  for (size_t Round = 0; Round != 2 * R.getValues().size() + MaxExtraRounds; ++Round) {
+    const Init* Next = Step(V);
+    if (Next == V || Next->isConstant() || substitutionRepeats(V))
+      return Next;
+    V = Next;
+  }
+  failOnCycle();
+}
+
+const Init* Resolver::settle(const Init* V) {
+  return settle(V, [this](const Init* Current) { return resolve(Current); });
+}
+
+/// Whether resolving `V` has brought in a new reference to `RV`. That one means another variable of
+/// the same name: `defm NAME#y` binds the inner NAME to an expression over the outer one.
+bool Resolver::substitutionRepeats(const Init* V) {
+  if (!RV || RV->getValue()->isConstant() || isa<VarInit>(RV->getValue()))
+    return false;
+  if (!RVMentionsItself)
+    RVMentionsItself = mentions(RV->getValue(), *RV);
+  return *RVMentionsItself && mentions(V, *RV);
+}
+
+const Init* Resolver::selectBit(const Init* V, unsigned Bit) const {
+  if (!V->hasBits())
+    fail("Cannot select a bit of '" + V->getAsString() + "'");
+  return V->getBit(Bit);
+}
+
+const Init* Resolver::selectElement(const Init* V, unsigned Index) const {
+  const auto* List = cast<TypedInit>(V);
+  if (!isa<ListRecTy>(List->getType()))
+    fail("Cannot select an element of '" + V->getAsString() + "'");
+  return VarListElementInit::get(List, Index);
+}
+
+} // namespace
+
+const Init* Init::resolveReferences(const Record& R, const RecordVal* RV, StringRef Owner) const {
+  return Resolver(R, RV, Owner).resolve(this);
+}
+
+} // namespace vorn
