@@ -2,6 +2,8 @@
 
 #include "vorn/ADT/BitVector.h"
 
+#include "vorn/ADT/Hashing.h"
+
 namespace vorn {
 
 void BitVector::resize(unsigned NewSize, bool Value) {
@@ -20,12 +22,28 @@ unsigned BitVector::count() const {
   return Count;
 }
 
+int BitVector::find_last() const {
+  for (size_t I = Bits.size(); I-- != 0;) {
+    if (Bits[I] != 0)
+      return static_cast<int>(I * WordBits + std::bit_width(Bits[I]) - 1);
+  }
+  return -1;
+}
+
 bool BitVector::anyCommon(const BitVector& Other) const {
   for (size_t I = 0, Shared = std::min(Bits.size(), Other.Bits.size()); I != Shared; ++I) {
     if (Bits[I] & Other.Bits[I])
       return true;
   }
   return false;
+}
+
+bool BitVector::isSubsetOf(const BitVector& Other) const {
+  for (size_t I = 0; I != Bits.size(); ++I) {
+    if (Bits[I] & ~(I < Other.Bits.size() ? Other.Bits[I] : 0))
+      return false;
+  }
+  return true;
 }
 
 BitVector& BitVector::operator|=(const BitVector& Other) {
@@ -41,5 +59,7 @@ BitVector& BitVector::operator&=(const BitVector& Other) {
     Bits[I] &= I < Other.Bits.size() ? Other.Bits[I] : 0;
   return *this;
 }
+
+size_t BitVector::hash() const { return hash_combine_range(Bits.begin(), Bits.end()); }
 
 } // namespace vorn

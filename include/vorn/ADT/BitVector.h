@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -113,15 +114,19 @@ public:
   int find_first() const { return findFrom(0); }
   /// The position of the first set bit after Previous, or -1.
   int find_next(unsigned Previous) const { return findFrom(Previous + 1); }
+  /// The position of the last set bit, or -1.
+  int find_last() const;
   /// For `for (unsigned Position : Set.set_bits())`.
   SetBitRange set_bits() const { return {this}; }
 
   bool anyCommon(const BitVector& Other) const;
+  bool isSubsetOf(const BitVector& Other) const;
   /// Grows to the size of Other if that is larger.
   BitVector& operator|=(const BitVector& Other);
   BitVector& operator&=(const BitVector& Other);
   /// Equal vectors have the same size, too.
   bool operator==(const BitVector&) const = default;
+  size_t hash() const;
 
 private:
   size_t wordOf(unsigned Index) const {
@@ -145,3 +150,8 @@ private:
 };
 
 } // namespace vorn
+
+template <>
+struct std::hash<vorn::BitVector> {
+  size_t operator()(const vorn::BitVector& Bits) const { return Bits.hash(); }
+};

@@ -3,16 +3,6 @@
 
 #pragma once
 
-#include <cassert>
-#include <cstdint>
-#include <deque>
-#include <list>
-#include <map>
-#include <memory>
-#include <string>
-#include <unordered_map>
-#include <vector>
-
 #include "vorn/ADT/ArrayRef.h"
 #include "vorn/ADT/BitVector.h"
 #include "vorn/ADT/DenseMap.h"
@@ -25,6 +15,16 @@
 #include "vorn/CodeGen/MachineValueType.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/SetTheory.h"
+
+#include <cassert>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace vorn {
 
@@ -176,6 +176,9 @@ private:
   DenseMap<const CodeGenRegister*, CodeGenSubRegIndex*> SubReg2Idx;
 };
 
+/// Ends the run with an error at `Def`, which stands where a register is needed.
+[[noreturn]] void reportNotARegister(const Record* Def);
+
 /// A set of registers with common value types, spill slot and allocation properties. It comes from
 /// a `RegisterClass` record, or the bank infers it from other classes.
 class CodeGenRegisterClass {
@@ -246,7 +249,7 @@ private:
   friend class CodeGenRegBank; // Class inference fills the two maps.
 
   void readValueTypes();
-  void readOrders(CodeGenRegBank& Bank, Record* R);
+  void readOrders(CodeGenRegBank& Bank);
   void readProperties();
   void collectMembers(const CodeGenRegBank& Bank);
   bool admitsSubClass(const CodeGenRegisterClass& RC) const;
@@ -306,6 +309,7 @@ public:
   const std::list<CodeGenRegisterClass>& getRegClasses() const { return RegClasses; }
   const std::vector<RegUnit>& getRegUnits() const { return RegUnits; }
   /// The native units come first; the rest only balance weights.
+  ArrayRef<RegUnit> getNativeRegUnits() const { return {RegUnits.data(), NumNativeRegUnits}; }
   unsigned getNumNativeRegUnits() const { return NumNativeRegUnits; }
   unsigned getNumTopoSigs() const { return TopoSigs.size(); }
 
@@ -375,6 +379,8 @@ private:
   void computeRegUnitLaneMasks();
   void computeRegUnitWeights();
   void computeRegUnitSets();
+  void addClassUnitSets();
+  void addUnionUnitSets();
   void pruneUnitSets();
   void assignUnitSetsToClasses();
   void assignUnitSetsToUnits();

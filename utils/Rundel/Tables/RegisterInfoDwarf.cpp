@@ -1,0 +1,135 @@
+// Reads the DWARF numbers of the registers and writes them as tables in both directions.
+
+#include "Tables/RegisterInfoDwarf.h"
+
+#include "Target/CodeGenTarget.h"
+#include "vorn/Rundel/Error.h"
+
+#include <algorithm>
+
+namespace vorn {
+namespace {
+
+constexpr int NoNumber = -1;
+
+/// Every table exists twice with the same rows: for debugging and for exception handling.
+constexpr struct {
+  StringRef Name;
+  StringRef IsEH;
+} FlavourKinds[] = {{"DwarfFlavour", "false"}, {"EHFlavour", "true"}};
+
+} // namespace
+
+struct DwarfRegMap::Direction {
+  StringRef Suffix;
+  StringRef Installer;
+  void (DwarfRegMap::*EmitRows)(raw_ostream&, size_t) const;
+};
+
+const DwarfRegMap::Direction DwarfRegMap::Directions[] = {
+    {"Dwarf2L", "mapDwarfRegsToVORNRegs", &DwarfRegMap::emitReverseRows},
+    {"L2Dwarf", "mapVORNRegsToDwarfRegs", &DwarfRegMap::emitForwardRows},
+};
+
+DwarfRegMap::DwarfRegMap(const CodeGenRegBank& Bank)
+    : Namespace(Bank.getRegisters().front().TheDef->getValueAsString("Namespace")) {
+  for (const CodeGenRegister& Reg : Bank.getRegisters()) {
+    const std::vector<int64_t> List = Reg.TheDef->getValueAsListOfInts("DwarfNumbers");
+    NumFlavours = std::max(NumFlavours, List.size());
+    const auto [Entry, IsNew] = NumbersOf.try_emplace(Reg.TheDef);
+    if (!IsNew)
+      PrintWarning(Reg.TheDef->getLoc(), "DWARF numbers for register " +
+                                             getQualifiedName(Reg.TheDef) +
+                                             "specified multiple times");
+    Entry->second.Own.assign(List.begin(), List.end());
+  }
+  if (NumFlavours == 0)
+    return;
+
+  for (auto& [Def, Lists] : NumbersOf) {
+    Lists.Own.resize(NumFlavours, NoNumber);
+    Lists.Described = Lists.Own;
+  }
+  resolveAliases(Bank);
+}
+
+void DwarfRegMap::resolveAliases(const CodeGenRegBank& Bank) {
+  for (const CodeGenRegister& Reg : Bank.getRegisters()) {
+    const RecordVal* Field = Reg.TheDef->getValue("DwarfAlias");
+    if (!Field)
+      continue;
+    const auto* Alias = dyn_cast<DefInit>(Field->getValue());
+    if (!Alias || !Bank.findReg(Alias->getDef()))
+      PrintFatalError(Reg.TheDef->getLoc(),
+                      "DwarfAlias of '" + Reg.getName() + "' is not a register");
+    NumbersOf.at(Reg.TheDef).Described = NumbersOf.at(Alias->getDef()).Described;
+  }
+}
+
+std::string DwarfRegMap::getTableName(const Direction& Dir, StringRef Kind, size_t Flavour) const {
+  return (Twine(Namespace) + Kind + Twine(Flavour) + Dir.Suffix).str();
+}
+
+void DwarfRegMap::emitReverseRows(raw_ostream& OS, size_t Flavour) const {
+  // Of several registers with one number, the last stays.
+  std::map<int, const Record*> RegisterOf;
+  for (const auto& [Def, Lists] : NumbersOf)
+    if (Lists.Own[Flavour] >= 0)
+      RegisterOf[Lists.Own[Flavour]] = Def;
+  for (auto [Number, Def] : RegisterOf)
+    OS << "  { " << Number << "U, " << getQualifiedName(Def) << " },\n";
+}
+
+void DwarfRegMap::emitForwardRows(raw_ostream& OS, size_t Flavour) const {
+  for (const auto& [Def, Lists] : NumbersOf)
+    if (Lists.Described[Flavour] != NoNumber)
+      OS << "  { " << getQualifiedName(Def) << ", " << Lists.Described[Flavour] << "U },\n";
+}
+
+void DwarfRegMap::EmitRegMappingTables(raw_ostream& OS, Mode M) const {
+  if (NumFlavours == 0)
+    return;
+
+  OS << "// " << Namespace << " Dwarf<->VORN register mappings.\n";
+  for (const Direction& Dir : Directions) {
+    for (const auto& Kind : FlavourKinds) {
+      for (size_t Flavour = 0; Flavour != NumFlavours; ++Flavour) {
+        const std::string Table = getTableName(Dir, Kind.Name, Flavour);
+        OS << "extern const MCRegisterInfo::DwarfVORNRegPair " << Table << "[]";
+        if (M == Mode::MC) {
+          OS << " = {\n";
+          (this->*Dir.EmitRows)(OS, Flavour);
+          OS << '}';
+        }
+        OS << ";\nextern const unsigned " << Table << "Size";
+        if (M == Mode::MC)
+          OS << " = array_lengthof(" << Table << ')';
+        OS << ";\n\n";
+      }
+    }
+  }
+}
+
+void DwarfRegMap::EmitRegMapping(raw_ostream& OS, Mode M) const {
+  if (NumFlavours == 0)
+    return;
+
+  for (const Direction& Dir : Directions) {
+    for (const auto& Kind : FlavourKinds) {
+      OS << "  switch (" << Kind.Name << R"() {
+  default:
+    vorn_unreachable("Unknown DWARF flavour");
+)";
+      for (size_t Flavour = 0; Flavour != NumFlavours; ++Flavour) {
+        const std::string Table = getTableName(Dir, Kind.Name, Flavour);
+        OS << "  case " << Flavour << ":\n"
+           << "    " << (M == Mode::MC ? "RI->" : "") << Dir.Installer << '(' << Table << ", "
+           << Table << "Size, " << Kind.IsEH << ");\n"
+           << "    break;\n";
+      }
+      OS << "  }\n";
+    }
+  }
+}
+
+} // namespace vorn

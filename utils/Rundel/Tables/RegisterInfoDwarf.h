@@ -1,0 +1,49 @@
+// The tables that translate between register numbers and those of the DWARF debugging format.
+
+#pragma once
+
+#include "Target/CodeGenRegisters.h"
+#include "vorn/Support/raw_ostream.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+/// The DWARF numbers of all registers, in every numbering flavour. Without any, it writes nothing.
+class DwarfRegMap {
+public:
+  /// The section for which text is written.
+  enum class Mode {
+    MC,          ///< Defines the tables, and installs them through the pointer `RI`.
+    Constructor, ///< Declares the tables, and installs them in the object under construction.
+  };
+
+  explicit DwarfRegMap(const CodeGenRegBank& Bank);
+
+  void EmitRegMappingTables(raw_ostream& OS, Mode M) const;
+  /// Writes the statements that install the tables which `DwarfFlavour` and `EHFlavour` select.
+  void EmitRegMapping(raw_ostream& OS, Mode M) const;
+
+private:
+  struct Direction;
+
+  struct Numbers {
+    std::vector<int> Own;       ///< By flavour.
+    std::vector<int> Described; ///< Those of the register's "DwarfAlias", or else its own.
+  };
+
+  void resolveAliases(const CodeGenRegBank& Bank);
+  std::string getTableName(const Direction& Dir, StringRef Kind, size_t Flavour) const;
+  void emitReverseRows(raw_ostream& OS, size_t Flavour) const;
+  void emitForwardRows(raw_ostream& OS, size_t Flavour) const;
+
+  static const Direction Directions[2];
+
+  const std::string Namespace;
+  std::map<const Record*, Numbers, LessRecordRegister> NumbersOf;
+  size_t NumFlavours = 0;
+};
+
+} // namespace vorn

@@ -1,0 +1,200 @@
+// The frame of the register information, and its two sections of declarations: the enumerations
+// and the generated class.
+
+#include "Tables/RegisterInfoEmitter.h"
+
+#include "Backends.h"
+#include "EmitterSupport.h"
+#include "Tables/RegisterInfoDwarf.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/RundelBackend.h"
+#include "vorn/Support/Format.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace vorn {
+namespace {
+
+void checkCounts(const CodeGenRegBank& Bank) {
+  if (Bank.getRegisters().empty())
+    PrintFatalError("No 'Register' subclasses defined!");
+
+  const std::pair<size_t, const char*> Counts[] = {
+      {Bank.getRegisters().size(), "Too many registers"},
+      {Bank.getRegClasses().size(), "Too many register classes."},
+      {Bank.getNumNativeRegUnits(), "Too many register units"},
+      {Bank.getSubRegIndices().size(), "Too many sub-register indices"},
+  };
+  for (auto [Count, Message] : Counts)
+    if (Count > CodeGenRegBank::MaxCount)
+      PrintFatalError(Message);
+}
+
+/// Reads the records again, because the model keeps only 32 bits of each value. Synthesized classes
+/// have their values from these.
+void checkClassRanges(const CodeGenRegBank& Bank) {
+  const auto FitsAsBytes = [](int64_t Bits) { return Bits >= 0 && Bits / 8 <= UINT16_MAX; };
+  for (const CodeGenRegisterClass& RC : Bank.getRegClasses()) {
+    const Record* Def = RC.getDef();
+    if (!Def)
+      continue;
+    if (!FitsAsBytes(Def->getValueAsInt("Size")))
+      reportOutOfRange("Spill size", Def);
+    if (!FitsAsBytes(Def->getValueAsInt("Alignment")))
+      reportOutOfRange("Spill alignment", Def);
+    if (!std::in_range<int8_t>(Def->getValueAsInt("CopyCost")))
+      reportOutOfRange("CopyCost", Def);
+  }
+}
+
+/// Encloses what is written during its lifetime in an unnamed enumeration, and that in a namespace
+/// unless the namespace's name is empty.
+class EnumScope {
+public:
+  EnumScope(raw_ostream& OS, StringRef Namespace) : OS(OS), HasNamespace(!Namespace.empty()) {
+    if (HasNamespace)
+      OS << "namespace " << Namespace << " {\n";
+    OS << "enum {\n";
+  }
+  ~EnumScope() { OS << (HasNamespace ? "};\n}\n" : "};\n"); }
+
+private:
+  raw_ostream& OS;
+  const bool HasNamespace;
+};
+
+void emitRegisterEnum(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef Namespace) {
+  const EnumScope Enum(OS, Namespace);
+  OS << "  NoRegister,\n";
+  for (const CodeGenRegister& Reg : Bank.getRegisters())
+    OS << "  " << Reg.getName() << " = " << Reg.EnumValue << ",\n";
+  OS << "  NUM_TARGET_REGS \t// " << Bank.getRegisters().size() + 1 << '\n';
+}
+
+void emitRegClassEnum(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef Namespace) {
+  OS << "\n// Register classes\n";
+  const EnumScope Enum(OS, Namespace);
+  for (const CodeGenRegisterClass& RC : Bank.getRegClasses())
+    OS << "  " << RC.Name << "RegClassID = " << RC.EnumValue << ",\n";
+  OS << "\n  ";
+}
+
+void emitAltNameEnum(raw_ostream& OS, ArrayRef<const Record*> Indices, StringRef Namespace) {
+  if (Indices.size() < 2)
+    return;
+  OS << "\n// Register alternate name indices\n";
+  const EnumScope Enum(OS, Namespace);
+  for (size_t I = 0; I != Indices.size(); ++I)
+    OS << "  " << Indices[I]->getName() << ",\t// " << I << '\n';
+  OS << "  NUM_TARGET_REG_ALT_NAMES = " << Indices.size() << '\n';
+}
+
+void emitSubRegIndexEnum(raw_ostream& OS, const std::deque<CodeGenSubRegIndex>& Indices) {
+  if (Indices.empty())
+    return;
+  OS << "\n// Subregister indices\n";
+  const EnumScope Enum(OS, Indices.front().Namespace);
+  OS << "  NoSubRegister,\n";
+  for (const CodeGenSubRegIndex& Idx : Indices)
+    OS << "  " << Idx.Name << ",\t// " << Idx.EnumValue << '\n';
+  OS << "  NUM_TARGET_SUBREGS\n";
+}
+
+constexpr StringRef SubRegMembers =
+    R"(  unsigned composeSubRegIndicesImpl(unsigned, unsigned) const override;
+  unsigned composeSubRegIndexLaneMaskImpl(unsigned, unsigned) const override;
+  const TargetRegisterClass *getSubClassWithSubReg(const TargetRegisterClass*, unsigned) const override;
+)";
+
+constexpr StringRef CommonMembers =
+    R"(  const RegClassWeight &getRegClassWeight(const TargetRegisterClass *RC) const override;
+  unsigned getRegUnitWeight(unsigned RegUnit) const override;
+  unsigned getNumRegPressureSets() const override;
+  const char *getRegPressureSetName(unsigned Idx) const override;
+  unsigned getRegPressureSetLimit(const MachineFunction &MF, unsigned Idx) const override;
+  const int *getRegClassPressureSets(const TargetRegisterClass *RC) const override;
+  const int *getRegUnitPressureSets(unsigned RegUnit) const override;
+  ArrayRef<const char *> getRegMaskNames() const override;
+  ArrayRef<const uint32_t *> getRegMasks() const override;
+)";
+
+} // namespace
+
+void reportOutOfRange(StringRef What, const Record* R) {
+  PrintFatalError(R->getLoc(), Twine(What) + " of '" + R->getName() + "' is out of range");
+}
+
+void writeMaskWords(raw_ostream& OS, const BitVector& Bits, unsigned Width) {
+  std::vector<uint32_t> Words((Bits.size() + Width - 1) / Width);
+  for (unsigned Bit : Bits.set_bits())
+    Words[Bit / Width] |= 1u << Bit % Width;
+  for (uint32_t Word : Words)
+    OS << format_hex(Word, 2 + Width / 4) << ", ";
+}
+
+RegisterInfoEmitter::RegisterInfoEmitter(RecordKeeper& Records, raw_ostream& OS)
+    : Records(Records),
+      OS(OS),
+      Target(Records),
+      Bank(Target.getRegBank()),
+      ClassName(Target.getName() + "GenRegisterInfo") {}
+
+void RegisterInfoEmitter::run() {
+  checkCounts(Bank);
+  Bank.computeDerivedInfo();
+  checkClassRanges(Bank);
+
+  runEnums();
+  const DwarfRegMap Dwarf(Bank);
+  runMCDesc(Dwarf);
+  runTargetHeader();
+  runTargetDesc(Dwarf);
+}
+
+void RegisterInfoEmitter::runEnums() {
+  const StringRef Namespace = Bank.getRegisters().front().TheDef->getValueAsString("Namespace");
+
+  emitSourceFileHeader("Target Register Enum Values", OS);
+  OS << '\n';
+  const GuardedSection Section(OS, "GET_REGINFO_ENUM");
+  OS << "namespace vorn {\n\n"
+     << "class MCRegisterClass;\n"
+     << "extern const MCRegisterClass " << Namespace << "MCRegisterClasses[];\n\n";
+  emitRegisterEnum(OS, Bank, Namespace);
+  emitRegClassEnum(OS, Bank, Namespace);
+  emitAltNameEnum(OS, Target.getAltNameIndices(), Namespace);
+  emitSubRegIndexEnum(OS, Bank.getSubRegIndices());
+  OS << "} // End vorn namespace\n";
+}
+
+void RegisterInfoEmitter::runTargetHeader() {
+  emitSourceFileHeader("Register Information Header Fragment", OS);
+  OS << '\n';
+  const GuardedSection Section(OS, "GET_REGINFO_HEADER");
+  OS << "#include \"vorn/Target/TargetRegisterInfo.h\"\n\n"
+     << "namespace vorn {\n\n"
+     << "class " << Target.getName() << "FrameLowering;\n\n";
+
+  OS << "struct " << ClassName << " : public TargetRegisterInfo {\n"
+     << "  explicit " << ClassName
+     << "(unsigned RA, unsigned D = 0, unsigned E = 0, unsigned PC = 0);\n";
+  if (!Bank.getSubRegIndices().empty())
+    OS << SubRegMembers;
+  OS << CommonMembers << "  /// Devirtualized TargetFrameLowering.\n"
+     << "  static const " << Target.getName() << "FrameLowering *getFrameLowering(\n"
+     << "      const MachineFunction &MF);\n"
+     << "};\n\n";
+
+  OS << "namespace " << Bank.getRegClasses().front().Namespace << " { // Register classes\n";
+  for (const CodeGenRegisterClass& RC : Bank.getRegClasses())
+    OS << "  extern const TargetRegisterClass " << RC.Name << "RegClass;\n";
+  OS << "} // end of namespace " << Target.getName() << "\n\n"
+     << "} // End vorn namespace\n";
+}
+
+void EmitRegisterInfo(RecordKeeper& Records, raw_ostream& OS) {
+  RegisterInfoEmitter(Records, OS).run();
+}
+
+} // namespace vorn

@@ -1,0 +1,58 @@
+// The backend of -gen-register-info. Its sections are written by the RegisterInfo*.cpp files, which
+// share what is declared here.
+
+#pragma once
+
+#include "SequenceToOffsetTable.h"
+#include "Target/CodeGenRegisters.h"
+#include "Target/CodeGenTarget.h"
+#include "vorn/Support/raw_ostream.h"
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+class DwarfRegMap;
+
+/// Writes the four sections of the register information of one target.
+class RegisterInfoEmitter {
+public:
+  RegisterInfoEmitter(RecordKeeper& Records, raw_ostream& OS);
+
+  void run();
+
+private:
+  void runEnums();
+  void runMCDesc(const DwarfRegMap& Dwarf);
+  void runTargetHeader();
+  void runTargetDesc(const DwarfRegMap& Dwarf);
+
+  // Parts of the last section.
+  void emitSubRegIndexTables();
+  void emitSubRegFunctions();
+  void EmitRegUnitPressure();
+  void emitConstructor(const DwarfRegMap& Dwarf);
+  void emitCalleeSavedRegs();
+
+  RecordKeeper& Records;
+  raw_ostream& OS;
+  const CodeGenTarget Target;
+  CodeGenRegBank& Bank;
+  const std::string ClassName; ///< The name of the generated class.
+};
+
+/// Reports that a value of `R` does not fit the generated table that holds it.
+[[noreturn]] void reportOutOfRange(StringRef What, const Record* R);
+
+/// Writes `Bits` as hexadecimal array elements of `Width` bits each, lowest bits first.
+void writeMaskWords(raw_ostream& OS, const BitVector& Bits, unsigned Width = 32);
+
+/// Sub-register indices by number, and a table of such lists.
+using SubRegIndexList = std::vector<unsigned>;
+using SubRegIndexTable = SequenceToOffsetTable<SubRegIndexList>;
+
+/// Prints an element of a table of numbers.
+inline void printInt(raw_ostream& OS, int Value) { OS << Value; }
+
+} // namespace vorn

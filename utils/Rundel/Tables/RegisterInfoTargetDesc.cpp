@@ -1,0 +1,292 @@
+// The section GET_REGINFO_TARGET_DESC: its frame, the register classes as a code generator sees
+// them, the constructor of the generated class and the callee-saved registers.
+
+#include "EmitterSupport.h"
+#include "Tables/RegisterInfoDwarf.h"
+#include "Tables/RegisterInfoEmitter.h"
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/RundelBackend.h"
+#include "vorn/Support/Format.h"
+
+#include <utility>
+
+namespace vorn {
+namespace {
+
+void printSimpleValueType(raw_ostream& OS, MVT::SimpleValueType VT) { OS << getEnumName(VT); }
+
+/// Writes the `TargetRegisterClass` objects and the tables to which they point.
+class RegClassWriter {
+public:
+  RegClassWriter(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef Target);
+
+  void emitValueTypeLists();
+  void emitClasses();
+
+private:
+  SubRegIndexList emitClassMasks(const CodeGenRegisterClass& RC);
+  void emitSuperClasses(const CodeGenRegisterClass& RC);
+  void emitAllocationOrders(const CodeGenRegisterClass& RC);
+  void emitClassObject(const CodeGenRegisterClass& RC, unsigned SuperRegIdxOffset);
+
+  raw_ostream& OS;
+  const CodeGenRegBank& Bank;
+  const std::list<CodeGenRegisterClass>& Classes;
+  const StringRef Target;
+  SequenceToOffsetTable<SmallVector<MVT::SimpleValueType, 4>> VTLists;
+};
+
+RegClassWriter::RegClassWriter(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef Target)
+    : OS(OS), Bank(Bank), Classes(Bank.getRegClasses()), Target(Target) {
+  for (const CodeGenRegisterClass& RC : Classes)
+    VTLists.add(RC.VTs);
+  VTLists.layout();
+}
+
+void RegClassWriter::emitValueTypeLists() {
+  OS << "\nstatic const MVT::SimpleValueType VTLists[] = {\n";
+  VTLists.emit(OS, printSimpleValueType, "MVT::Other");
+  OS << "};\n";
+}
+
+void RegClassWriter::emitClasses() {
+  OS << "\n\nstatic const TargetRegisterClass *const NullRegClasses[] = { nullptr };\n\n";
+
+  std::vector<SubRegIndexList> SuperRegIndices;
+  SubRegIndexTable SuperRegIdxSeqs;
+  for (const CodeGenRegisterClass& RC : Classes)
+    SuperRegIdxSeqs.add(SuperRegIndices.emplace_back(emitClassMasks(RC)));
+  SuperRegIdxSeqs.layout();
+  OS << "static const uint16_t SuperRegIdxSeqs[] = {\n";
+  SuperRegIdxSeqs.emit(OS, printInt);
+  OS << "};\n\n";
+
+  for (const CodeGenRegisterClass& RC : Classes)
+    if (!RC.SuperClasses.empty())
+      emitSuperClasses(RC);
+  for (const CodeGenRegisterClass& RC : Classes)
+    if (!RC.AltOrderSelect.empty())
+      emitAllocationOrders(RC);
+
+  OS << "\nnamespace " << Classes.front().Namespace << " {   // Register class instances\n";
+  for (const CodeGenRegisterClass& RC : Classes)
+    emitClassObject(RC, SuperRegIdxSeqs.get(SuperRegIndices[RC.EnumValue]));
+  OS << "}\n";
+
+  OS << "\nnamespace {\n"
+     << "  const TargetRegisterClass* const RegisterClasses[] = {\n";
+  for (const CodeGenRegisterClass& RC : Classes)
+    OS << "    &" << RC.getQualifiedName() << "RegClass,\n";
+  OS << "  };\n}\n";
+}
+
+/// Writes the mask of the sub-classes, and after it a mask of classes for each index that leads
+/// from some class into `RC`. Returns those indices.
+SubRegIndexList RegClassWriter::emitClassMasks(const CodeGenRegisterClass& RC) {
+  OS << "static const uint32_t " << RC.Name << "SubClassMask[] = {\n  ";
+  writeMaskWords(OS, RC.SubClasses);
+
+  SubRegIndexList Indices;
+  for (const CodeGenSubRegIndex& Idx : Bank.getSubRegIndices()) {
+    BitVector SuperRegClasses(Classes.size());
+    RC.getSuperRegClasses(&Idx, SuperRegClasses);
+    if (!SuperRegClasses.any())
+      continue;
+    Indices.push_back(Idx.EnumValue);
+    OS << "\n  ";
+    writeMaskWords(OS, SuperRegClasses);
+    OS << "// " << Idx.Name;
+  }
+  OS << "\n};\n\n";
+  return Indices;
+}
+
+void RegClassWriter::emitSuperClasses(const CodeGenRegisterClass& RC) {
+  OS << "static const TargetRegisterClass *const " << RC.Name << "Superclasses[] = {\n";
+  for (const CodeGenRegisterClass* Super : RC.SuperClasses)
+    OS << "  &" << Super->getQualifiedName() << "RegClass,\n";
+  OS << "  nullptr\n};\n\n";
+}
+
+void RegClassWriter::emitAllocationOrders(const CodeGenRegisterClass& RC) {
+  OS << "\nstatic inline unsigned " << RC.Name << "AltOrderSelect(const MachineFunction &MF) {"
+     << RC.AltOrderSelect << "}\n\n"
+     << "static ArrayRef<MCPhysReg> " << RC.Name
+     << "GetRawAllocationOrder(const MachineFunction &MF) {\n";
+  for (size_t I = 1; I != RC.Orders.size(); ++I)
+    if (!RC.Orders[I].empty())
+      OS << "  static const MCPhysReg AltOrder" << I << "[] = { "
+         << join(RC.Orders[I], ", ", getQualifiedName) << " };\n";
+
+  OS << "  const MCRegisterClass &MCR = " << Target << "MCRegisterClasses[" << RC.getQualifiedName()
+     << "RegClassID];\n"
+     << "  const ArrayRef<MCPhysReg> Order[] = {\n"
+     << "    makeArrayRef(MCR.begin(), MCR.getNumRegs())";
+  for (size_t I = 1; I != RC.Orders.size(); ++I) {
+    if (RC.Orders[I].empty())
+      OS << ",\n    ArrayRef<MCPhysReg>()";
+    else
+      OS << ",\n    makeArrayRef(AltOrder" << I << ')';
+  }
+  OS << "\n  };\n"
+     << "  const unsigned Select = " << RC.Name << "AltOrderSelect(MF);\n"
+     << "  assert(Select < " << RC.Orders.size() << ");\n"
+     << "  return Order[Select];\n"
+     << "}\n";
+}
+
+void RegClassWriter::emitClassObject(const CodeGenRegisterClass& RC, unsigned SuperRegIdxOffset) {
+  const std::string& Name = RC.Name;
+  OS << "  extern const TargetRegisterClass " << Name << "RegClass = {\n"
+     << "    &" << Target << "MCRegisterClasses[" << Name << "RegClassID],\n"
+     << "    VTLists + " << VTLists.get(RC.VTs) << ",\n"
+     << "    " << Name << "SubClassMask,\n"
+     << "    SuperRegIdxSeqs + " << SuperRegIdxOffset << ",\n"
+     << "    " << format("0x%08x", RC.LaneMask) << ",\n"
+     << "    " << unsigned{RC.AllocationPriority} << ",\n"
+     << "    " << (RC.HasDisjunctSubRegs ? "true" : "false") << ", /* HasDisjunctSubRegs */\n"
+     << "    " << (RC.SuperClasses.empty() ? "NullRegClasses" : Name + "Superclasses") << ",\n"
+     << "    " << (RC.AltOrderSelect.empty() ? "nullptr" : Name + "GetRawAllocationOrder") << '\n'
+     << "  };\n\n";
+}
+
+void emitExtraDescriptors(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef Target) {
+  BitVector Allocatable(Bank.getRegisters().size() + 1);
+  for (const CodeGenRegisterClass& RC : Bank.getRegClasses())
+    if (RC.Allocatable)
+      for (const CodeGenRegister* Reg : RC.Members)
+        Allocatable.set(Reg->EnumValue);
+
+  OS << "\nstatic const TargetRegisterInfoDesc " << Target
+     << "RegInfoDesc[] = { // Extra Descriptors\n"
+     << "  { 0, 0 },\n";
+  for (const CodeGenRegister& Reg : Bank.getRegisters())
+    OS << "  { " << Reg.CostPerUse << ", " << (Allocatable.test(Reg.EnumValue) ? 1 : 0) << " },\n";
+  OS << "};\n";
+}
+
+/// The types and names of the tables of the MC section that the constructor passes on.
+constexpr std::pair<StringRef, StringRef> MCTables[] = {
+    {"MCRegisterDesc", "RegDesc[]"},    {"MCPhysReg", "RegDiffLists[]"},
+    {"unsigned", "LaneMaskLists[]"},    {"char", "RegStrings[]"},
+    {"char", "RegClassStrings[]"},      {"MCPhysReg", "RegUnitRoots[][2]"},
+    {"uint16_t", "SubRegIdxLists[]"},   {"MCRegisterInfo::SubRegCoveredBits", "SubRegIdxRanges[]"},
+    {"uint16_t", "RegEncodingTable[]"},
+};
+
+void emitSaveListAndMask(raw_ostream& OS, CodeGenRegBank& Bank, const Record* CSR) {
+  const SetTheory::RecVec& Saved = *Bank.getSets().expand(CSR);
+  BitVector Mask = Bank.computeCoveredRegisters(Saved);
+  if (const auto* Expression = dyn_cast<DagInit>(CSR->getValueInit("OtherPreserved"))) {
+    SetTheory::RecSet Preserved;
+    Bank.getSets().evaluate(Expression, Preserved, CSR->getLoc());
+    Mask |= Bank.computeCoveredRegisters(SetTheory::RecVec(Preserved.begin(), Preserved.end()));
+  }
+
+  OS << "static const MCPhysReg " << CSR->getName() << "_SaveList[] = { ";
+  for (const Record* Def : Saved)
+    OS << getQualifiedName(Def) << ", ";
+  OS << "0 };\n";
+
+  OS << "static const uint32_t " << CSR->getName() << "_RegMask[] = { ";
+  writeMaskWords(OS, Mask);
+  OS << "};\n";
+}
+
+/// A member function that returns one element for each `CalleeSavedRegs` record.
+struct CalleeSavedListing {
+  StringRef Function;
+  StringRef Type;
+  StringRef Array;
+  StringRef BeforeName;
+  StringRef AfterName;
+};
+
+constexpr CalleeSavedListing CalleeSavedListings[] = {
+    {"getRegMasks", "const uint32_t *", "Masks", "", "_RegMask"},
+    {"getRegMaskNames", "const char *", "Names", "\"", "\""},
+};
+
+} // namespace
+
+void RegisterInfoEmitter::runTargetDesc(const DwarfRegMap& Dwarf) {
+  const std::string& Name = Target.getName();
+  RegClassWriter Classes(OS, Bank, Name);
+
+  emitSourceFileHeader("Target Register and Register Classes Information", OS);
+  OS << '\n';
+  const GuardedSection Section(OS, "GET_REGINFO_TARGET_DESC");
+  OS << "namespace vorn {\n\n"
+     << "extern const MCRegisterClass " << Name << "MCRegisterClasses[];\n";
+  Classes.emitValueTypeLists();
+  emitSubRegIndexTables();
+  Classes.emitClasses();
+  emitExtraDescriptors(OS, Bank, Name);
+  emitSubRegFunctions();
+  EmitRegUnitPressure();
+  emitConstructor(Dwarf);
+  emitCalleeSavedRegs();
+  OS << "const " << Name << "FrameLowering *\n"
+     << ClassName << "::getFrameLowering(const MachineFunction &MF) {\n"
+     << "  return static_cast<const " << Name << "FrameLowering *>(\n"
+     << "      MF.getSubtarget().getFrameLowering());\n"
+     << "}\n\n"
+     << "} // End vorn namespace\n";
+}
+
+void RegisterInfoEmitter::emitConstructor(const DwarfRegMap& Dwarf) {
+  const std::string& Name = Target.getName();
+  for (auto [Type, Table] : MCTables)
+    OS << "extern const " << Type << ' ' << Name << Table << ";\n";
+  Dwarf.EmitRegMappingTables(OS, DwarfRegMap::Mode::Constructor);
+
+  const size_t NumClasses = Bank.getRegClasses().size();
+  OS << ClassName << "::\n"
+     << ClassName << "(unsigned RA, unsigned DwarfFlavour, unsigned EHFlavour, unsigned PC)\n"
+     << "  : TargetRegisterInfo(" << Name << "RegInfoDesc, RegisterClasses, RegisterClasses+"
+     << NumClasses << ",\n"
+     << "             SubRegIndexNameTable, SubRegIndexLaneMaskTable, "
+     << format("0x%x", Bank.getCoveringLanes()) << ") {\n";
+
+  const std::string Arguments[] = {
+      Name + "RegDesc, " + utostr(Bank.getRegisters().size() + 1) + ", RA, PC",
+      Name + "MCRegisterClasses, " + utostr(NumClasses),
+      Name + "RegUnitRoots",
+      utostr(Bank.getNumNativeRegUnits()),
+      Name + "RegDiffLists",
+      Name + "LaneMaskLists",
+      Name + "RegStrings",
+      Name + "RegClassStrings",
+      Name + "SubRegIdxLists",
+      utostr(Bank.getSubRegIndices().size() + 1),
+      Name + "SubRegIdxRanges",
+      Name + "RegEncodingTable",
+  };
+  OS << "  InitMCRegisterInfo(" << join(Arguments, ",\n                     ") << ");\n\n";
+  Dwarf.EmitRegMapping(OS, DwarfRegMap::Mode::Constructor);
+  OS << "}\n\n";
+}
+
+void RegisterInfoEmitter::emitCalleeSavedRegs() {
+  const std::vector<Record*>& CSRs = Records.getAllDerivedDefinitions("CalleeSavedRegs");
+  for (const Record* CSR : CSRs)
+    emitSaveListAndMask(OS, Bank, CSR);
+  OS << "\n\n";
+
+  for (const CalleeSavedListing& Listing : CalleeSavedListings) {
+    OS << "ArrayRef<" << Listing.Type << "> " << ClassName << "::" << Listing.Function
+       << "() const {\n";
+    if (CSRs.empty()) {
+      OS << "  return None;\n";
+    } else {
+      OS << "  static " << Listing.Type << "const " << Listing.Array << "[] = {\n";
+      for (const Record* CSR : CSRs)
+        OS << "    " << Listing.BeforeName << CSR->getName() << Listing.AfterName << ",\n";
+      OS << "  };\n"
+         << "  return makeArrayRef(" << Listing.Array << ");\n";
+    }
+    OS << "}\n\n";
+  }
+}
+
+} // namespace vorn

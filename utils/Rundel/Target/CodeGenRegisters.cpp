@@ -1,0 +1,191 @@
+// The register bank: how it is built from the records, and the questions that it answers.
+
+#include "Target/CodeGenRegisters.h"
+
+#include "Target/CodeGenRegistersTuples.h"
+#include "vorn/Rundel/Error.h"
+
+#include <algorithm>
+#include <tuple>
+#include <unordered_set>
+#include <utility>
+
+namespace vorn {
+namespace {
+
+template <typename Less>
+std::vector<Record*> sortedBy(std::vector<Record*> Defs) {
+  std::ranges::stable_sort(Defs, Less());
+  return Defs;
+}
+
+/// Puts a class before its sub-classes: small spill slots first, and then large classes first.
+bool TopoOrderRC(const CodeGenRegisterClass& A, const CodeGenRegisterClass& B) {
+  return std::forward_as_tuple(A.SpillSize, A.SpillAlignment, B.Members.size(), A.Name) <
+         std::forward_as_tuple(B.SpillSize, B.SpillAlignment, A.Members.size(), B.Name);
+}
+
+} // namespace
+
+void reportNotARegister(const Record* Def) {
+  // Most records fail here already, with the name of a register field that they lack.
+  const CodeGenRegister Impostor(Def, 0);
+  PrintFatalError(Def->getLoc(), "'" + Def->getName() + "' is not a register");
+}
+
+CodeGenRegBank::CodeGenRegBank(RecordKeeper& Records) {
+  Sets.addFieldExpander("RegisterClass", "MemberList");
+  Sets.addFieldExpander("CalleeSavedRegs", "SaveList");
+  Sets.addExpander("RegisterTuples", std::make_unique<TupleExpander>(TupleRecords));
+
+  readSubRegIndices(Records);
+  readRegisters(Records);
+  linkRegisters();
+  readRegClasses(Records);
+  computeInferredRegisterClasses();
+  numberRegClasses();
+  CodeGenRegisterClass::computeSubClasses(*this);
+}
+
+void CodeGenRegBank::computeDerivedInfo() {
+  computeComposites();
+  computeSubRegLaneMasks();
+  computeRegUnitWeights();
+  computeRegUnitSets();
+  computeRegUnitLaneMasks();
+  for (CodeGenRegisterClass& RC : RegClasses)
+    RC.HasDisjunctSubRegs = std::ranges::any_of(RC.Members, &CodeGenRegister::HasDisjunctSubRegs);
+  orderUnitSets();
+}
+
+void CodeGenRegBank::readSubRegIndices(RecordKeeper& Records) {
+  const auto Defs = sortedBy<LessRecord>(Records.getAllDerivedDefinitions("SubRegIndex"));
+  for (const Record* Def : Defs)
+    getSubRegIdx(Def);
+  for (const Record* Def : Defs)
+    getSubRegIdx(Def)->updateComponents(*this);
+}
+
+void CodeGenRegBank::readRegisters(RecordKeeper& Records) {
+  std::unordered_set<std::string_view> Names;
+  for (const Record* Def :
+       sortedBy<LessRecordRegister>(Records.getAllDerivedDefinitions("Register"))) {
+    Names.insert(Def->getName());
+    addRegister(Def);
+  }
+
+  for (const Record* Tuples : Records.getAllDerivedDefinitions("RegisterTuples")) {
+    for (const Record* Def : sortedBy<LessRecordRegister>(*Sets.expand(Tuples))) {
+      // A definition that is also another kind of set expands to registers that exist already.
+      if (findReg(Def))
+        continue;
+      if (!Names.insert(Def->getName()).second)
+        PrintFatalError(Tuples->getLoc(),
+                        "Register tuple redefines register '" + Def->getName() + "'");
+      addRegister(Def);
+    }
+  }
+}
+
+void CodeGenRegBank::addRegister(const Record* Def) {
+  Def2Reg[Def] = &Registers.emplace_back(Def, Registers.size() + 1);
+}
+
+void CodeGenRegBank::linkRegisters() {
+  for (CodeGenRegister& Reg : Registers)
+    Reg.buildObjectGraph(*this);
+  for (const CodeGenRegister& Reg : Registers)
+    RegistersByName.emplace_second(Reg.TheDef->getValueAsString("AsmName"), &Reg);
+  for (CodeGenRegister& Reg : Registers)
+    Reg.computeSubRegs(*this);
+  for (CodeGenRegister& Reg : Registers)
+    if (Reg.CoveredBySubRegs)
+      Reg.computeSecondarySubRegs(*this);
+  for (CodeGenRegister& Reg : Registers)
+    Reg.computeSuperRegs(*this);
+  NumNativeRegUnits = RegUnits.size();
+}
+
+void CodeGenRegBank::readRegClasses(RecordKeeper& Records) {
+  for (Record* Def : Records.getAllDerivedDefinitions("RegisterClass")) {
+    const CodeGenRegisterClass& RC = RegClasses.emplace_back(*this, Def);
+    Def2RC[Def] = &RC;
+    Key2RC.emplace(RC.getKey(), &RC);
+  }
+  if (RegClasses.empty())
+    PrintFatalError("No 'RegisterClass' subclasses defined!");
+}
+
+void CodeGenRegBank::numberRegClasses() {
+  RegClasses.sort(TopoOrderRC);
+  int Number = 0;
+  for (CodeGenRegisterClass& RC : RegClasses)
+    RC.EnumValue = Number++;
+}
+
+unsigned CodeGenRegBank::newRegUnit(const CodeGenRegister* R0, const CodeGenRegister* R1) {
+  RegUnits.push_back({.Roots = {R0, R1}});
+  return RegUnits.size() - 1;
+}
+
+unsigned CodeGenRegBank::getTopoSig(const TopoSigId& Id) {
+  return TopoSigs.try_emplace(Id, TopoSigs.size()).first->second;
+}
+
+const CodeGenRegister* CodeGenRegBank::getReg(const Record* Def) const {
+  if (const CodeGenRegister* Reg = findReg(Def))
+    return Reg;
+  reportNotARegister(Def);
+}
+
+CodeGenRegister* CodeGenRegBank::getReg(const Record* Def) {
+  return &Registers[std::as_const(*this).getReg(Def)->EnumValue - 1];
+}
+
+const CodeGenRegister* CodeGenRegBank::getRegisterByName(StringRef Name) const {
+  return RegistersByName.lookup(Name);
+}
+
+const CodeGenRegisterClass* CodeGenRegBank::getRegClass(const Record* Def) const {
+  if (const CodeGenRegisterClass* RC = Def2RC.lookup(Def))
+    return RC;
+  PrintFatalError(Def->getLoc(), "Not a known RegisterClass!");
+}
+
+const CodeGenRegisterClass* CodeGenRegBank::getRegClassForRegister(const Record* R) const {
+  const CodeGenRegister* Reg = getReg(R);
+  const CodeGenRegisterClass* Found = nullptr;
+  for (const CodeGenRegisterClass& RC : RegClasses) {
+    if (!RC.contains(Reg))
+      continue;
+    if (Found && RC.VTs != Found->VTs)
+      return nullptr;
+    if (!Found || RC.hasSubClass(Found))
+      Found = &RC;
+    else if (!Found->hasSubClass(&RC))
+      return nullptr;
+  }
+  return Found;
+}
+
+BitVector CodeGenRegBank::computeCoveredRegisters(ArrayRef<Record*> Regs) const {
+  SetVector<const CodeGenRegister*> Set;
+  for (const Record* Def : Regs)
+    if (const CodeGenRegister* Reg = getReg(Def); Set.insert(Reg))
+      Reg->addSubRegsPreOrder(Set);
+
+  // The set grows during the walk, so that covered registers go on to cover larger ones.
+  const auto IsInSet = [&](const auto& Entry) { return Set.count(Entry.second) != 0; };
+  for (size_t I = 0; I != Set.size(); ++I)
+    for (const CodeGenRegister* Super : Set[I]->getSuperRegs())
+      if (Super->CoveredBySubRegs && !Set.count(Super) &&
+          std::ranges::all_of(Super->getSubRegs(), IsInSet))
+        Set.insert(Super);
+
+  BitVector Covered(Registers.size() + 1);
+  for (const CodeGenRegister* Reg : Set)
+    Covered.set(Reg->EnumValue);
+  return Covered;
+}
+
+} // namespace vorn
