@@ -18,7 +18,7 @@ void printLine(raw_ostream& OS, const Twine& Prefix, char Fill, StringRef Suffix
   OS << Line << Suffix << '\n';
 }
 
-/// Writes \p Text inside the frame, on as many lines as it needs and at least one.
+/// Writes `Text` inside the frame, on as many lines as it needs and at least one.
 void printFramed(raw_ostream& OS, StringRef Text) {
   const StringRef Left = "|* ";
   const StringRef Right = " *|";

@@ -12,7 +12,7 @@ namespace {
 
 using StringPair = StringMatcher::StringPair;
 
-/// \p Text with its line breaks as escapes, and a backslash before each of \p Special.
+/// `Text` with its line breaks as escapes, and a backslash before each of `Special`.
 std::string escape(StringRef Text, StringRef Special) {
   std::string Result;
   for (char C : Text) {
@@ -27,7 +27,7 @@ std::string escape(StringRef Text, StringRef Special) {
   return Result;
 }
 
-/// Removes and returns the leading run of \p Pairs whose strings have the same \p Key.
+/// Removes and returns the leading run of `Pairs` whose strings have the same `Key`.
 template <typename KeyFn>
 std::span<const StringPair* const> takeRun(std::span<const StringPair* const>& Pairs, KeyFn Key) {
   const auto End = std::ranges::find_if(

@@ -1,6 +1,9 @@
 // Pieces of generated text that several backends write alike.
 #include "EmitterSupport.h"
 
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+
 #include <cassert>
 
 namespace vorn {
@@ -16,6 +19,20 @@ const char* getMinimalTypeForRange(uint64_t Range) {
   if (Range <= UINT8_MAX)
     return "uint8_t";
   return Range <= UINT16_MAX ? "uint16_t" : "uint32_t";
+}
+
+std::vector<FeatureTest> parseFeatureTests(StringRef Condition, const Record* Owner) {
+  std::vector<FeatureTest> Tests;
+  do {
+    const auto [Item, Rest] = Condition.split(',');
+    const bool IsNegated = Item.starts_with('!');
+    const StringRef Feature = Item.substr(IsNegated);
+    if (Feature.empty())
+      PrintFatalError(Owner->getLoc(), "empty feature name in AssemblerCondString");
+    Tests.push_back({Feature, IsNegated});
+    Condition = Rest;
+  } while (!Condition.empty());
+  return Tests;
 }
 
 } // namespace vorn

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorn {
+
+class Record;
 
 /// Encloses what is written during its lifetime in a section that the consumer selects, once, by
 /// defining a macro:
@@ -29,7 +32,16 @@ private:
   std::string Macro;
 };
 
-/// The name of the narrowest unsigned type, of at most 32 bits, that holds \p Range.
+/// The name of the narrowest unsigned type, of at most 32 bits, that holds `Range`.
 const char* getMinimalTypeForRange(uint64_t Range);
+
+/// One item of an "AssemblerCondString": a feature that must be on, or with "!" off.
+struct FeatureTest {
+  StringRef Feature;
+  bool IsNegated;
+};
+
+/// Splits a condition at its commas; one may trail. An empty name is a fatal error at `Owner`.
+std::vector<FeatureTest> parseFeatureTests(StringRef Condition, const Record* Owner);
 
 } // namespace vorn

@@ -56,7 +56,7 @@ public:
     return Entries;
   }
 
-  /// The offset of \p Seq, which must be a suffix of an added sequence.
+  /// The offset of `Seq`, which must be a suffix of an added sequence.
   unsigned get(const SeqT& Seq) const {
     assert(LaidOut && "Call layout() before get()");
     auto Holder = Seqs.lower_bound(Seq);

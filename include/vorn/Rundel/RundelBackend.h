@@ -6,7 +6,7 @@
 
 namespace vorn {
 
-/// Writes a framed comment that shows \p Desc and warns against editing the file.
+/// Writes a framed comment that shows `Desc` and warns against editing the file.
 void emitSourceFileHeader(StringRef Desc, raw_ostream& OS);
 
 } // namespace vorn

@@ -21,14 +21,14 @@ public:
   StringMatcher(StringRef StrVariableName, const std::vector<StringPair>& Matches, raw_ostream& OS)
       : StrVariableName(StrVariableName), Matches(Matches), OS(OS) {}
 
-  /// \p Indent is the level of the surrounding code, 0 directly inside a function.
+  /// `Indent` is the level of the surrounding code, 0 directly inside a function.
   void Emit(unsigned Indent = 0) const;
 
 private:
   /// Strings of one length, in ascending order.
   using Candidates = std::span<const StringPair* const>;
 
-  /// Tells apart strings that agree before \p CharNo. Returns whether the code can fall out.
+  /// Tells apart strings that agree before `CharNo`. Returns whether the code can fall out.
   bool EmitStringMatcherForChar(Candidates Group, size_t CharNo, unsigned Level) const;
   void emitSwitch(Candidates Group, size_t CharNo, unsigned Level) const;
   void emitComparison(StringRef Expected, size_t CharNo, unsigned Level) const;
@@ -40,7 +40,7 @@ private:
   raw_ostream& OS;
 };
 
-/// \p Text as it must be spelled between two \p Quote characters to keep its bytes: backslashes,
+/// `Text` as it must be spelled between two `Quote` characters to keep its bytes: backslashes,
 /// line breaks and the quote are escaped, and nothing else is.
 std::string escapeForLiteral(StringRef Text, char Quote = '"');
 

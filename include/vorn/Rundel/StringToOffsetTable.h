@@ -12,7 +12,7 @@ namespace vorn {
 /// Concatenates distinct strings. Only whole strings are shared, not their tails.
 class StringToOffsetTable {
 public:
-  /// The offset of \p Str, which is appended if it is new.
+  /// The offset of `Str`, which is appended if it is new.
   unsigned GetOrAddStringOffset(StringRef Str, bool AppendZero = true);
 
   /// Writes all strings as one string literal over several lines, without a final line break.

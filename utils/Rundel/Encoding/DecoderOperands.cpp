@@ -1,0 +1,227 @@
+// How the fixed-length decoder rebuilds an instruction's operands from the bits of its word.
+#include "Encoding/DecoderOperands.h"
+
+#include "Encoding/InstBits.h"
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+#include "vorn/Support/Debug.h"
+#include "vorn/Support/raw_ostream.h"
+
+#include <algorithm>
+
+#define DEBUG_TYPE "decoder-emitter"
+
+namespace vorn {
+namespace {
+
+/// The "DecoderMethod" of an operand type; empty if it has none that is a string.
+StringRef getDecoderMethod(const Record* Type) {
+  const RecordVal* Field = Type->getValue("DecoderMethod");
+  const auto* Method = Field ? dyn_cast<StringInit>(Field->getValue()) : nullptr;
+  return Method ? StringRef(Method->getValue()) : StringRef();
+}
+
+/// The record that decides how an operand type is decoded.
+const Record* unwrapRegisterOperand(const Record* Type) {
+  return Type->isSubClassOf("RegisterOperand") ? Type->getValueAsDef("RegClass") : Type;
+}
+
+/// A step, still without slices, for an unwrapped operand type.
+OperandInfo describeType(const Record* Type) {
+  OperandInfo Info;
+  if (Type->isSubClassOf("RegisterClass"))
+    Info.Decoder = "Decode" + Type->getName() + "RegisterClass";
+  else if (Type->isSubClassOf("PointerLikeRegClass"))
+    Info.Decoder = "DecodePointerLikeRegClass" + utostr(Type->getValueAsInt("RegClassKind"));
+  else
+    Info.Decoder = getDecoderMethod(Type);
+
+  if (const RecordVal* Field = Type->getValue("hasCompleteDecoder"))
+    Info.IsComplete = getFixedBit(Field->getValue()).value_or(true);
+  return Info;
+}
+
+/// The flat operand that the first tied sub-operand of `Op` is tied to.
+std::optional<unsigned> getFirstTie(const CGIOperandList::OperandInfo& Op) {
+  const auto Tie = std::ranges::find_if(Op.Constraints, &CGIOperandList::ConstraintInfo::isTied);
+  return Tie == Op.Constraints.end() ? std::nullopt : std::optional(Tie->getTiedOperand());
+}
+
+/// Finds the bits of each operand of one instruction, by position, by name or through a tie.
+class OperandAnalysis {
+public:
+  OperandAnalysis(const CodeGenInstruction& Inst, const BitsInit* Bits);
+
+  void assignPositionalFields(const Record* InstructionSet);
+  OperandInfoList collectSteps() const;
+
+private:
+  /// What is known about an operand before its turn comes.
+  struct OperandState {
+    std::optional<unsigned> TiePartner;
+    OperandInfoList Positional;   ///< A step for each field that was assigned by position.
+    bool DecodesAllParts = false; ///< Its own decoder also adds the operands tied to it.
+  };
+
+  void addPositionalField(StringRef FieldName, unsigned Flat, FieldSlice Slice);
+  const OperandInfo* findTiedStep(unsigned Index, unsigned Partner) const;
+  OperandInfo describeNamedOperand(unsigned Index) const;
+
+  const Record* Def;
+  const CGIOperandList& Operands;
+  ArrayRef<const Init*> Bits;
+  std::vector<OperandState> States; ///< By operand index.
+};
+
+OperandAnalysis::OperandAnalysis(const CodeGenInstruction& Inst, const BitsInit* Bits)
+    : Def(Inst.TheDef), Operands(Inst.Operands), Bits(Bits->getBits()), States(Operands.size()) {
+  for (unsigned Index = 0; Index != Operands.size(); ++Index) {
+    if (const std::optional<unsigned> Tie = getFirstTie(Operands[Index])) {
+      const unsigned Partner = Operands.getSubOperandNumber(*Tie).first;
+      States[Index].TiePartner = Partner;
+      States[Partner].TiePartner = Index;
+    }
+  }
+}
+
+void OperandAnalysis::assignPositionalFields(const Record* InstructionSet) {
+  PositionalOperands Positional(Operands, InstructionSet);
+  for (const RecordVal& Field : Def->getValues()) {
+    const std::string& Name = Field.getName();
+    if (unsigned Index; !isOperandField(Field) || Operands.hasOperandNamed(Name, Index))
+      continue;
+    const auto RefersToField = [&](const Init* Bit) { return refersToVariable(Bit, Name); };
+    const auto First = std::ranges::find_if(Bits, RefersToField);
+    if (First == Bits.end())
+      continue;
+    const unsigned Start = First - Bits.begin();
+    const unsigned Width = std::find_if_not(First, Bits.end(), RefersToField) - First;
+
+    const std::optional<unsigned> Flat = Positional.next();
+    if (!Flat)
+      PrintFatalError(Def->getLoc(), "no operand for positional field '" + Name + "'");
+    addPositionalField(Name, *Flat, {Start, Width, 0});
+  }
+}
+
+void OperandAnalysis::addPositionalField(StringRef FieldName, unsigned Flat, FieldSlice Slice) {
+  const auto [Index, SubIndex] = Operands.getSubOperandNumber(Flat);
+  const CGIOperandList::OperandInfo& Op = Operands[Index];
+  DEBUG(dbgs() << "Numbered operand mapping for " << Def->getName() << ": " << Op.Name << '('
+               << Index << ", " << SubIndex << ") => " << FieldName << '\n');
+
+  const unsigned NumParts = Op.MIOperandInfo ? Op.MIOperandInfo->getNumArgs() : 0;
+  const Record* Type = Op.OperandRec;
+  if (getDecoderMethod(Type).empty() && NumParts != 0)
+    Type = getDefOrNull(Op.MIOperandInfo->getArg(SubIndex));
+  if (!Type)
+    PrintFatalError(Def->getLoc(), "operand '" + Op.Name + "' is not a record");
+  Type = unwrapRegisterOperand(Type);
+
+  OperandState& State = States[Index];
+  State.Positional.emplace_back(describeType(Type)).Slices.push_back(Slice);
+  State.DecodesAllParts |= NumParts > 1 && !getDecoderMethod(Type).empty();
+}
+
+OperandInfoList OperandAnalysis::collectSteps() const {
+  OperandInfoList Steps;
+  for (unsigned Index = 0; Index != Operands.size(); ++Index) {
+    const auto& [Partner, Positional, DecodesAllParts] = States[Index];
+    if (!Positional.empty()) {
+      Steps.insert(Steps.end(), Positional.begin(), Positional.end());
+    } else if (Partner && !States[*Partner].Positional.empty()) {
+      if (const OperandInfo* Step = findTiedStep(Index, *Partner))
+        Steps.push_back(*Step);
+    } else if (OperandInfo Step = describeNamedOperand(Index); !Step.Slices.empty()) {
+      Steps.push_back(std::move(Step));
+    }
+  }
+  return Steps;
+}
+
+/// The positional step of `Partner` that also decodes the operand tied to it, if that needs one.
+const OperandInfo* OperandAnalysis::findTiedStep(unsigned Index, unsigned Partner) const {
+  const OperandState& State = States[Partner];
+  if (State.DecodesAllParts)
+    return nullptr;
+  // Whichever of the two comes later holds the constraint.
+  std::optional<unsigned> Tie = getFirstTie(Operands[Partner]);
+  if (!Tie)
+    Tie = getFirstTie(Operands[Index]);
+  const unsigned SubIndex = Operands.getSubOperandNumber(Tie.value()).second;
+  if (SubIndex >= State.Positional.size())
+    PrintFatalError(Def->getLoc(), "cannot decode tied operand '" + Operands[Index].Name + "'");
+  return &State.Positional[SubIndex];
+}
+
+/// The step that gathers the bits named like the operand or like its tie partner.
+OperandInfo OperandAnalysis::describeNamedOperand(unsigned Index) const {
+  const StringRef Name = Operands[Index].Name;
+  const StringRef PartnerName = Operands[States[Index].TiePartner.value_or(Index)].Name;
+
+  OperandInfo Step = describeType(unwrapRegisterOperand(Operands[Index].OperandRec));
+  for (unsigned Position = 0; Position != Bits.size(); ++Position) {
+    const Init* Bit = Bits[Position];
+    if (!refersToVariable(Bit, Name) && !refersToVariable(Bit, PartnerName))
+      continue;
+    FieldSlice* Last = Step.Slices.empty() ? nullptr : &Step.Slices.back();
+    if (Last && Position == Last->Start + Last->Width &&
+        (isa<VarInit>(Bit) || Bit->getBitNum() == Last->Offset + Last->Width))
+      ++Last->Width;
+    else
+      Step.Slices.push_back({Position, 1, Bit->getBitNum()});
+  }
+  return Step;
+}
+
+/// Writes the statements that put an operand's value into `tmp`.
+void emitGather(ArrayRef<FieldSlice> Slices, raw_ostream& OS) {
+  const bool IsSplit = Slices.size() != 1;
+  if (IsSplit)
+    OS << "    tmp = 0;\n";
+  for (const auto& [Start, Width, Offset] : Slices) {
+    OS << "    tmp " << (IsSplit ? "|=" : "=") << " fieldFromInstruction(insn, " << Start << ", "
+       << Width << ')';
+    if (IsSplit || Offset != 0)
+      OS << " << " << Offset;
+    OS << ";\n";
+  }
+}
+
+} // namespace
+
+std::optional<OperandInfoList> populateInstruction(const CodeGenTarget& Target,
+                                                   const CodeGenInstruction& Inst) {
+  const Record* Def = Inst.TheDef;
+  const BitsInit* Bits = Def->getValueAsBitsInit("Inst");
+  if (std::ranges::none_of(Bits->getBits(), &Init::isComplete))
+    return std::nullopt;
+
+  if (const std::string& Method = Def->getValueAsString("DecoderMethod"); !Method.empty())
+    return OperandInfoList{{{}, Method, Def->getValueAsBit("hasCompleteDecoder")}};
+
+  OperandAnalysis Analysis(Inst, Bits);
+  const Record* InstructionSet = Target.getInstructionSet();
+  if (InstructionSet->getValueAsBit("decodePositionallyEncodedOperands"))
+    Analysis.assignPositionalFields(InstructionSet);
+  return Analysis.collectSteps();
+}
+
+std::string getDecoderText(const OperandInfoList& Operands, const DecoderSyntax& Syntax) {
+  std::string Text;
+  raw_string_ostream OS(Text);
+  for (const auto& [Slices, Decoder, IsComplete] : Operands) {
+    if (!Slices.empty())
+      emitGather(Slices, OS);
+    if (Decoder.empty())
+      OS << "    MI.addOperand(MCOperand::createImm(tmp));\n";
+    else
+      OS << "    " << Syntax.CheckPrefix << Decoder << "(MI, " << (Slices.empty() ? "insn" : "tmp")
+         << ", Address, Decoder)" << Syntax.CheckSuffix << " { "
+         << (IsComplete ? "" : "DecodeComplete = false; ") << "return MCDisassembler::Fail; }\n";
+  }
+  return Text;
+}
+
+} // namespace vorn

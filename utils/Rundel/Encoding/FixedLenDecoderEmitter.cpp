@@ -1,0 +1,101 @@
+// The decoder for targets whose instructions are words of a few fixed sizes.
+#include "Encoding/FixedLenDecoderEmitter.h"
+
+#include "Encoding/DecoderFunctions.h"
+#include "Encoding/DecoderTable.h"
+#include "Encoding/FilterChooser.h"
+#include "vorn/Rundel/Record.h"
+#include "vorn/Support/FormattedStream.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+class FixedLenDecoderEmitter {
+public:
+  FixedLenDecoderEmitter(CodeGenTarget& Target, const DecoderSyntax& Syntax)
+      : Target(Target), Info(Target.getTargetRecord(), Syntax) {}
+
+  void run(raw_ostream& OS);
+
+private:
+  /// The instructions of one table, by decoder namespace and width in bits.
+  using GroupMap = std::map<std::pair<StringRef, uint64_t>, std::vector<DecodableInst>>;
+
+  GroupMap groupInstructions() const;
+  void emitTable(GroupMap::value_type& Group, raw_ostream& OS);
+
+  CodeGenTarget& Target;
+  DecoderTableInfo Info;
+};
+
+void FixedLenDecoderEmitter::run(raw_ostream& OS) {
+  OS << R"(#include "vorn/MC/MCInst.h"
+#include "vorn/Support/Debug.h"
+#include "vorn/Support/DataTypes.h"
+#include "vorn/Support/LEB128.h"
+#include "vorn/Support/raw_ostream.h"
+#include <assert.h>
+
+namespace vorn {
+
+)";
+  emitFieldFromInstruction(OS);
+
+  Target.reverseBitsForLittleEndianEncoding();
+  for (GroupMap::value_type& Group : groupInstructions())
+    emitTable(Group, OS);
+
+  emitCheckDecoderPredicate(Info.Predicates.getTexts(), OS);
+  emitDecodeToMCInst(Info.Decoders.getTexts(), OS);
+  emitDecodeInstruction(OS);
+  OS << "\n} // End vorn namespace\n";
+}
+
+FixedLenDecoderEmitter::GroupMap FixedLenDecoderEmitter::groupInstructions() const {
+  GroupMap Groups;
+  const std::vector<const CodeGenInstruction*>& Instructions = Target.getInstrsByEnum();
+  for (unsigned Opcode = 0; Opcode != Instructions.size(); ++Opcode) {
+    const CodeGenInstruction& Inst = *Instructions[Opcode];
+    const Record* Def = Inst.TheDef;
+    // No "Inst" is anywhere near as wide as the cap, so a negative size is refused like a huge one.
+    const uint64_t Size = std::min<uint64_t>(Def->getValueAsInt("Size"), UINT32_MAX);
+    if (Inst.isTargetIndependent() || Inst.isPseudo || Def->getValueAsBit("isAsmParserOnly") ||
+        Inst.isCodeGenOnly)
+      continue;
+    const StringRef Namespace = Def->getValueAsString("DecoderNamespace");
+    if (Size == 0)
+      continue;
+    if (std::optional<OperandInfoList> Operands = populateInstruction(Target, Inst))
+      Groups[{Namespace, Size * 8}].push_back({Def, Opcode, std::move(*Operands), {}});
+  }
+  return Groups;
+}
+
+void FixedLenDecoderEmitter::emitTable(GroupMap::value_type& Group, raw_ostream& OS) {
+  const auto& [Namespace, BitWidth] = Group.first;
+  DecodableList Instructions;
+  for (DecodableInst& Inst : Group.second) {
+    Inst.Bits = insnWithID(Inst.TheDef, BitWidth);
+    Instructions.push_back(&Inst);
+  }
+  const FilterChooser Root(Instructions, insn_t(BitWidth, BIT_UNTESTED), nullptr);
+  const DecoderTable Table = Info.buildTable(Root);
+
+  formatted_raw_ostream Columns(OS);
+  Columns << "static const uint8_t DecoderTable" << Namespace << BitWidth << "[] = {\n";
+  printDecoderTable(Table, Target.getInstrsByEnum(), Columns);
+  Columns << "  0\n};\n\n";
+}
+
+} // namespace
+
+void EmitFixedLenDecoder(CodeGenTarget& Target, raw_ostream& OS, const DecoderSyntax& Syntax) {
+  FixedLenDecoderEmitter(Target, Syntax).run(OS);
+}
+
+} // namespace vorn
