@@ -21,6 +21,7 @@ class CodeGenInstruction;
 class CodeGenSchedModels;
 class CodeGenTarget;
 class PredTransitions;
+struct PredTransition;
 
 using RecVec = std::vector<Record*>;
 using IdxVec = std::vector<unsigned>;
@@ -30,6 +31,9 @@ inline constexpr unsigned AllProcessors = 0;
 
 /// The record in a field that may be left unset, or null.
 Record* getOptionalDef(const Record* Def, StringRef Field);
+
+/// For debug output: each index followed by ", ".
+std::string formatIndices(ArrayRef<unsigned> Indices);
 
 /// The use of one operand: a scheduling read or write.
 struct CodeGenSchedRW {
@@ -84,7 +88,16 @@ struct CodeGenSchedClass {
   RecVec InstRWs;
 
   bool isInferred() const { return !ItinClassDef; }
+  bool isVariant() const { return !Transitions.empty(); }
   void dump(const CodeGenSchedModels* SchedModels) const;
+};
+
+/// A resource that stands for any one of its members.
+struct ProcResGroup {
+  Record* TheDef;
+  RecVec Members;
+
+  bool containsAll(ArrayRef<Record*> Resources) const;
 };
 
 /// What the processors that share a machine model, or a set of itineraries, have in common.
@@ -102,6 +115,8 @@ struct CodeGenProcModel {
   RecVec WriteResDefs;
   RecVec ReadAdvanceDefs;
   RecVec ProcResourceDefs;
+  /// The groups among `ProcResourceDefs`, in the same order.
+  std::vector<ProcResGroup> ProcResGroups;
 
   CodeGenProcModel(unsigned Idx, std::string Name, Record* ModelDef, Record* ItinsDef);
 
@@ -110,13 +125,19 @@ struct CodeGenProcModel {
   bool hasInstrSchedModel() const { return !WriteResDefs.empty() || !ItinRWDefs.empty(); }
   /// The number, from 1, of one of `ProcResourceDefs`; fatal for any other record.
   unsigned getProcResourceIdx(const Record* ResDef) const;
+  /// Ends the run because `TargetDef` is a second replacement for one read or write.
+  [[noreturn]] void reportSecondAlias(const Record* TargetDef) const;
   void dump() const;
 
 private:
   friend class CodeGenSchedModels;
 
-  /// The members of the three resource lists, while they are being collected.
-  DenseSet<const Record*> KnownWriteRes, KnownReadAdvances, KnownResources;
+  /// Returns whether the resource is new to the model.
+  bool addResource(Record* ResDef);
+  /// Puts the lists in their final order.
+  void numberResources();
+
+  DenseSet<const Record*> KnownWriteRes, KnownReadAdvances;
   DenseMap<const Record*, unsigned> ProcResourceIndices;
 };
 
@@ -189,14 +210,15 @@ private:
   void addProcModel(const Record* ProcDef);
   void collectProcItins();
   void collectProcItinRW();
+  ArrayRef<ItinRWMatch> getItinRWs(const Record* ItinClassDef) const;
   void checkCompleteness() const;
 
   // CodeGenScheduleReadWrites.cpp
+  static bool hasSchedRW(const CodeGenInstruction& Inst);
   void collectSchedRW();
   void addSchedRWs(RecVec Defs, bool IsRead);
   void linkSequence(CodeGenSchedRW& Write);
   void linkAlias(Record* AliasDef);
-  CodeGenSchedRW* findSchedRW(const Record* Def);
   std::string genRWName(ArrayRef<unsigned> Seq, bool IsRead) const;
   unsigned findOrInsertRW(const IdxVec& Seq, bool IsRead);
   const CodeGenSchedRW* findAliasForProc(const CodeGenSchedRW& RW,
@@ -211,7 +233,7 @@ private:
                          const IdxVec& ProcIndices);
   std::string createSchedClassName(const Record* ItinClassDef, ArrayRef<unsigned> OperWrites,
                                    ArrayRef<unsigned> OperReads) const;
-  void createInstRWClass(Record* InstRWDef, IdxVec& ClassSizes);
+  void createInstRWClass(Record* InstRWDef, DenseMap<unsigned, unsigned>& ClassSizes);
   void splitSchedClass(unsigned OldIdx, const RecVec& Instrs, Record* InstRWDef);
   void dumpInstrSchedInfo(const CodeGenInstruction& Inst) const;
 
@@ -222,9 +244,12 @@ private:
   void inferFromOverride(PredTransitions& Engine, const Record* Def, unsigned FromIdx);
   void inferFromRW(PredTransitions& Engine, ArrayRef<unsigned> OperWrites,
                    ArrayRef<unsigned> OperReads, unsigned FromIdx, const IdxVec& ProcIndices);
+  void addTransition(const PredTransition& Trans, unsigned FromIdx);
+  IdxVec getResolvedOperands(const PredTransition& Trans, bool IsRead);
 
   // CodeGenScheduleResources.cpp
   void collectProcResources();
+  void collectDeclaredResources();
   void collectItinProcResources(const Record* ItinClassDef);
   void collectRWResources(ArrayRef<unsigned> Writes, ArrayRef<unsigned> Reads,
                           ArrayRef<unsigned> ProcIndices);
@@ -248,7 +273,7 @@ private:
   /// The first entry that stands for exactly these members, by kind.
   std::map<std::pair<bool, IdxVec>, unsigned> SequenceIndices;
   /// The first class with this itinerary class, these writes and these reads.
-  std::map<std::tuple<const Record*, IdxVec, IdxVec>, unsigned, std::less<>> ClassIndices;
+  std::map<std::tuple<const Record*, IdxVec, IdxVec>, unsigned> ClassIndices;
   DenseMap<const Record*, unsigned> InstrClassMap;
 
   // Built on first use, so that an action reads no field that it does not need.

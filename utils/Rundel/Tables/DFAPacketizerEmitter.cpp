@@ -1,0 +1,278 @@
+// -gen-dfa-packetizer: reads the units that each itinerary needs, and writes the automaton over
+// them as two tables.
+#include "Backends.h"
+
+#include "Tables/PacketizerAutomaton.h"
+#include "Target/CodeGenTarget.h"
+#include "vorn/ADT/DenseMap.h"
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+#include "vorn/Rundel/RundelBackend.h"
+#include "vorn/Support/Debug.h"
+#include "vorn/Support/raw_ostream.h"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+#include <utility>
+#include <vector>
+
+#define DEBUG_TYPE "dfa-emitter"
+
+namespace vorn {
+namespace {
+
+raw_ostream& traceHeading() { return dbgs() << std::string(77, '-') << '\n'; }
+
+std::string describeUnit(const Record* Unit, unsigned Mask) {
+  return Unit->getName() + ":0x" + utohexstr(Mask);
+}
+
+void traceStage(size_t Idx, ArrayRef<Record*> Units, unsigned Mask) {
+  dbgs() << "        stage:" << Idx << " [" << Units.size() << " units]:";
+  size_t Column = 26;
+  for (size_t UnitIdx = 0; UnitIdx < Units.size(); ++UnitIdx) {
+    dbgs() << ' ' << UnitIdx << ':' << Units[UnitIdx]->getName();
+    Column += Units[UnitIdx]->getName().size() + 3;
+  }
+  for (; Column <= 64; Column += 8)
+    dbgs() << '\t';
+  dbgs() << " (bits: 0x" << utohexstr(Mask) << ")\n";
+}
+
+/// A list with at most one entry for each bit of a mask.
+std::vector<Record*> getResourceList(const Record* Def, StringRef Field) {
+  std::vector<Record*> List = Def->getValueAsListOfDefs(Field);
+  if (List.size() > DFA_MAX_RESOURCES)
+    PrintFatalError(Def->getLoc(), "'" + Def->getName() + "' has more than " +
+                                       Twine(DFA_MAX_RESOURCES) + " entries in " + Field +
+                                       ", too many for the packetizer");
+  return List;
+}
+
+class DFAPacketizerEmitter {
+public:
+  DFAPacketizerEmitter(const RecordKeeper& Records, std::string Target)
+      : Records(Records), Target(std::move(Target)) {}
+
+  void run(raw_ostream& OS);
+
+private:
+  void collectAllFuncUnits(ArrayRef<Record*> Itineraries);
+  void collectAllComboFuncs();
+  void collectOneComboFunc(const Record* Combo);
+  void collectAllInsnClasses(const Record* Itinerary);
+  void collectOneInsnClass(const Record* ItinData);
+  unsigned getStageMask(const Record* Stage, ArrayRef<Record*> Units) const;
+
+  void writeTableAndAPI(raw_ostream& OS, const DFA& Automaton) const;
+  void writeSummary(raw_ostream& OS, size_t NumStates) const;
+  std::vector<size_t> writeInputTable(raw_ostream& OS, const DFA& Automaton) const;
+  void writeEntryTable(raw_ostream& OS, ArrayRef<size_t> FirstRows) const;
+  void writeFactory(raw_ostream& OS) const;
+
+  const RecordKeeper& Records;
+  const std::string Target;
+  /// One map serves all itineraries: a unit that several list has its place in the last of them.
+  DenseMap<const Record*, unsigned> UnitMasks;
+  ComboMasks Combos = {};
+  /// One for each itinerary entry that needs a unit.
+  std::vector<InsnClass> InsnClasses;
+
+  // For the summary in the output.
+  size_t NumItinEntries = 0;
+  size_t MaxResources = 0;
+  size_t NumCombos = 0;
+  size_t MaxStages = 0;
+};
+
+void DFAPacketizerEmitter::run(raw_ostream& OS) {
+  std::vector<Record*> Itineraries = Records.getAllDerivedDefinitions("ProcessorItineraries");
+  collectAllFuncUnits(Itineraries);
+  collectAllComboFuncs();
+
+  std::erase_if(Itineraries, [](const Record* Def) { return Def->getName() == "NoItineraries"; });
+  if (!Itineraries.empty() && Records.getAllDerivedDefinitions("InstrItinClass").empty())
+    return;
+  for (const Record* Itinerary : Itineraries)
+    collectAllInsnClasses(Itinerary);
+
+  writeTableAndAPI(OS, buildDFA(InsnClasses, Combos));
+}
+
+void DFAPacketizerEmitter::collectAllFuncUnits(ArrayRef<Record*> Itineraries) {
+  DEBUG(traceHeading() << "collectAllFuncUnits (" << Itineraries.size() << " itineraries)\n");
+  for (size_t Idx = 0; Idx < Itineraries.size(); ++Idx) {
+    const std::vector<Record*> Units = getResourceList(Itineraries[Idx], "FU");
+    MaxResources = std::max(MaxResources, Units.size());
+    DEBUG(dbgs() << "    FU:" << Idx << " (" << Units.size() << " FUs) "
+                 << Itineraries[Idx]->getName());
+    for (size_t Bit = 0; Bit < Units.size(); ++Bit) {
+      UnitMasks[Units[Bit]] = 1u << Bit;
+      DEBUG(dbgs() << ' ' << describeUnit(Units[Bit], 1u << Bit));
+    }
+    DEBUG(dbgs() << '\n');
+  }
+}
+
+void DFAPacketizerEmitter::collectAllComboFuncs() {
+  const std::vector<Record*> Sets = Records.getAllDerivedDefinitions("ComboFuncUnits");
+  DEBUG(traceHeading() << "collectAllComboFuncs (" << Sets.size() << " sets)\n");
+  for (size_t Idx = 0; Idx < Sets.size(); ++Idx) {
+    const std::vector<Record*> Entries = getResourceList(Sets[Idx], "CFD");
+    NumCombos += Entries.size();
+    DEBUG(dbgs() << "    CFD:" << Idx << " (" << Entries.size() << " combo FUs) "
+                 << Sets[Idx]->getName() << '\n');
+    for (const Record* Combo : Entries)
+      collectOneComboFunc(Combo);
+  }
+}
+
+/// A unit that no itinerary lists becomes known here, with the mask 0.
+void DFAPacketizerEmitter::collectOneComboFunc(const Record* Combo) {
+  const Record* ComboUnit = Combo->getValueAsDef("TheComboFunc");
+  const std::vector<Record*> Members = Combo->getValueAsListOfDefs("FuncList");
+  const unsigned ComboBit = UnitMasks[ComboUnit];
+  DEBUG(dbgs() << "      combo: " << describeUnit(ComboUnit, ComboBit) << '\n');
+
+  unsigned Mask = ComboBit;
+  for (const Record* Member : Members) {
+    Mask |= UnitMasks[Member];
+    DEBUG(dbgs() << "        " << describeUnit(Member, UnitMasks[Member]) << '\n');
+  }
+  if (ComboBit != 0)
+    Combos[std::countr_zero(ComboBit)] = Mask;
+  DEBUG(dbgs() << "          => combo bits: " << describeUnit(ComboUnit, ComboBit) << " = 0x"
+               << utohexstr(Mask) << '\n');
+}
+
+void DFAPacketizerEmitter::collectAllInsnClasses(const Record* Itinerary) {
+  const std::vector<Record*> Entries = Itinerary->getValueAsListOfDefs("IID");
+  NumItinEntries += Entries.size();
+  DEBUG(traceHeading() << "collectAllInsnClasses " << Itinerary->getName() << " (" << Entries.size()
+                       << " classes)\n");
+  for (const Record* ItinData : Entries)
+    collectOneInsnClass(ItinData);
+}
+
+void DFAPacketizerEmitter::collectOneInsnClass(const Record* ItinData) {
+  const std::vector<Record*> Stages = ItinData->getValueAsListOfDefs("Stages");
+  MaxStages = std::max(MaxStages, Stages.size());
+  DEBUG(const Record* ItinClass = ItinData->getValueAsDef("TheClass");
+        dbgs() << "    " << ItinClass->getName() << '\n');
+
+  InsnClass Class;
+  for (size_t Idx = 0; Idx < Stages.size(); ++Idx) {
+    const std::vector<Record*> Units = Stages[Idx]->getValueAsListOfDefs("Units");
+    const unsigned Mask = getStageMask(Stages[Idx], Units);
+    DEBUG(traceStage(Idx, Units, Mask));
+    if (Mask != 0)
+      Class.push_back(Mask);
+  }
+  if (Class.size() > DFA_MAX_RESTERMS)
+    PrintFatalError(ItinData->getLoc(), "Itinerary data '" + ItinData->getName() +
+                                            "' has more than " + Twine(DFA_MAX_RESTERMS) +
+                                            " stages with units, too many for the packetizer");
+  DEBUG(dbgs() << "        " << describeInsnClass(Class) << '\n');
+  if (!Class.empty())
+    InsnClasses.push_back(std::move(Class));
+}
+
+unsigned DFAPacketizerEmitter::getStageMask(const Record* Stage, ArrayRef<Record*> Units) const {
+  unsigned Mask = 0;
+  for (const Record* Unit : Units) {
+    if (!UnitMasks.count(Unit))
+      PrintFatalError(Stage->getLoc(), "Stage '" + Stage->getName() + "' needs the unit '" +
+                                           Unit->getName() + "', which is in no FU list");
+    Mask |= UnitMasks.lookup(Unit);
+  }
+  return Mask;
+}
+
+void DFAPacketizerEmitter::writeTableAndAPI(raw_ostream& OS, const DFA& Automaton) const {
+  DEBUG(traceHeading() << "writeTableAndAPI\nTotal states: " << Automaton.size() << '\n');
+  OS << "namespace vorn {\n";
+  writeSummary(OS, Automaton.size());
+  const std::vector<size_t> FirstRows = writeInputTable(OS, Automaton);
+  writeEntryTable(OS, FirstRows);
+  OS << "} // namespace\n\n";
+  writeFactory(OS);
+}
+
+void DFAPacketizerEmitter::writeSummary(raw_ostream& OS, size_t NumStates) const {
+  OS << "\n// Input format:\n"
+     << "#define DFA_MAX_RESTERMS        " << DFA_MAX_RESTERMS
+     << "\t// maximum AND'ed resource terms\n"
+     << "#define DFA_MAX_RESOURCES       " << DFA_MAX_RESOURCES
+     << "\t// maximum resource bits in one term\n"
+     << "\n// " << Target << "DFAStateInputTable[][2] = pairs of <Input, NextState> for all valid\n"
+     << "//                           transitions.\n"
+     << "// " << NumStates << "\tstates\n"
+     << "// " << NumItinEntries << "\tinstruction classes\n"
+     << "// " << MaxResources << "\tresources max\n"
+     << "// " << NumCombos << "\tcombo resources\n"
+     << "// " << MaxStages << "\tstages max\n";
+}
+
+/// Returns the first row of each state, and the row that ends the table.
+std::vector<size_t> DFAPacketizerEmitter::writeInputTable(raw_ostream& OS,
+                                                          const DFA& Automaton) const {
+  const StringRef Sentinel = "{-1, -1}";
+  OS << "const int64_t " << Target << "DFAStateInputTable[][2] = {\n";
+  std::vector<size_t> FirstRows = {0};
+  for (size_t State = 0; State < Automaton.size(); ++State) {
+    for (const auto [Input, NextState] : Automaton[State])
+      OS << (std::in_range<int64_t>(Input) ? "{0x" : "{(int64_t)0x") << utohexstr(Input) << ", "
+         << NextState << "},\t";
+    if (Automaton[State].empty())
+      OS << Sentinel << ",\t";
+
+    const size_t First = FirstRows.back();
+    const size_t NumRows = std::max<size_t>(Automaton[State].size(), 1);
+    OS << " // state " << State << ": " << First;
+    if (NumRows > 1)
+      OS << '-' << First + NumRows - 1;
+    OS << '\n';
+    FirstRows.push_back(First + NumRows);
+  }
+  OS << Sentinel << "\t // state " << Automaton.size() << ": " << FirstRows.back() << "\n};\n\n";
+  return FirstRows;
+}
+
+void DFAPacketizerEmitter::writeEntryTable(raw_ostream& OS, ArrayRef<size_t> FirstRows) const {
+  constexpr size_t StatesPerLine = 10;
+  const size_t NumStates = FirstRows.size() - 1;
+  OS << "// " << Target
+     << "DFAStateEntryTable[i] = Index of the first entry in DFAStateInputTable for\n"
+     << "//                         the ith state.\n"
+     << "// " << NumStates << " states\n"
+     << "const unsigned int " << Target << "DFAStateEntryTable[] = {\n";
+  for (size_t First = 0; First < NumStates; First += StatesPerLine) {
+    // The end of the table never has a line to itself.
+    const size_t Last = First + StatesPerLine < NumStates ? First + StatesPerLine - 1 : NumStates;
+    for (size_t State = First; State <= Last; ++State)
+      OS << FirstRows[State] << ", ";
+    OS << "   // states " << First << ':' << Last << '\n';
+  }
+  OS << "};\n";
+}
+
+void DFAPacketizerEmitter::writeFactory(raw_ostream& OS) const {
+  OS << "#include \"vorn/CodeGen/DFAPacketizer.h\"\n"
+     << "namespace vorn {\n"
+     << "DFAPacketizer *" << Target
+     << "GenSubtargetInfo::createDFAPacketizer(const InstrItineraryData *IID) const {\n"
+     << "   return new DFAPacketizer(IID, " << Target << "DFAStateInputTable, " << Target
+     << "DFAStateEntryTable);\n}\n\n"
+     << "} // End vorn namespace \n";
+}
+
+} // namespace
+
+void EmitDFAPacketizer(RecordKeeper& Records, raw_ostream& OS) {
+  emitSourceFileHeader("Target DFA Packetizer Tables", OS);
+  DFAPacketizerEmitter(Records, CodeGenTarget(Records).getName()).run(OS);
+}
+
+} // namespace vorn

@@ -1,0 +1,309 @@
+// -gen-subtarget: the features and processors of a target, their scheduling tables, and the
+// generated base of the target's subtarget class.
+#include "Backends.h"
+
+#include "EmitterSupport.h"
+#include "Tables/SubtargetSchedModel.h"
+#include "Target/CodeGenSchedule.h"
+#include "Target/CodeGenTarget.h"
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+#include "vorn/Rundel/RundelBackend.h"
+#include "vorn/Support/raw_ostream.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+namespace vorn {
+namespace {
+
+/// The size of the consumer's feature bit set.
+constexpr size_t MaxSubtargetFeatures = 128;
+
+class SubtargetEmitter {
+public:
+  SubtargetEmitter(const RecordKeeper& Records, const CodeGenTarget& CGTarget)
+      : Records(Records),
+        SchedModels(CGTarget.getSchedModels()),
+        Target(CGTarget.getName()),
+        ClassName(Target + "GenSubtargetInfo") {}
+
+  void run(raw_ostream& OS);
+
+private:
+  template <typename Order>
+  RecVec getSortedDefs(StringRef Class) const {
+    RecVec Defs = Records.getAllDerivedDefinitions(Class);
+    std::ranges::stable_sort(Defs, Order());
+    return Defs;
+  }
+
+  void emitFeatureEnum(raw_ostream& OS) const;
+  void emitMCDesc(raw_ostream& OS);
+  void emitFeatureKeyValues(raw_ostream& OS);
+  void emitProcessorKeyValues(raw_ostream& OS) const;
+  std::string getFeatureSet(const RecVec& Members) const;
+  void emitFactory(raw_ostream& OS) const;
+  std::string getSchedTableArgs() const;
+  std::string getItineraryArgs() const;
+  void emitParseFeatures(raw_ostream& OS) const;
+  void emitClassDeclaration(raw_ostream& OS) const;
+  void emitClassDefinition(raw_ostream& OS) const;
+  void emitTableDeclarations(raw_ostream& OS) const;
+  void emitConstructor(raw_ostream& OS) const;
+  void emitResolveSchedClass(raw_ostream& OS) const;
+  void emitVariantCase(raw_ostream& OS, const CodeGenSchedClass& SC) const;
+  void emitTransitions(raw_ostream& OS, const CodeGenSchedClass& SC, unsigned ProcIdx) const;
+
+  const RecordKeeper& Records;
+  const CodeGenSchedModels& SchedModels;
+  const std::string Target;
+  const std::string ClassName;
+  /// A feature's position here is its bit.
+  RecVec Features;
+  /// The features that have a row in the key-value table.
+  unsigned NumFeatures = 0;
+};
+
+void SubtargetEmitter::run(raw_ostream& OS) {
+  Features = getSortedDefs<LessRecord>("SubtargetFeature");
+  if (Features.size() > MaxSubtargetFeatures)
+    PrintFatalError("Too many subtarget features! Bump MAX_SUBTARGET_FEATURES.");
+
+  emitSourceFileHeader("Subtarget Enumeration Source Fragment", OS);
+  emitFeatureEnum(OS);
+  emitMCDesc(OS);
+  emitParseFeatures(OS);
+  emitClassDeclaration(OS);
+  emitClassDefinition(OS);
+}
+
+void SubtargetEmitter::emitFeatureEnum(raw_ostream& OS) const {
+  const GuardedSection Section(OS << '\n', "GET_SUBTARGETINFO_ENUM");
+  OS << "namespace vorn {\n";
+  if (!Features.empty()) {
+    OS << "namespace " << Target << " {\nenum {\n";
+    ListSeparator NextRow(",\n");
+    for (size_t Bit = 0; Bit < Features.size(); ++Bit)
+      OS << NextRow << "  " << Features[Bit]->getName() << " = " << Bit;
+    OS << "\n};\n}\n";
+  }
+  OS << "} // end vorn namespace\n";
+}
+
+void SubtargetEmitter::emitMCDesc(raw_ostream& OS) {
+  const GuardedSection Section(OS << '\n', "GET_SUBTARGETINFO_MC_DESC");
+  OS << "namespace vorn {\n";
+  emitFeatureKeyValues(OS);
+  OS << '\n';
+  emitProcessorKeyValues(OS);
+  OS << '\n';
+  EmitSchedModel(OS, SchedModels, Target);
+  OS << '\n';
+  emitFactory(OS);
+  OS << "} // end vorn namespace\n";
+}
+
+void SubtargetEmitter::emitFeatureKeyValues(raw_ostream& OS) {
+  if (Features.empty())
+    return;
+  OS << "// Sorted (by key) array of values for CPU features.\n"
+     << "extern const vorn::SubtargetFeatureKV " << Target << "FeatureKV[] = {\n";
+  const RecVec ByKey = getSortedDefs<LessRecordFieldName>("SubtargetFeature");
+  for (Record* Feature : ByKey) {
+    const StringRef Name = Feature->getValueAsString("Name");
+    const StringRef Desc = Feature->getValueAsString("Desc");
+    if (Name.empty())
+      continue;
+    OS << "  { \"" << Name << "\", \"" << Desc << "\", " << getFeatureSet({Feature}) << ", "
+       << getFeatureSet(Feature->getValueAsListOfDefs("Implies")) << " }"
+       << (Feature == ByKey.back() ? "\n" : ",\n");
+    ++NumFeatures;
+  }
+  OS << "};\n";
+}
+
+void SubtargetEmitter::emitProcessorKeyValues(raw_ostream& OS) const {
+  OS << "// Sorted (by key) array of values for CPU subtype.\n"
+     << "extern const vorn::SubtargetFeatureKV " << Target << "SubTypeKV[] = {\n";
+  for (const Record* Processor : SchedModels.Processors) {
+    const StringRef Name = Processor->getValueAsString("Name");
+    OS << "  { \"" << Name << "\", \"Select the " << Name << " processor\", "
+       << getFeatureSet(Processor->getValueAsListOfDefs("Features")) << ", { } }"
+       << (Processor == SchedModels.Processors.back() ? "\n" : ",\n");
+  }
+  OS << "};\n";
+}
+
+std::string SubtargetEmitter::getFeatureSet(const RecVec& Members) const {
+  const auto Qualify = [&](const Record* Def) { return ' ' + Target + "::" + Def->getName(); };
+  return '{' + join(Members, ",", Qualify) + " }";
+}
+
+void SubtargetEmitter::emitFactory(raw_ostream& OS) const {
+  const StringRef NextLine = "\n                      ";
+  OS << "static inline MCSubtargetInfo *create" << Target
+     << "MCSubtargetInfoImpl(const Triple &TT, StringRef CPU, StringRef FS) {\n"
+     << "  return new MCSubtargetInfo(TT, CPU, FS, "
+     << (NumFeatures ? Target + "FeatureKV, " : "None, ")
+     << (SchedModels.Processors.empty() ? "None, " : Target + "SubTypeKV, ") << NextLine
+     << getSchedTableArgs();
+  if (SchedModels.hasItineraries())
+    OS << NextLine;
+  OS << getItineraryArgs() << ");\n}\n\n";
+}
+
+std::string SubtargetEmitter::getSchedTableArgs() const {
+  return Target + "ProcSchedKV, " + Target + "WriteProcResTable, " + Target +
+         "WriteLatencyTable, " + Target + "ReadAdvanceTable, ";
+}
+
+std::string SubtargetEmitter::getItineraryArgs() const {
+  if (!SchedModels.hasItineraries())
+    return "0, 0, 0";
+  return Target + "Stages, " + Target + "OperandCycles, " + Target + "ForwardingPaths";
+}
+
+void SubtargetEmitter::emitParseFeatures(raw_ostream& OS) const {
+  const GuardedSection Section(OS << '\n', "GET_SUBTARGETINFO_TARGET_DESC");
+  OS << R"(#include "vorn/Support/Debug.h"
+#include "vorn/Support/raw_ostream.h"
+// ParseSubtargetFeatures - Parses features string setting specified
+// subtarget options.
+void vorn::)";
+  OS << Target << R"(Subtarget::ParseSubtargetFeatures(StringRef CPU, StringRef FS) {
+  DEBUG(dbgs() << "\nFeatures:" << FS);
+  DEBUG(dbgs() << "\nCPU:" << CPU << "\n\n");
+)";
+  if (!Features.empty())
+    OS << R"(  InitMCProcessorInfo(CPU, FS);
+  const FeatureBitset& Bits = getFeatureBits();
+)";
+  for (const Record* Feature : Features) {
+    const StringRef Value = Feature->getValueAsString("Value");
+    const StringRef Attribute = Feature->getValueAsString("Attribute");
+    OS << "  if (Bits[" << Target << "::" << Feature->getName() << ']';
+    if (Value != "true" && Value != "false")
+      OS << " && " << Attribute << " < " << Value;
+    OS << ") " << Attribute << " = " << Value << ";\n";
+  }
+  OS << "}\n";
+}
+
+void SubtargetEmitter::emitClassDeclaration(raw_ostream& OS) const {
+  const GuardedSection Section(OS << '\n', "GET_SUBTARGETINFO_HEADER");
+  OS << "namespace vorn {\n"
+     << "class DFAPacketizer;\n"
+     << "struct " << ClassName << " : public TargetSubtargetInfo {\n"
+     << "  explicit " << ClassName << R"((const Triple &TT, StringRef CPU, StringRef FS);
+public:
+  unsigned resolveSchedClass(unsigned SchedClass,  const MachineInstr *DefMI, const TargetSchedModel *SchedModel) const override;
+  DFAPacketizer *createDFAPacketizer(const InstrItineraryData *IID) const;
+};
+} // end vorn namespace
+)";
+}
+
+void SubtargetEmitter::emitClassDefinition(raw_ostream& OS) const {
+  const GuardedSection Section(OS << '\n', "GET_SUBTARGETINFO_CTOR");
+  OS << R"(#include "vorn/CodeGen/TargetSchedule.h"
+namespace vorn {
+)";
+  emitTableDeclarations(OS);
+  emitConstructor(OS);
+  emitResolveSchedClass(OS);
+  OS << "} // end vorn namespace\n";
+}
+
+void SubtargetEmitter::emitTableDeclarations(raw_ostream& OS) const {
+  const auto Declare = [&](StringRef Type, StringRef Name) {
+    OS << "extern const " << Type << ' ' << Target << Name << "[];\n";
+  };
+  Declare("vorn::SubtargetFeatureKV", "FeatureKV");
+  Declare("vorn::SubtargetFeatureKV", "SubTypeKV");
+  Declare("vorn::SubtargetInfoKV", "ProcSchedKV");
+  Declare("vorn::MCWriteProcResEntry", "WriteProcResTable");
+  Declare("vorn::MCWriteLatencyEntry", "WriteLatencyTable");
+  Declare("vorn::MCReadAdvanceEntry", "ReadAdvanceTable");
+  if (SchedModels.hasItineraries()) {
+    Declare("vorn::InstrStage", "Stages");
+    Declare("unsigned", "OperandCycles");
+    Declare("unsigned", "ForwardingPaths");
+  }
+}
+
+void SubtargetEmitter::emitConstructor(raw_ostream& OS) const {
+  const auto TableArg = [&](const char* Name, size_t Size) {
+    return Size ? "makeArrayRef(" + Target + Name + ", " + utostr(Size) + "), " : "None, ";
+  };
+  const StringRef NextLine = "\n                        ";
+  OS << ClassName << "::" << ClassName << "(const Triple &TT, StringRef CPU, StringRef FS)\n"
+     << "  : TargetSubtargetInfo(TT, CPU, FS, " << TableArg("FeatureKV", NumFeatures)
+     << TableArg("SubTypeKV", SchedModels.Processors.size()) << NextLine << getSchedTableArgs()
+     << NextLine << getItineraryArgs() << ") {}\n\n";
+}
+
+void SubtargetEmitter::emitResolveSchedClass(raw_ostream& OS) const {
+  OS << "unsigned " << ClassName << R"(
+::resolveSchedClass(unsigned SchedClass, const MachineInstr *MI, const TargetSchedModel *SchedModel) const {
+)";
+  for (const Record* Prolog : getSortedDefs<LessRecord>("PredicateProlog"))
+    OS << Prolog->getValueAsString("Code") << '\n';
+
+  if (std::ranges::any_of(SchedModels.SchedClasses, &CodeGenSchedClass::isVariant)) {
+    OS << "  switch (SchedClass) {\n";
+    for (const CodeGenSchedClass& SC : SchedModels.SchedClasses)
+      if (SC.isVariant())
+        emitVariantCase(OS, SC);
+    OS << "  };\n";
+  }
+  OS << "  report_fatal_error(\"Expected a variant SchedClass\");\n"
+     << "} // " << ClassName << "::resolveSchedClass\n";
+}
+
+void SubtargetEmitter::emitVariantCase(raw_ostream& OS, const CodeGenSchedClass& SC) const {
+  std::set<unsigned> ProcIndices;
+  for (const CodeGenSchedTransition& Transition : SC.Transitions)
+    ProcIndices.insert(Transition.ProcIndices.begin(), Transition.ProcIndices.end());
+  // The block for all processors has no guard, so it must come last.
+  const bool HasGenericBlock = ProcIndices.erase(AllProcessors);
+
+  OS << "  case " << SC.Index << ": // " << SC.Name << '\n';
+  for (const unsigned ProcIdx : ProcIndices)
+    emitTransitions(OS, SC, ProcIdx);
+  if (HasGenericBlock)
+    emitTransitions(OS, SC, AllProcessors);
+  if (SC.isInferred())
+    OS << "    return " << SC.Index << ";\n";
+  OS << "    break;\n";
+}
+
+void SubtargetEmitter::emitTransitions(raw_ostream& OS, const CodeGenSchedClass& SC,
+                                       unsigned ProcIdx) const {
+  OS << "    ";
+  if (ProcIdx != AllProcessors)
+    OS << "if (SchedModel->getProcessorID() == " << ProcIdx << ") ";
+  OS << "{ // " << SchedModels.ProcModels[ProcIdx].ModelName << '\n';
+  for (const CodeGenSchedTransition& Transition : SC.Transitions) {
+    if (!std::ranges::binary_search(Transition.ProcIndices, ProcIdx))
+      continue;
+    OS << "      if (";
+    ListSeparator And("\n          && ");
+    for (const Record* Predicate : Transition.Predicates)
+      OS << And << '(' << Predicate->getValueAsString("Predicate") << ')';
+    OS << ")\n        return " << Transition.ToClass << "; // "
+       << SchedModels.getSchedClass(Transition.ToClass).Name << '\n';
+  }
+  OS << "    }\n";
+}
+
+} // namespace
+
+void EmitSubtarget(RecordKeeper& Records, raw_ostream& OS) {
+  const CodeGenTarget Target(Records);
+  SubtargetEmitter(Records, Target).run(OS);
+}
+
+} // namespace vorn

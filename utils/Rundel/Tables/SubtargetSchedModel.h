@@ -1,0 +1,15 @@
+// The scheduling tables within the subtarget output.
+#pragma once
+
+#include "vorn/ADT/StringRef.h"
+
+namespace vorn {
+
+class CodeGenSchedModels;
+class raw_ostream;
+
+/// Writes the itineraries, the per-operand tables, the processor models and the table that finds a
+/// model by processor name. The last line is left open.
+void EmitSchedModel(raw_ostream& OS, const CodeGenSchedModels& SchedModels, StringRef Target);
+
+} // namespace vorn

@@ -1,0 +1,223 @@
+// Gathers the write resources, read advances and processor resources of each processor model.
+#include "Target/CodeGenSchedule.h"
+
+#include "vorn/Rundel/Error.h"
+#include "vorn/Support/Debug.h"
+#include "vorn/Support/raw_ostream.h"
+
+#include <algorithm>
+
+#define DEBUG_TYPE "subtarget-emitter"
+
+namespace vorn {
+namespace {
+
+/// Lists each record by its name, or by that of its field `TypeField` if it is a `TypedClass`.
+void dumpCosts(const RecVec& Defs, StringRef TypedClass, StringRef TypeField) {
+  for (const Record* Def : Defs)
+    dbgs() << (Def->isSubClassOf(TypedClass) ? Def->getValueAsDef(TypeField) : Def)->getName()
+           << ' ';
+}
+
+void dumpResources(const CodeGenProcModel& PM) {
+  PM.dump();
+  dbgs() << "WriteResDefs: ";
+  dumpCosts(PM.WriteResDefs, "WriteRes", "WriteType");
+  dbgs() << "\nReadAdvanceDefs: ";
+  dumpCosts(PM.ReadAdvanceDefs, "ReadAdvance", "ReadType");
+  dbgs() << "\nProcResourceDefs: ";
+  for (const Record* Def : PM.ProcResourceDefs)
+    dbgs() << Def->getName() << ' ';
+  dbgs() << '\n';
+}
+
+bool hasSuperGroup(const ProcResGroup& A, const ProcResGroup& B, ArrayRef<ProcResGroup> Groups) {
+  return std::ranges::any_of(Groups, [&](const ProcResGroup& Group) {
+    return Group.containsAll(A.Members) && Group.containsAll(B.Members);
+  });
+}
+
+void verifyProcResourceGroups(const CodeGenProcModel& PM) {
+  const std::vector<ProcResGroup>& Groups = PM.ProcResGroups;
+  for (auto A = Groups.begin(); A != Groups.end(); ++A) {
+    for (auto B = A + 1; B != Groups.end(); ++B) {
+      const bool Overlap = std::ranges::find_first_of(A->Members, B->Members) != A->Members.end();
+      if (Overlap && !hasSuperGroup(*A, *B, Groups))
+        PrintFatalError(A->TheDef->getLoc(), "proc resource group overlaps with " +
+                                                 B->TheDef->getName() +
+                                                 " but no supergroup contains both.");
+    }
+  }
+}
+
+} // namespace
+
+bool ProcResGroup::containsAll(ArrayRef<Record*> Resources) const {
+  return std::ranges::all_of(Resources, [&](const Record* Resource) {
+    return std::ranges::find(Members, Resource) != Members.end();
+  });
+}
+
+unsigned CodeGenProcModel::getProcResourceIdx(const Record* ResDef) const {
+  const unsigned Idx = ProcResourceIndices.lookup(ResDef);
+  if (Idx == 0)
+    PrintFatalError(ResDef->getLoc(),
+                    "ProcResource def is not included in the ProcResources list for " + ModelName);
+  return Idx;
+}
+
+void CodeGenProcModel::numberResources() {
+  for (RecVec* Defs : {&WriteResDefs, &ReadAdvanceDefs, &ProcResourceDefs})
+    std::ranges::stable_sort(*Defs, LessRecord());
+  unsigned Idx = 0;
+  for (Record* Def : ProcResourceDefs) {
+    ProcResourceIndices[Def] = ++Idx;
+    if (Def->isSubClassOf("ProcResGroup"))
+      ProcResGroups.push_back({Def, Def->getValueAsListOfDefs("Resources")});
+  }
+}
+
+void CodeGenSchedModels::collectProcResources() {
+  DenseSet<const Record*> SeenItinClasses;
+  for (const CodeGenSchedClass& SC : SchedClasses) {
+    if (SC.isInferred())
+      collectRWResources(SC.Writes, SC.Reads, SC.ProcIndices);
+    else if (SeenItinClasses.insert(SC.ItinClassDef).second)
+      collectItinProcResources(SC.ItinClassDef);
+  }
+  collectDeclaredResources();
+
+  for (CodeGenProcModel& PM : ProcModels) {
+    PM.numberResources();
+    DEBUG(dumpResources(PM));
+    verifyProcResourceGroups(PM);
+  }
+}
+
+/// Adds the records that name their model themselves, whether or not a class uses them.
+void CodeGenSchedModels::collectDeclaredResources() {
+  for (const char* ClassName : {"WriteRes", "SchedWriteRes"})
+    for (Record* Def : Records.getAllDerivedDefinitions(ClassName))
+      addWriteRes(Def, getProcModel(Def).Index);
+
+  for (Record* Def : Records.getAllDerivedDefinitions("ReadAdvance"))
+    addReadAdvance(Def, getProcModel(Def).Index);
+  for (Record* Def : Records.getAllDerivedDefinitions("SchedReadAdvance"))
+    if (const std::optional<unsigned> PIdx = getOptionalProcIdx(Def))
+      addReadAdvance(Def, *PIdx);
+
+  for (Record* Def : Records.getAllDerivedDefinitions("ProcResGroup"))
+    if (const std::optional<unsigned> PIdx = getOptionalProcIdx(Def))
+      ProcModels[*PIdx].addResource(Def);
+}
+
+void CodeGenSchedModels::collectItinProcResources(const Record* ItinClassDef) {
+  for (const auto& [ProcIdx, Def] : getItinRWs(ItinClassDef)) {
+    IdxVec Writes, Reads;
+    findRWs(Def->getValueAsListOfDefs("OperandReadWrites"), Writes, Reads);
+    collectRWResources(Writes, Reads, ProcIdx);
+  }
+}
+
+void CodeGenSchedModels::collectRWResources(ArrayRef<unsigned> Writes, ArrayRef<unsigned> Reads,
+                                            ArrayRef<unsigned> ProcIndices) {
+  ExpansionPath Path;
+  for (const unsigned Idx : Writes)
+    collectRWResources(getSchedWrite(Idx), ProcIndices, Path);
+  for (const unsigned Idx : Reads)
+    collectRWResources(getSchedRead(Idx), ProcIndices, Path);
+}
+
+void CodeGenSchedModels::collectRWResources(const CodeGenSchedRW& RW,
+                                            ArrayRef<unsigned> ProcIndices, ExpansionPath& Path) {
+  if (std::ranges::count(Path, &RW))
+    RW.reportCycle();
+  if (RW.TheDef && RW.TheDef->isSubClassOf(RW.IsRead ? "SchedReadAdvance" : "SchedWriteRes")) {
+    for (const unsigned PIdx : ProcIndices) {
+      if (RW.IsRead)
+        addReadAdvance(RW.TheDef, PIdx);
+      else
+        addWriteRes(RW.TheDef, PIdx);
+    }
+  }
+
+  Path.push_back(&RW);
+  for (const Record* AliasDef : RW.Aliases) {
+    const std::optional<unsigned> AliasProcIdx = getOptionalProcIdx(AliasDef);
+    const ArrayRef<unsigned> AliasProcs =
+        AliasProcIdx ? ArrayRef<unsigned>(*AliasProcIdx) : ProcIndices;
+    IdxVec Leaves;
+    expandRWSequence(getAliasTarget(AliasDef).Index, Leaves, RW.IsRead);
+    for (const unsigned Leaf : Leaves)
+      collectRWResources(getSchedRW(Leaf, RW.IsRead), AliasProcs, Path);
+  }
+  Path.pop_back();
+}
+
+void CodeGenSchedModels::addWriteRes(Record* WriteResDef, unsigned PIdx) {
+  if (PIdx == AllProcessors)
+    PrintFatalError(WriteResDef->getLoc(), "The write resources '" + WriteResDef->getName() +
+                                               "' are used outside any processor's machine model");
+  CodeGenProcModel& PM = ProcModels[PIdx];
+  if (!PM.KnownWriteRes.insert(WriteResDef).second)
+    return;
+  PM.WriteResDefs.push_back(WriteResDef);
+  for (Record* ResKind : WriteResDef->getValueAsListOfDefs("ProcResources"))
+    addProcResource(ResKind, PM);
+}
+
+void CodeGenSchedModels::addReadAdvance(Record* ReadAdvanceDef, unsigned PIdx) {
+  CodeGenProcModel& PM = ProcModels[PIdx];
+  if (PM.KnownReadAdvances.insert(ReadAdvanceDef).second)
+    PM.ReadAdvanceDefs.push_back(ReadAdvanceDef);
+}
+
+/// Adds a resource and its chain of super-resources.
+void CodeGenSchedModels::addProcResource(Record* ResKind, CodeGenProcModel& PM) {
+  while (ResKind) {
+    Record* Units = findProcResUnits(ResKind, PM);
+    if (!PM.addResource(Units) || Units->isSubClassOf("ProcResGroup"))
+      return;
+    ResKind = getOptionalDef(Units, "Super");
+  }
+}
+
+bool CodeGenProcModel::addResource(Record* ResDef) {
+  const bool IsNew = ProcResourceIndices.insert({ResDef, 0}).second;
+  if (IsNew)
+    ProcResourceDefs.push_back(ResDef);
+  return IsNew;
+}
+
+const RecVec& CodeGenSchedModels::getUnitsOfKind(const Record* ResKind) const {
+  if (!UnitsByKind) {
+    UnitsByKind.emplace();
+    for (Record* Units : Records.getAllDerivedDefinitions("ProcResourceUnits"))
+      (*UnitsByKind)[Units->getValueAsDef("Kind")].push_back(Units);
+  }
+  return (*UnitsByKind)[ResKind];
+}
+
+Record* CodeGenSchedModels::findProcResUnits(Record* ResKind, const CodeGenProcModel& PM) const {
+  if (ResKind->isSubClassOf("ProcResourceUnits"))
+    return ResKind;
+
+  Record* Found = nullptr;
+  const auto Consider = [&](Record* Candidate) {
+    if (Candidate->getValueAsDef("SchedModel") != PM.ModelDef)
+      return;
+    if (Found)
+      PrintFatalError(Candidate->getLoc(),
+                      "Multiple ProcessorResourceUnits associated with " + ResKind->getName());
+    Found = Candidate;
+  };
+  std::ranges::for_each(getUnitsOfKind(ResKind), Consider);
+  if (ResKind->isSubClassOf("ProcResGroup"))
+    Consider(ResKind);
+  if (!Found)
+    PrintFatalError(ResKind->getLoc(),
+                    "No ProcessorResources associated with " + ResKind->getName());
+  return Found;
+}
+
+} // namespace vorn
