@@ -26,7 +26,6 @@ public:
   basic_parser_impl(const Option& Owner, const char* ValueName)
       : OwnerOption(Owner), ValueName(ValueName) {}
 
-  const char* getValueName() const { return ValueName; }
   ValueExpected getValueExpectedFlagDefault() const {
     return ValueName ? ValueRequired : ValueAllowed;
   }
@@ -42,8 +41,8 @@ protected:
   const Option& OwnerOption;
 
 private:
-  /// "=<label>", or nothing for a flag.
-  std::string getValueSuffix() const;
+  /// "name=<label>", or the name alone for a flag.
+  std::string getSyntax() const;
 
   const char* ValueName;
 };

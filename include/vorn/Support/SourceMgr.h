@@ -148,6 +148,9 @@ public:
   SourceMgr::DiagKind getKind() const { return Kind; }
   const std::string& getMessage() const { return Message; }
 
+  /// The columns of `Line`, a view into a source buffer, that `Range` covers, if it touches it.
+  static std::optional<ColumnRange> clipToLine(SMRange Range, StringRef Line);
+
   /// Prints the message, the source line and the caret under it, all in one write. `ProgramName`
   /// may be null. Colours need a stream that has them.
   void print(const char* ProgramName, raw_ostream& OS, bool ShowColors = true,
