@@ -58,13 +58,13 @@ public:
     unsigned MINumOperands = 1;
     std::vector<bool> DoNotEncode; ///< Per sub-operand; a missing bit reads as false.
 
-    /// The sub-operands of an `Operand` record, null for other kinds. It may have no arguments;
-    /// those that it has are all records.
+    /// The sub-operands of an `Operand` record, null for other kinds. It may have no arguments.
     const DagInit* MIOperandInfo = nullptr;
 
     std::vector<ConstraintInfo> Constraints; ///< One per machine operand.
 
-    /// The record of a sub-operand. Requires `MIOperandInfo` to have that many arguments.
+    /// The record of a sub-operand; an argument that is no record is a fatal error. Requires
+    /// `MIOperandInfo` to have that many arguments.
     const Record* getSubOperandRecord(unsigned SubIndex) const;
   };
 
@@ -121,6 +121,7 @@ public:
 private:
   void addOperands(const DagInit* Dag, unsigned FirstPosition);
   bool describeOperand(OperandInfo& Op);
+  void describeGeneralOperand(OperandInfo& Op);
   void parseTie(StringRef Piece);
   void constrain(SubOperand Op, StringRef Reference, ConstraintInfo Constraint);
 };

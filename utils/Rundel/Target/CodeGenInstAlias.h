@@ -91,6 +91,8 @@ private:
                                                   const Record* OperandRecord,
                                                   const CodeGenTarget& Target) const;
   std::optional<ResultOperand> matchImmediate(unsigned ArgIndex) const;
+  void requireArgument(unsigned ArgIndex) const;
+  [[noreturn]] void failMismatch(unsigned ArgIndex, const Record* OperandRecord) const;
   [[noreturn]] void failArgument(unsigned ArgIndex, const std::string& Complaint) const;
 };
 

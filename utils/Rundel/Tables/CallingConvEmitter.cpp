@@ -1,0 +1,303 @@
+// -gen-callingconv: turns each calling convention into a function that decides where one argument
+// or result goes. The function returns false once an action has placed the value.
+
+#include "Backends.h"
+
+#include "Target/CodeGenTarget.h"
+#include "vorn/ADT/SmallPtrSet.h"
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+#include "vorn/Rundel/RundelBackend.h"
+#include "vorn/Support/raw_ostream.h"
+
+namespace vorn {
+namespace {
+
+constexpr StringRef DataLayout = "State.getMachineFunction().getDataLayout()";
+constexpr StringRef LocType = "EVT(LocVT).getTypeForEVT(State.getContext())";
+constexpr StringRef ConventionArguments = "(ValNo, ValVT, LocVT, LocInfo, ArgFlags, State)";
+
+int32_t getInt32(const Record* Action, StringRef Field) {
+  return static_cast<int32_t>(Action->getValueAsInt(Field));
+}
+
+std::string getRegisterName(const ListInit* Registers, unsigned Index) {
+  return getQualifiedName(Registers->getElementAsRecord(Index));
+}
+
+[[noreturn]] void rejectUnknownAction(const Record* Action, StringRef Class) {
+  Action->dump();
+  PrintFatalError("Unknown " + Class + "!");
+}
+
+class CallingConvEmitter {
+public:
+  CallingConvEmitter(const RecordKeeper& Records, raw_ostream& OS) : Records(Records), OS(OS) {}
+
+  void run();
+
+private:
+  void emitSignature(const Record* CC);
+  void emitFunction(const Record* CC);
+  void EmitAction(const Record* Action);
+  void emitCondition(const Record* Action);
+  void emitUnconditionalAction(const Record* Action);
+
+  void emitDelegateTo(const Record* Action);
+  void emitAssignToReg(const Record* Action);
+  void emitAssignToRegWithShadow(const Record* Action);
+  void emitAssignToStack(const Record* Action);
+  void emitAssignToStackWithShadow(const Record* Action);
+  void emitPromoteToType(const Record* Action);
+  void emitPromoteToUpperBits(const Record* Action);
+  void emitBitConvertToType(const Record* Action);
+  void emitPassIndirect(const Record* Action);
+  void emitPassByVal(const Record* Action);
+  void emitCustom(const Record* Action);
+
+  std::string emitRegisterTable(StringRef Stem, const ListInit* Registers);
+  void emitRegisterAssignment(const std::string& Candidates);
+  void emitStackAssignment(const std::string& Arguments);
+  MVT emitLocTypeChange(const Record* Action);
+  void emitExtensionChoice(StringRef Suffix);
+
+  /// Starts a line.
+  raw_ostream& line() { return OS.indent(Indent); }
+
+  /// Starts the line under an `if` without braces, which has twice the indentation.
+  raw_ostream& nestedLine() { return OS.indent(2 * Indent); }
+
+  const RecordKeeper& Records;
+  raw_ostream& OS;
+  unsigned Indent = 2;
+  unsigned ListCounter = 0; ///< Numbers the tables and offsets of the current function.
+};
+
+void CallingConvEmitter::run() {
+  emitSourceFileHeader("Calling Convention Implementation Fragment", OS);
+
+  // The prototypes let a convention delegate to one further down.
+  std::vector<const Record*> Conventions;
+  for (const Record* CC : Records.getAllDerivedDefinitions("CallingConv")) {
+    if (CC->getValueAsBit("Custom"))
+      continue;
+    Conventions.push_back(CC);
+    emitSignature(CC);
+    OS << ";\n";
+  }
+
+  for (const Record* CC : Conventions)
+    emitFunction(CC);
+}
+
+void CallingConvEmitter::emitSignature(const Record* CC) {
+  const std::string Head = "static bool " + CC->getName() + "(";
+  OS << Head << "unsigned ValNo, MVT ValVT,\n";
+  OS.indent(Head.size()) << "MVT LocVT, CCValAssign::LocInfo LocInfo,\n";
+  OS.indent(Head.size()) << "ISD::ArgFlagsTy ArgFlags, CCState &State)";
+}
+
+void CallingConvEmitter::emitFunction(const Record* CC) {
+  ListCounter = 0;
+  const ListInit* Actions = CC->getValueAsListInit("Actions");
+  OS << "\n\n";
+  emitSignature(CC);
+  OS << " {\n";
+  for (unsigned I = 0; I != Actions->size(); ++I) {
+    OS << "\n";
+    EmitAction(Actions->getElementAsRecord(I));
+  }
+  OS << "\n  return true;  // CC didn't match.\n}\n";
+}
+
+/// An action is a chain of conditions that ends in one unconditional action.
+void CallingConvEmitter::EmitAction(const Record* Action) {
+  SmallPtrSet<const Record*, 8> Conditions;
+  while (Action->isSubClassOf("CCPredicateAction")) {
+    if (!Conditions.insert(Action).second)
+      PrintFatalError(Action->getLoc(),
+                      "Calling convention action '" + Action->getName() + "' contains itself");
+    line() << "if (";
+    emitCondition(Action);
+    OS << ") {\n";
+    Indent += 2;
+    Action = Action->getValueAsDef("SubAction");
+  }
+
+  emitUnconditionalAction(Action);
+
+  for (size_t Open = Conditions.size(); Open != 0; --Open) {
+    Indent -= 2;
+    line() << "}\n";
+  }
+}
+
+void CallingConvEmitter::emitCondition(const Record* Action) {
+  if (Action->isSubClassOf("CCIfType")) {
+    const ListInit* VTs = Action->getValueAsListInit("VTs");
+    if (VTs->empty())
+      PrintFatalError(Action->getLoc(), "CCIfType '" + Action->getName() + "' lists no types");
+    for (unsigned I = 0; I != VTs->size(); ++I) {
+      if (I != 0)
+        (OS << " ||\n").indent(Indent + 4);
+      OS << "LocVT == " << getEnumName(getValueType(VTs->getElementAsRecord(I)));
+    }
+  } else if (Action->isSubClassOf("CCIf")) {
+    OS << Action->getValueAsString("Predicate");
+  } else {
+    rejectUnknownAction(Action, "CCPredicateAction");
+  }
+}
+
+void CallingConvEmitter::emitUnconditionalAction(const Record* Action) {
+  using Writer = void (CallingConvEmitter::*)(const Record*);
+  static constexpr std::pair<StringRef, Writer> Writers[] = {
+      {"CCDelegateTo", &CallingConvEmitter::emitDelegateTo},
+      {"CCAssignToReg", &CallingConvEmitter::emitAssignToReg},
+      {"CCAssignToRegWithShadow", &CallingConvEmitter::emitAssignToRegWithShadow},
+      {"CCAssignToStack", &CallingConvEmitter::emitAssignToStack},
+      {"CCAssignToStackWithShadow", &CallingConvEmitter::emitAssignToStackWithShadow},
+      {"CCPromoteToType", &CallingConvEmitter::emitPromoteToType},
+      {"CCPromoteToUpperBitsInType", &CallingConvEmitter::emitPromoteToUpperBits},
+      {"CCBitConvertToType", &CallingConvEmitter::emitBitConvertToType},
+      {"CCPassIndirect", &CallingConvEmitter::emitPassIndirect},
+      {"CCPassByVal", &CallingConvEmitter::emitPassByVal},
+      {"CCCustom", &CallingConvEmitter::emitCustom},
+  };
+  for (const auto& [Class, Write] : Writers)
+    if (Action->isSubClassOf(Class))
+      return (this->*Write)(Action);
+  rejectUnknownAction(Action, "CCAction");
+}
+
+void CallingConvEmitter::emitDelegateTo(const Record* Action) {
+  line() << "if (!" << Action->getValueAsDef("CC")->getName() << ConventionArguments << ")\n";
+  line() << "  return false;\n";
+}
+
+void CallingConvEmitter::emitAssignToReg(const Record* Action) {
+  const ListInit* Registers = Action->getValueAsListInit("RegList");
+  emitRegisterAssignment(Registers->size() == 1 ? getRegisterName(Registers, 0)
+                                                : emitRegisterTable("RegList", Registers));
+}
+
+void CallingConvEmitter::emitAssignToRegWithShadow(const Record* Action) {
+  const ListInit* Registers = Action->getValueAsListInit("RegList");
+  const ListInit* Shadows = Action->getValueAsListInit("ShadowRegList");
+  constexpr StringRef BadLength = "Invalid length of list of shadowed registers";
+  if (Shadows->empty())
+    PrintFatalError(Action->getLoc(), BadLength);
+  if (Shadows->size() != Registers->size())
+    PrintFatalError(BadLength);
+
+  const auto NameOrTable = [&](const ListInit* List) {
+    return List->size() == 1 ? getRegisterName(List, 0) : emitRegisterTable("RegList", List);
+  };
+  const std::string Candidates = NameOrTable(Registers);
+  emitRegisterAssignment(Candidates + ", " + NameOrTable(Shadows));
+}
+
+void CallingConvEmitter::emitAssignToStack(const Record* Action) {
+  const auto FieldOrQuery = [&](StringRef Field, StringRef Query) {
+    if (const int32_t Value = getInt32(Action, Field))
+      return itostr(Value);
+    return ("\n" + std::string(Indent + 2, ' ') + DataLayout + "." + Query + "(" + LocType + ")")
+        .str();
+  };
+  const std::string Size = FieldOrQuery("Size", "getTypeAllocSize");
+  emitStackAssignment(Size + ", " + FieldOrQuery("Align", "getABITypeAlignment"));
+}
+
+void CallingConvEmitter::emitAssignToStackWithShadow(const Record* Action) {
+  const int32_t Size = getInt32(Action, "Size");
+  const int32_t Align = getInt32(Action, "Align");
+  const std::string Shadows =
+      emitRegisterTable("ShadowRegList", Action->getValueAsListInit("ShadowRegList"));
+  emitStackAssignment(itostr(Size) + ", " + itostr(Align) + ", " + Shadows);
+}
+
+void CallingConvEmitter::emitPromoteToType(const Record* Action) {
+  if (emitLocTypeChange(Action).isFloatingPoint())
+    line() << "LocInfo = CCValAssign::FPExt;\n";
+  else
+    emitExtensionChoice("");
+}
+
+void CallingConvEmitter::emitPromoteToUpperBits(const Record* Action) {
+  if (emitLocTypeChange(Action).isFloatingPoint())
+    PrintFatalError("CCPromoteToUpperBitsInType does not handle floating point");
+  emitExtensionChoice("Upper");
+}
+
+void CallingConvEmitter::emitBitConvertToType(const Record* Action) {
+  emitLocTypeChange(Action);
+  line() << "LocInfo = CCValAssign::BCvt;\n";
+}
+
+void CallingConvEmitter::emitPassIndirect(const Record* Action) {
+  emitLocTypeChange(Action);
+  line() << "LocInfo = CCValAssign::Indirect;\n";
+}
+
+void CallingConvEmitter::emitPassByVal(const Record* Action) {
+  line() << "State.HandleByVal(ValNo, ValVT, LocVT, LocInfo, " << getInt32(Action, "Size") << ", "
+         << getInt32(Action, "Align") << ", ArgFlags);\n";
+  line() << "return false;\n";
+}
+
+void CallingConvEmitter::emitCustom(const Record* Action) {
+  line() << "if (" << Action->getValueAsString("FuncName") << ConventionArguments << ")\n";
+  nestedLine() << "return false;\n";
+}
+
+/// Returns the name of the table.
+std::string CallingConvEmitter::emitRegisterTable(StringRef Stem, const ListInit* Registers) {
+  std::string Name = Stem.str() + utostr(++ListCounter);
+  line() << "static const MCPhysReg " << Name << "[] = {\n";
+  line() << "  ";
+  ListSeparator Comma;
+  for (unsigned I = 0; I != Registers->size(); ++I)
+    OS << Comma << getRegisterName(Registers, I);
+  OS << "\n";
+  line() << "};\n";
+  return Name;
+}
+
+void CallingConvEmitter::emitRegisterAssignment(const std::string& Candidates) {
+  line() << "if (unsigned Reg = State.AllocateReg(" << Candidates << ")) {\n";
+  line() << "  State.addLoc(CCValAssign::getReg(ValNo, ValVT, Reg, LocVT, LocInfo));\n";
+  line() << "  return false;\n";
+  line() << "}\n";
+}
+
+void CallingConvEmitter::emitStackAssignment(const std::string& Arguments) {
+  const std::string Offset = "Offset" + utostr(++ListCounter);
+  line() << "unsigned " << Offset << " = State.AllocateStack(" << Arguments << ");\n";
+  line() << "State.addLoc(CCValAssign::getMem(ValNo, ValVT, " << Offset << ", LocVT, LocInfo));\n";
+  line() << "return false;\n";
+}
+
+/// Returns the new type.
+MVT CallingConvEmitter::emitLocTypeChange(const Record* Action) {
+  const MVT::SimpleValueType VT = getValueType(Action->getValueAsDef("DestTy"));
+  line() << "LocVT = " << getEnumName(VT) << ";\n";
+  return VT;
+}
+
+void CallingConvEmitter::emitExtensionChoice(StringRef Suffix) {
+  line() << "if (ArgFlags.isSExt())\n";
+  nestedLine() << "LocInfo = CCValAssign::SExt" << Suffix << ";\n";
+  line() << "else if (ArgFlags.isZExt())\n";
+  nestedLine() << "LocInfo = CCValAssign::ZExt" << Suffix << ";\n";
+  line() << "else\n";
+  nestedLine() << "LocInfo = CCValAssign::AExt" << Suffix << ";\n";
+}
+
+} // namespace
+
+void EmitCallingConv(RecordKeeper& Records, raw_ostream& OS) {
+  CallingConvEmitter(Records, OS).run();
+}
+
+} // namespace vorn

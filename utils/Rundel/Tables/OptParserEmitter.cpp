@@ -1,0 +1,205 @@
+// -gen-opt-parser-defs: the tables of a command-line parser, as calls of the consumer's macros
+// PREFIX and OPTION. The options are sorted so that the parser can search for the longest match.
+
+#include "Backends.h"
+
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+#include "vorn/Rundel/RundelBackend.h"
+#include "vorn/Support/raw_ostream.h"
+
+#include <algorithm>
+#include <map>
+#include <span>
+
+namespace vorn {
+namespace {
+
+using PrefixList = std::vector<StringRef>;
+
+/// The number in the name "prefix_N" of each distinct prefix list.
+using PrefixTable = std::map<PrefixList, unsigned>;
+
+/// An `Option` record with the fields by which it is sorted.
+struct Option {
+  explicit Option(const Record* Def)
+      : Def(Def),
+        Kind(Def->getValueAsDef("Kind")),
+        Name(Def->getValueAsString("Name")),
+        Prefixes(Def->getValueAsListOfStrings("Prefixes")) {}
+
+  const Record* Def;
+  const Record* Kind;
+  StringRef Name;
+  PrefixList Prefixes;
+};
+
+/// Compares without regard to case, except between texts that differ in nothing else. A text comes
+/// after those that extend it.
+int StrCmpOptionName(StringRef A, StringRef B) {
+  const auto Lower = [](char C) -> unsigned char { return toLower(C); };
+  const auto [InA, InB] = std::ranges::mismatch(A, B, {}, Lower, Lower);
+  if (InA != A.end() && InB != B.end())
+    return Lower(*InA) < Lower(*InB) ? -1 : 1;
+  if (A.size() != B.size())
+    return A.size() > B.size() ? -1 : 1;
+  return A.compare(B);
+}
+
+/// Negative if `A` comes first, else positive. This is no strict order: options that differ only in
+/// ways it passes over each come after the other.
+int CompareOptionRecords(const Option& A, const Option& B) {
+  const bool IsSentinel = A.Kind->getValueAsBit("Sentinel");
+  if (IsSentinel != B.Kind->getValueAsBit("Sentinel"))
+    return IsSentinel ? -1 : 1;
+
+  if (!IsSentinel) {
+    if (const int Order = StrCmpOptionName(A.Name, B.Name))
+      return Order;
+    const auto [InA, InB] = std::ranges::mismatch(A.Prefixes, B.Prefixes);
+    if (InA != A.Prefixes.end() && InB != B.Prefixes.end())
+      return StrCmpOptionName(*InA, *InB);
+  }
+
+  const int64_t PrecedenceA = A.Kind->getValueAsInt("Precedence");
+  const int64_t PrecedenceB = B.Kind->getValueAsInt("Precedence");
+  if (PrecedenceA == PrecedenceB && A.Prefixes == B.Prefixes) {
+    PrintError(A.Def->getLoc(), "Option is equivalent to");
+    PrintError(B.Def->getLoc(), "Other defined here");
+    PrintFatalError("Equivalent Options found.");
+  }
+  return PrecedenceA < PrecedenceB ? -1 : 1;
+}
+
+/// A merge sort of our own, since the library's sorts require a strict order. This one gives the
+/// same result everywhere, whatever the comparison answers.
+void sortOptions(std::span<Option> Options) {
+  if (Options.size() < 2)
+    return;
+  const auto Middle = Options.begin() + Options.size() / 2;
+  sortOptions({Options.begin(), Middle});
+  sortOptions({Middle, Options.end()});
+
+  std::vector<Option> LeftHalf(std::move_iterator(Options.begin()), std::move_iterator{Middle});
+  auto Right = Middle;
+  auto Out = Options.begin();
+  for (Option& Left : LeftHalf) {
+    while (Right != Options.end() && CompareOptionRecords(Left, *Right) > 0)
+      *Out++ = std::move(*Right++);
+    *Out++ = std::move(Left);
+  }
+}
+
+PrefixTable numberPrefixLists(const std::vector<Option>& Options) {
+  PrefixTable Table{{PrefixList(), 0}};
+  for (const Option& Opt : Options)
+    Table.try_emplace(Opt.Prefixes, Table.size());
+  return Table;
+}
+
+bool isUnset(const Record* R, StringRef Field) { return isa<UnsetInit>(R->getValueInit(Field)); }
+
+const Record* getOptionalDef(const Record* R, StringRef Field) {
+  const auto* Def = dyn_cast<DefInit>(R->getValueInit(Field));
+  return Def ? Def->getDef() : nullptr;
+}
+
+/// The enumerator of an option or a group, or of none.
+StringRef getOptionName(const Record* R) {
+  if (!R)
+    return "INVALID";
+  return isUnset(R, "EnumName") ? R->getName() : R->getValueAsString("EnumName");
+}
+
+void emitQuoted(StringRef Text, raw_ostream& OS) { (OS << '"').write_escaped(Text) << '"'; }
+
+/// Writes a column that holds a text or nothing; a text follows `Space`.
+void emitOptionalText(const Record* R, StringRef Field, StringRef Space, raw_ostream& OS) {
+  if (isUnset(R, Field))
+    OS << ", nullptr";
+  else
+    emitQuoted(R->getValueAsString(Field), OS << "," << Space);
+}
+
+void emitHelpText(const Record* R, raw_ostream& OS) {
+  emitOptionalText(R, "HelpText", "\n       ", OS);
+}
+
+/// Writes one string literal in which a NUL ends each argument.
+void emitAliasArguments(const std::vector<StringRef>& Arguments, raw_ostream& OS) {
+  if (Arguments.empty()) {
+    OS << "nullptr";
+    return;
+  }
+  OS << '"' << Arguments.front();
+  for (const StringRef Argument : std::span(Arguments).subspan(1)) {
+    // A short escape would swallow an octal digit after it.
+    const bool StartsOctal = !Argument.empty() && Argument[0] >= '0' && Argument[0] <= '7';
+    OS << (StartsOctal ? "\\000" : "\\0") << Argument;
+  }
+  OS << "\\0\"";
+}
+
+std::string getFlags(const Record* Opt, const Record* Group) {
+  std::vector<Record*> Flags = Opt->getValueAsListOfDefs("Flags");
+  if (Group)
+    std::ranges::copy(Group->getValueAsListOfDefs("Flags"), std::back_inserter(Flags));
+  return Flags.empty() ? "0" : join(Flags, " | ", &Record::getName);
+}
+
+void emitPrefixes(const PrefixTable& Table, raw_ostream& OS) {
+  OS << "/////////\n// Prefixes\n\n#ifdef PREFIX\n#define COMMA ,\n";
+  for (const auto& [Prefixes, Number] : Table) {
+    OS << "PREFIX(prefix_" << Number << ", {";
+    for (const StringRef Prefix : Prefixes)
+      OS << '"' << Prefix << "\" COMMA ";
+    OS << "nullptr})\n";
+  }
+  OS << "#undef COMMA\n#endif // PREFIX\n\n";
+}
+
+void emitGroupRow(const Record* Group, raw_ostream& OS) {
+  OS << "OPTION(nullptr, \"" << Group->getValueAsString("Name") << "\", " << getOptionName(Group)
+     << ", Group, " << getOptionName(getOptionalDef(Group, "Group")) << ", INVALID, nullptr, 0, 0";
+  emitHelpText(Group, OS);
+  OS << ", nullptr)\n";
+}
+
+void emitOptionRow(const Option& Opt, const PrefixTable& Prefixes, raw_ostream& OS) {
+  const Record* Def = Opt.Def;
+  OS << "OPTION(prefix_" << Prefixes.at(Opt.Prefixes) << ", ";
+  emitQuoted(Opt.Name, OS);
+  OS << ", " << getOptionName(Def) << ", " << Opt.Kind->getValueAsString("Name");
+
+  const Record* Group = getOptionalDef(Def, "Group");
+  OS << ", " << getOptionName(Group) << ", " << getOptionName(getOptionalDef(Def, "Alias")) << ", ";
+  emitAliasArguments(Def->getValueAsListOfStrings("AliasArgs"), OS);
+  OS << ", " << getFlags(Def, Group) << ", " << Def->getValueAsInt("NumArgs");
+  emitHelpText(Def, OS);
+  emitOptionalText(Def, "MetaVarName", " ", OS);
+  OS << ")\n";
+}
+
+} // namespace
+
+void EmitOptParser(RecordKeeper& Records, raw_ostream& OS) {
+  const std::vector<Record*>& Groups = Records.getAllDerivedDefinitions("OptionGroup");
+  const std::vector<Record*>& OptionDefs = Records.getAllDerivedDefinitions("Option");
+  emitSourceFileHeader("Option Parsing Definitions", OS);
+
+  std::vector<Option> Options(OptionDefs.begin(), OptionDefs.end());
+  sortOptions(Options);
+  const PrefixTable Prefixes = numberPrefixLists(Options);
+
+  emitPrefixes(Prefixes, OS);
+  OS << "/////////\n// Groups\n\n#ifdef OPTION\n";
+  for (const Record* Group : Groups)
+    emitGroupRow(Group, OS);
+  OS << "\n//////////\n// Options\n\n";
+  for (const Option& Opt : Options)
+    emitOptionRow(Opt, Prefixes, OS);
+  OS << "#endif // OPTION\n";
+}
+
+} // namespace vorn

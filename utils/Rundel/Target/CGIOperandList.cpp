@@ -1,0 +1,226 @@
+// Builds an instruction's operand list from its two dags, and resolves the operand references in
+// its constraint and encoding strings.
+
+#include "Target/CGIOperandList.h"
+
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+
+#include <algorithm>
+
+namespace vorn {
+namespace {
+
+constexpr StringRef Blanks = " \t";
+
+StringRef skipBlanks(StringRef Text) { return Text.substr(Text.find_first_not_of(Blanks)); }
+
+/// The dag in `Field`, whose operator must be the def named `Operator`.
+const DagInit* readOperandDag(const Record* R, StringRef Field, StringRef Operator,
+                              StringRef Direction) {
+  const DagInit* Dag = R->getValueAsDag(Field);
+  const auto* Head = dyn_cast<DefInit>(Dag->getOperator());
+  if (!Head || Head->getDef()->getName() != Operator)
+    PrintFatalError(R->getName() + (Head ? ": invalid def name for " : ": invalid ") + Direction +
+                    " list: use '" + Operator + "'");
+  return Dag;
+}
+
+/// Reads the fields that `Operand` and `RegisterOperand` have in common.
+void readMethodAndType(CGIOperandList::OperandInfo& Op) {
+  const Record* Rec = Op.OperandRec;
+  Op.PrintMethod = Rec->getValueAsString("PrintMethod");
+  const std::string& Type = Rec->getValueAsString("OperandType");
+  Op.OperandType = Rec->getValueAsString("OperandNamespace") + "::" + Type;
+}
+
+} // namespace
+
+const Record* CGIOperandList::OperandInfo::getSubOperandRecord(unsigned SubIndex) const {
+  const auto* Def = dyn_cast<DefInit>(MIOperandInfo->getArg(SubIndex));
+  if (!Def)
+    PrintFatalError(OperandRec->getLoc(), "MIOperandInfo argument #" + Twine(SubIndex) + " of '" +
+                                              OperandRec->getName() + "' is not a record");
+  return Def->getDef();
+}
+
+CGIOperandList::CGIOperandList(const Record* R) : TheDef(R) {
+  const DagInit* Outputs = readOperandDag(R, "OutOperandList", "outs", "output");
+  const DagInit* Inputs = readOperandDag(R, "InOperandList", "ins", "input");
+  NumDefs = Outputs->getNumArgs();
+  OperandList.reserve(NumDefs + Inputs->getNumArgs());
+  addOperands(Outputs, 0);
+  addOperands(Inputs, NumDefs);
+}
+
+void CGIOperandList::addOperands(const DagInit* Dag, unsigned FirstPosition) {
+  for (unsigned I = 0; I != Dag->getNumArgs(); ++I) {
+    const auto* Def = dyn_cast<DefInit>(Dag->getArg(I));
+    if (!Def)
+      PrintFatalError("Illegal operand for the '" + TheDef->getName() + "' instruction!");
+
+    OperandInfo Op;
+    Op.OperandRec = Def->getDef();
+    if (!describeOperand(Op))
+      continue;
+
+    Op.Name = Dag->getArgName(I);
+    if (unsigned Earlier; Op.Name.empty() || hasOperandNamed(Op.Name, Earlier))
+      PrintFatalError(
+          "In instruction '" + TheDef->getName() + "', operand #" + Twine(FirstPosition + I) +
+          (Op.Name.empty() ? " has no name!" : " has the same name as a previous operand!"));
+
+    Op.FirstMIOperand = getNumFlatOperands();
+    Op.Constraints.resize(Op.MINumOperands);
+    OperandList.push_back(std::move(Op));
+  }
+}
+
+/// Fills in what follows from the operand's record. Returns false if it makes no entry.
+bool CGIOperandList::describeOperand(OperandInfo& Op) {
+  const Record* Rec = Op.OperandRec;
+  if (Rec->isSubClassOf("RegisterOperand")) {
+    readMethodAndType(Op);
+  } else if (Rec->isSubClassOf("Operand")) {
+    describeGeneralOperand(Op);
+  } else if (Rec->getName() == "variable_ops") {
+    isVariadic = true;
+    return false;
+  } else if (Rec->isSubClassOf("RegisterClass")) {
+    Op.OperandType = "MCOI::OPERAND_REGISTER";
+  } else if (Rec->isSubClassOf("PointerLikeRegClass") || Rec->isSubClassOf("unknown_class")) {
+    Op.OperandType = "MCOI::OPERAND_UNKNOWN";
+  } else {
+    PrintFatalError("Unknown operand class '" + Rec->getName() + "' in '" + TheDef->getName() +
+                    "' instruction!");
+  }
+  return true;
+}
+
+void CGIOperandList::describeGeneralOperand(OperandInfo& Op) {
+  const Record* Rec = Op.OperandRec;
+  readMethodAndType(Op);
+  Op.EncoderMethod = Rec->getValueAsString("EncoderMethod");
+
+  Op.MIOperandInfo = Rec->getValueAsDag("MIOperandInfo");
+  const auto* Head = dyn_cast<DefInit>(Op.MIOperandInfo->getOperator());
+  if (!Head || Head->getDef()->getName() != "ops")
+    PrintFatalError("Bad value for MIOperandInfo in operand '" + Rec->getName() + "'\n");
+  Op.MINumOperands = std::max(1u, Op.MIOperandInfo->getNumArgs());
+
+  if (Rec->isSubClassOf("PredicateOp"))
+    isPredicable = true;
+  else if (Rec->isSubClassOf("OptionalDefOperand"))
+    hasOptionalDef = true;
+}
+
+bool CGIOperandList::hasOperandNamed(StringRef Name, unsigned& Index) const {
+  const auto Found = std::find_if(begin(), end(), [&](auto& Op) { return Op.Name == Name; });
+  if (Found == end())
+    return false;
+  Index = Found - begin();
+  return true;
+}
+
+unsigned CGIOperandList::getOperandNamed(StringRef Name) const {
+  unsigned Index;
+  if (!hasOperandNamed(Name, Index))
+    PrintFatalError("'" + TheDef->getName() + "' does not have an operand named '$" + Name + "'!");
+  return Index;
+}
+
+CGIOperandList::SubOperand CGIOperandList::ParseOperandName(StringRef Op,
+                                                            bool AllowWholeOperand) const {
+  const std::string& InstName = TheDef->getName();
+  if (!Op.starts_with('$'))
+    PrintFatalError(InstName + ": Illegal operand name: '" + Op + "'");
+
+  const auto [Name, SubName] = Op.drop_front().split('.');
+  if (Op.contains('.') && SubName.empty())
+    PrintFatalError(InstName + ": illegal empty suboperand name in '" + Op + "'");
+  if (Name.empty())
+    PrintFatalError(TheDef->getLoc(), InstName + ": illegal empty operand name in '" + Op + "'");
+
+  const unsigned Index = getOperandNamed(Name);
+  const OperandInfo& Info = OperandList[Index];
+  if (SubName.empty()) {
+    if (Info.MINumOperands > 1 && !AllowWholeOperand)
+      PrintFatalError(InstName + ": Illegal to refer to whole operand part of complex operand '" +
+                      Op + "'");
+    return {Index, 0};
+  }
+
+  if (const DagInit* Parts = Info.MIOperandInfo)
+    for (unsigned SubIndex = 0; SubIndex != Parts->getNumArgs(); ++SubIndex)
+      if (Parts->getArgName(SubIndex) == SubName)
+        return {Index, SubIndex};
+  PrintFatalError(InstName + ": unknown suboperand name in '" + Op + "'");
+}
+
+CGIOperandList::SubOperand CGIOperandList::getSubOperandNumber(unsigned Flat) const {
+  const auto Holder = std::ranges::partition_point(OperandList, [&](const OperandInfo& Op) {
+    return Op.FirstMIOperand + Op.MINumOperands <= Flat;
+  });
+  assert(Holder != end() && "Invalid flat operand #");
+  return {Holder - begin(), Flat - Holder->FirstMIOperand};
+}
+
+bool CGIOperandList::isFlatOperandNotEmitted(unsigned Flat) const {
+  const auto [Index, SubIndex] = getSubOperandNumber(Flat);
+  const std::vector<bool>& DoNotEncode = OperandList[Index].DoNotEncode;
+  return SubIndex < DoNotEncode.size() && DoNotEncode[SubIndex];
+}
+
+void CGIOperandList::ProcessDisableEncoding(StringRef DisableEncoding) {
+  SmallVector<StringRef, 4> References;
+  SplitString(DisableEncoding, References, " ,\t");
+  for (const StringRef Reference : References) {
+    const auto [Index, SubIndex] = ParseOperandName(Reference, false);
+    std::vector<bool>& DoNotEncode = OperandList[Index].DoNotEncode;
+    if (DoNotEncode.size() <= SubIndex)
+      DoNotEncode.resize(SubIndex + 1);
+    DoNotEncode[SubIndex] = true;
+  }
+}
+
+void CGIOperandList::ParseConstraint(StringRef Piece) {
+  const auto [FirstWord, Rest] = getToken(Piece, Blanks);
+  if (FirstWord != "@earlyclobber")
+    return parseTie(Piece);
+
+  const StringRef Reference = skipBlanks(Rest);
+  if (Reference.empty())
+    PrintFatalError("Illegal format for @earlyclobber constraint: '" + Piece + "'");
+  constrain(ParseOperandName(Reference, false), Reference, ConstraintInfo::getEarlyClobber());
+}
+
+void CGIOperandList::parseTie(StringRef Piece) {
+  if (!Piece.contains('='))
+    PrintFatalError(TheDef->getLoc(), TheDef->getName() + ": constraint '" + Piece +
+                                          "' is neither a tie nor @earlyclobber");
+
+  // Only a blank ends the first reference, and only the end of the piece the second.
+  const auto [Left, Right] = skipBlanks(Piece).split('=');
+  const size_t FirstEnd = Left.find_first_of(Blanks);
+  const StringRef FirstReference = Left.substr(0, FirstEnd);
+  const StringRef SecondReference = skipBlanks(Right);
+  if (FirstEnd == StringRef::npos || SecondReference.empty())
+    PrintFatalError("Illegal format for tied-to constraint: '" + Piece + "'");
+
+  const SubOperand First = ParseOperandName(FirstReference, false);
+  const SubOperand Second = ParseOperandName(SecondReference, false);
+  if (First > Second)
+    constrain(First, FirstReference, ConstraintInfo::getTied(getFlatOperandNumber(Second)));
+  else
+    constrain(Second, SecondReference, ConstraintInfo::getTied(getFlatOperandNumber(First)));
+}
+
+void CGIOperandList::constrain(SubOperand Op, StringRef Reference, ConstraintInfo Constraint) {
+  ConstraintInfo& Slot = OperandList[Op.first].Constraints[Op.second];
+  if (!Slot.isNone())
+    PrintFatalError("Operand '" + Reference + "' cannot have multiple constraints!");
+  Slot = Constraint;
+}
+
+} // namespace vorn

@@ -1,0 +1,177 @@
+// Reads and checks the names, the signature and the properties of an intrinsic.
+
+#include "Target/CodeGenIntrinsics.h"
+
+#include "Target/ValueTypes.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+
+#include <algorithm>
+
+namespace vorn {
+namespace {
+
+constexpr StringRef RecordPrefix = "int_";
+constexpr StringRef FunctionPrefix = "vorn.";
+
+/// Whether `Text` is `Prefix` followed by at least one character.
+bool extends(StringRef Text, StringRef Prefix) {
+  return Text.size() > Prefix.size() && Text.starts_with(Prefix);
+}
+
+[[noreturn]] void reject(const CodeGenIntrinsic& Int, const Twine& Complaint) {
+  PrintFatalError(Int.TheDef->getLoc(), "Intrinsic '" + Int.TheDef->getName() + "' " + Complaint);
+}
+
+void readNames(CodeGenIntrinsic& Int) {
+  const Record* R = Int.TheDef;
+  const std::string& DefName = R->getName();
+  if (!extends(DefName, RecordPrefix))
+    PrintFatalError("Intrinsic '" + DefName + "' does not start with 'int_'!");
+  Int.EnumName = DefName.substr(RecordPrefix.size());
+
+  if (R->getValue("GCCBuiltinName"))
+    Int.GCCBuiltinName = R->getValueAsString("GCCBuiltinName");
+  if (R->getValue("MSBuiltinName"))
+    Int.MSBuiltinName = R->getValueAsString("MSBuiltinName");
+  Int.TargetPrefix = R->getValueAsString("TargetPrefix");
+
+  Int.Name = R->getValueAsString("VORNName");
+  if (Int.Name.empty()) {
+    Int.Name = FunctionPrefix.str() + Int.EnumName;
+    std::ranges::replace(Int.Name, '_', '.');
+  } else if (!extends(Int.Name, FunctionPrefix)) {
+    PrintFatalError("Intrinsic '" + DefName + "'s name does not start with 'vorn.'!");
+  }
+
+  const std::string TargetStart = FunctionPrefix.str() + Int.TargetPrefix + ".";
+  if (!Int.TargetPrefix.empty() && !Int.Name.starts_with(TargetStart))
+    PrintFatalError("Intrinsic '" + DefName + "' does not start with '" + TargetStart + "'!");
+}
+
+/// Reads the result types and then the parameter types, resolving references to earlier ones.
+class SignatureReader {
+public:
+  explicit SignatureReader(CodeGenIntrinsic& Int) : Int(Int) {}
+
+  void run() {
+    readTypes("RetTypes", /*AreParameters=*/false, Int.IS.RetVTs, Int.IS.RetTypeDefs);
+    readTypes("ParamTypes", /*AreParameters=*/true, Int.IS.ParamVTs, Int.IS.ParamTypeDefs);
+    Int.isOverloaded = !Overloaded.empty();
+  }
+
+private:
+  void readTypes(StringRef Field, bool AreParameters, std::vector<MVT::SimpleValueType>& VTs,
+                 std::vector<const Record*>& Defs) {
+    const ListInit* Types = Int.TheDef->getValueAsListInit(Field);
+    for (unsigned I = 0; I != Types->size(); ++I) {
+      const Record* Type = Types->getElementAsRecord(I);
+      if (!Type->isSubClassOf("VORNType"))
+        reject(Int, "lists '" + Type->getName() + "' in " + Field + ", which is no VORNType");
+
+      const MVT::SimpleValueType VT = Type->isSubClassOf("VORNMatchType")
+                                          ? resolveMatch(Type, AreParameters)
+                                          : getValueType(Type->getValueAsDef("VT"));
+      if (MVT(VT).isOverloaded())
+        Overloaded.push_back(VT);
+
+      // As the last parameter, void stands for further arguments.
+      if (VT == MVT::isVoid && !(AreParameters && I + 1 == Types->size()))
+        PrintFatalError("Intrinsic '" + Int.TheDef->getName() + " has void in result type list!");
+      VTs.push_back(VT);
+      Defs.push_back(Type);
+    }
+  }
+
+  MVT::SimpleValueType resolveMatch(const Record* Match, bool IsParameter) const {
+    const int64_t Number = Match->getValueAsInt("Number");
+    if (Number < 0 || Number >= std::ssize(Overloaded))
+      reject(Int, "refers to overloaded type #" + Twine(Number) + ", which does not precede it");
+
+    const MVT::SimpleValueType VT = Overloaded[Number];
+    const bool NeedsIntegerOrVector =
+        Match->isSubClassOf("VORNExtendedType") || Match->isSubClassOf("VORNTruncatedType") ||
+        (IsParameter &&
+         (Match->isSubClassOf("VORNVectorSameWidth") || Match->isSubClassOf("VORNPointerToElt")));
+    if (NeedsIntegerOrVector && VT != MVT::iAny && VT != MVT::vAny)
+      reject(Int, "derives a type from overloaded type #" + Twine(Number) +
+                      ", which is neither iAny nor vAny");
+    return VT;
+  }
+
+  CodeGenIntrinsic& Int;
+
+  /// The overloaded types so far. A reference to one of them counts as one more.
+  std::vector<MVT::SimpleValueType> Overloaded;
+};
+
+/// Returns false if the property is unknown.
+bool applyProperty(CodeGenIntrinsic& Int, const Record* Property) {
+  using Intrinsic = CodeGenIntrinsic;
+  static constexpr std::pair<StringRef, unsigned> ClearedBits[] = {
+      {"IntrNoMem", Intrinsic::AnyMem},
+      {"IntrReadMem", Intrinsic::WritesMem},
+      {"IntrWriteMem", Intrinsic::ReadsMem},
+      {"IntrArgMemOnly", Intrinsic::AccessesAnywhere},
+  };
+  static constexpr std::pair<StringRef, bool Intrinsic::*> Flags[] = {
+      {"Commutative", &Intrinsic::isCommutative},     {"Throws", &Intrinsic::canThrow},
+      {"IntrNoDuplicate", &Intrinsic::isNoDuplicate}, {"IntrConvergent", &Intrinsic::isConvergent},
+      {"IntrNoReturn", &Intrinsic::isNoReturn},
+  };
+  static constexpr std::pair<StringRef, Intrinsic::ArgAttribute> AttributeClasses[] = {
+      {"NoCapture", Intrinsic::NoCapture},
+      {"ReadOnly", Intrinsic::ReadOnly},
+      {"ReadNone", Intrinsic::ReadNone},
+  };
+
+  const StringRef PropertyName = Property->getName();
+  for (const auto& [Name, Bits] : ClearedBits)
+    if (PropertyName == Name) {
+      Int.ModRef &= ~Bits;
+      return true;
+    }
+  for (const auto& [Name, Flag] : Flags)
+    if (PropertyName == Name) {
+      Int.*Flag = true;
+      return true;
+    }
+  for (const auto& [Class, Attribute] : AttributeClasses)
+    if (Property->isSubClassOf(Class)) {
+      Int.ArgumentAttributes.emplace_back(Property->getValueAsInt("ArgNo"), Attribute);
+      return true;
+    }
+  return false;
+}
+
+void readProperties(CodeGenIntrinsic& Int) {
+  const ListInit* Properties = Int.TheDef->getValueAsListInit("IntrProperties");
+  for (unsigned I = 0; I != Properties->size(); ++I) {
+    const Record* Property = Properties->getElementAsRecord(I);
+    if (!Property->isSubClassOf("IntrinsicProperty"))
+      reject(Int, "lists '" + Property->getName() +
+                      "' in IntrProperties, which is no IntrinsicProperty");
+    if (!applyProperty(Int, Property))
+      reject(Int, "has the unknown property '" + Property->getName() + "'");
+  }
+  std::ranges::sort(Int.ArgumentAttributes);
+}
+
+} // namespace
+
+CodeGenIntrinsic::CodeGenIntrinsic(const Record* R) : TheDef(R) {
+  readNames(*this);
+  SignatureReader(*this).run();
+  readProperties(*this);
+}
+
+std::vector<CodeGenIntrinsic> LoadIntrinsics(const RecordKeeper& Records, bool WantTarget) {
+  std::vector<CodeGenIntrinsic> Intrinsics;
+  for (const Record* R : Records.getAllDerivedDefinitions("Intrinsic"))
+    if (R->getValueAsBit("isTarget") == WantTarget)
+      Intrinsics.emplace_back(R);
+  std::ranges::stable_sort(Intrinsics, {}, &CodeGenIntrinsic::Name);
+  return Intrinsics;
+}
+
+} // namespace vorn

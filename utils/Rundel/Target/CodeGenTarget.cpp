@@ -1,0 +1,225 @@
+// Finds the target record and builds the parts of the target model on demand.
+
+#include "Target/CodeGenTarget.h"
+
+#include "Target/CodeGenRegisters.h"
+#include "Target/CodeGenSchedule.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+#include "vorn/Support/CommandLine.h"
+
+#include <algorithm>
+
+namespace vorn {
+namespace {
+
+cl::opt<unsigned> AsmParserNum("asmparsernum", cl::init(0),
+                               cl::desc("Make -gen-asm-parser emit assembly parser #N"));
+
+cl::opt<unsigned> AsmWriterNum("asmwriternum", cl::init(0),
+                               cl::desc("Make -gen-asm-writer emit assembly writer #N"));
+
+/// The target-independent instructions, by opcode.
+constexpr StringRef FixedInstrs[] = {
+    "PHI",          "INLINEASM",     "CFI_INSTRUCTION",  "EH_LABEL",
+    "GC_LABEL",     "KILL",          "EXTRACT_SUBREG",   "INSERT_SUBREG",
+    "IMPLICIT_DEF", "SUBREG_TO_REG", "COPY_TO_REGCLASS", "DBG_VALUE",
+    "REG_SEQUENCE", "COPY",          "BUNDLE",           "LIFETIME_START",
+    "LIFETIME_END", "STACKMAP",      "PATCHPOINT",       "LOAD_STACK_GUARD",
+    "STATEPOINT",   "LOCAL_ESCAPE",  "FAULTING_LOAD_OP", "PATCHABLE_OP",
+    "G_ADD",        "G_BR",
+};
+
+const Record* findTargetRecord(const RecordKeeper& Records) {
+  const std::vector<Record*>& Targets = Records.getAllDerivedDefinitions("Target");
+  if (Targets.empty())
+    PrintFatalError("ERROR: No 'Target' subclasses defined!");
+  if (Targets.size() > 1)
+    PrintFatalError("ERROR: Multiple subclasses of Target defined!");
+  return Targets.front();
+}
+
+/// Adds the types of a class to a list that is ascending and without duplicates.
+void addTypesOf(const CodeGenRegisterClass& RC, std::vector<MVT::SimpleValueType>& Types) {
+  for (const MVT::SimpleValueType VT : RC.VTs) {
+    const auto Place = std::ranges::lower_bound(Types, VT);
+    if (Place == Types.end() || *Place != VT)
+      Types.insert(Place, VT);
+  }
+}
+
+} // namespace
+
+std::string getQualifiedName(const Record* R) {
+  if (!R->getValue("Namespace"))
+    return R->getName();
+  const std::string& Namespace = R->getValueAsString("Namespace");
+  return Namespace.empty() ? R->getName() : Namespace + "::" + R->getName();
+}
+
+CodeGenTarget::CodeGenTarget(RecordKeeper& Records)
+    : Records(Records), TargetRec(findTargetRecord(Records)) {}
+
+CodeGenTarget::~CodeGenTarget() = default;
+
+const std::string& CodeGenTarget::getName() const { return TargetRec->getName(); }
+
+const Record* CodeGenTarget::getInstructionSet() const {
+  return TargetRec->getValueAsDef("InstructionSet");
+}
+
+const Record* CodeGenTarget::getListElement(StringRef Field, unsigned Index, StringRef What) const {
+  const std::vector<Record*> Elements = TargetRec->getValueAsListOfDefs(Field);
+  if (Index >= Elements.size())
+    PrintFatalError("Target does not have an " + What + " #" + Twine(Index) + "!");
+  return Elements[Index];
+}
+
+const Record* CodeGenTarget::getAsmParser() const {
+  return getListElement("AssemblyParsers", AsmParserNum, "AsmParser");
+}
+
+const Record* CodeGenTarget::getAsmParserVariant(unsigned Index) const {
+  return getListElement("AssemblyParserVariants", Index, "AsmParserVariant");
+}
+
+unsigned CodeGenTarget::getAsmParserVariantCount() const {
+  return TargetRec->getValueAsListOfDefs("AssemblyParserVariants").size();
+}
+
+const Record* CodeGenTarget::getAsmWriter() const {
+  return getListElement("AssemblyWriters", AsmWriterNum, "AsmWriter");
+}
+
+bool CodeGenTarget::guessInstructionProperties() const {
+  return getInstructionSet()->getValueAsBit("guessInstructionProperties");
+}
+
+void CodeGenTarget::ReadInstructions() const {
+  const std::vector<Record*>& Defs = Records.getAllDerivedDefinitions("Instruction");
+  if (Defs.size() < 3)
+    PrintFatalError("No 'Instruction' subclasses defined!");
+
+  // With all the room reserved, the instructions never move.
+  InstructionsByName.reserve(Defs.size());
+  for (const Record* Def : Defs)
+    Instructions[Def] = &InstructionsByName.emplace_back(Def);
+}
+
+CodeGenInstruction& CodeGenTarget::getInstruction(const Record* InstRec) const {
+  if (Instructions.empty())
+    ReadInstructions();
+  CodeGenInstruction* Inst = Instructions.lookup(InstRec);
+  if (!Inst)
+    PrintFatalError(InstRec->getLoc(), "'" + InstRec->getName() + "' is not an instruction");
+  return *Inst;
+}
+
+void CodeGenTarget::ComputeInstrsByEnum() const {
+  if (Instructions.empty())
+    ReadInstructions();
+  InstrsByEnum.reserve(InstructionsByName.size());
+
+  for (const StringRef Name : FixedInstrs) {
+    const Record* Def = Records.getDef(Name);
+    const CodeGenInstruction* Inst = Def ? Instructions.lookup(Def) : nullptr;
+    if (!Inst)
+      PrintFatalError("Could not find '" + Name + "' instruction!");
+    if (!Inst->isTargetIndependent())
+      PrintFatalError(Def->getLoc(),
+                      "Instruction '" + Name + "' must be in the namespace 'TargetOpcode'");
+    InstrsByEnum.push_back(Inst);
+  }
+
+  for (const CodeGenInstruction& Inst : InstructionsByName) {
+    const StringRef Name = Inst.TheDef->getName();
+    if (!Inst.isTargetIndependent())
+      InstrsByEnum.push_back(&Inst);
+    else if (std::ranges::count(FixedInstrs, Name) == 0)
+      PrintFatalError(Inst.TheDef->getLoc(),
+                      "Instruction '" + Name + "' must not be in the namespace 'TargetOpcode'");
+  }
+}
+
+const std::vector<const CodeGenInstruction*>& CodeGenTarget::getInstrsByEnum() const {
+  if (InstrsByEnum.empty())
+    ComputeInstrsByEnum();
+  return InstrsByEnum;
+}
+
+std::string CodeGenTarget::getInstNamespace() const {
+  for (const CodeGenInstruction* Inst : getInstrsByEnum())
+    if (!Inst->isTargetIndependent())
+      return Inst->Namespace;
+  return "";
+}
+
+void CodeGenTarget::reverseBitsForLittleEndianEncoding() {
+  if (!getInstructionSet()->getValueAsBit("isLittleEndianEncoding"))
+    return;
+
+  std::vector<const Init*> Reversed;
+  for (Record* R : Records.getAllDerivedDefinitions("Instruction")) {
+    if (R->getValueAsString("Namespace") == CodeGenInstruction::TargetIndependentNamespace ||
+        R->getValueAsBit("isPseudo"))
+      continue;
+    const ArrayRef<const Init*> Bits = R->getValueAsBitsInit("Inst")->getBits();
+    Reversed.assign(Bits.rbegin(), Bits.rend());
+    R->getValue("Inst")->setValue(BitsInit::get(Reversed));
+  }
+}
+
+CodeGenRegBank& CodeGenTarget::getRegBank() const {
+  if (!RegBank)
+    RegBank = std::make_unique<CodeGenRegBank>(Records);
+  return *RegBank;
+}
+
+void CodeGenTarget::ReadRegAltNameIndices() const {
+  const std::vector<Record*>& Defs = Records.getAllDerivedDefinitions("RegAltNameIndex");
+  AltNameIndices.assign(Defs.begin(), Defs.end());
+  std::ranges::stable_sort(AltNameIndices, LessRecord());
+}
+
+const std::vector<const Record*>& CodeGenTarget::getAltNameIndices() const {
+  if (AltNameIndices.empty())
+    ReadRegAltNameIndices();
+  return AltNameIndices;
+}
+
+const CodeGenRegister* CodeGenTarget::getRegisterByName(StringRef Name) const {
+  return getRegBank().getRegisterByName(Name);
+}
+
+void CodeGenTarget::computeRegisterVTs() const {
+  const CodeGenRegBank& Bank = getRegBank();
+  RegisterVTs.resize(Bank.getRegisters().size() + 1);
+  for (const CodeGenRegisterClass& RC : Bank.getRegClasses())
+    for (const CodeGenRegister* Member : RC.Members)
+      addTypesOf(RC, RegisterVTs[Member->EnumValue]);
+}
+
+const std::vector<MVT::SimpleValueType>& CodeGenTarget::getRegisterVTs(const Record* Reg) const {
+  if (RegisterVTs.empty())
+    computeRegisterVTs();
+  return RegisterVTs[getRegBank().getReg(Reg)->EnumValue];
+}
+
+void CodeGenTarget::ReadLegalValueTypes() const {
+  for (const CodeGenRegisterClass& RC : getRegBank().getRegClasses())
+    addTypesOf(RC, LegalValueTypes);
+}
+
+ArrayRef<MVT::SimpleValueType> CodeGenTarget::getLegalTypes() const {
+  if (LegalValueTypes.empty())
+    ReadLegalValueTypes();
+  return LegalValueTypes;
+}
+
+CodeGenSchedModels& CodeGenTarget::getSchedModels() const {
+  if (!SchedModels)
+    SchedModels = std::make_unique<CodeGenSchedModels>(Records, *this);
+  return *SchedModels;
+}
+
+} // namespace vorn
