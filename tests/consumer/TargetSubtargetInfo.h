@@ -1,0 +1,28 @@
+// The base of a target's generated subtarget class.
+#pragma once
+
+#include "MCSubtargetInfo.h"
+#include "MachineInstr.h"
+
+namespace vorn {
+
+class TargetSchedModel;
+
+template <typename T>
+ArrayRef<T> makeArrayRef(const T* Data, size_t Size) {
+  return {Data, Size};
+}
+
+[[noreturn]] inline void report_fatal_error(const char* Message) { vorn_unreachable(Message); }
+
+class TargetSubtargetInfo : public MCSubtargetInfo {
+public:
+  using MCSubtargetInfo::MCSubtargetInfo;
+  virtual ~TargetSubtargetInfo() = default;
+
+  /// The class that a variant class stands for in `MI`.
+  virtual unsigned resolveSchedClass(unsigned SchedClass, const MachineInstr* MI,
+                                     const TargetSchedModel* SchedModel) const = 0;
+};
+
+} // namespace vorn
