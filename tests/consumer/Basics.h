@@ -21,4 +21,27 @@ using StringRef = std::string_view;
 template <typename T>
 using ArrayRef = std::span<const T>;
 
+template <typename T>
+ArrayRef<T> makeArrayRef(const T* Data, size_t Size) {
+  return {Data, Size};
+}
+
+template <typename T, size_t Size>
+ArrayRef<T> makeArrayRef(const T (&Array)[Size]) {
+  return Array;
+}
+
+template <typename T, size_t Size>
+constexpr size_t array_lengthof(const T (&)[Size]) {
+  return Size;
+}
+
+/// The empty array, of any element type.
+inline constexpr struct {
+  template <typename T>
+  operator ArrayRef<T>() const {
+    return {};
+  }
+} None;
+
 } // namespace vorn

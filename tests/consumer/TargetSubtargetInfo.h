@@ -8,11 +8,6 @@ namespace vorn {
 
 class TargetSchedModel;
 
-template <typename T>
-ArrayRef<T> makeArrayRef(const T* Data, size_t Size) {
-  return {Data, Size};
-}
-
 [[noreturn]] inline void report_fatal_error(const char* Message) { vorn_unreachable(Message); }
 
 class TargetSubtargetInfo : public MCSubtargetInfo {
