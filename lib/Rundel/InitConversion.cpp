@@ -2,6 +2,7 @@
 
 #include "vorn/Rundel/Record/Init.h"
 
+#include "vorn/ADT/SetVector.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/Rundel/Record.h"
 
@@ -33,27 +34,33 @@ bool fitsInBits(int64_t Number, unsigned Width) {
   return Width != 0 && Number >> (Width - 1) == -1;
 }
 
-const Init* convertToBit(const Init* V);
+/// Whether the value is a single bit by its kind, its number or its type.
+bool isSingleBit(const Init* V) {
+  if (const auto* Int = dyn_cast<IntInit>(V))
+    return Int->getValue() == 0 || Int->getValue() == 1;
+  const RecTy* Type = getTypeOrNull(V);
+  return !Type || Type->isOneBitWide();
+}
 
+/// Whether the value is an `!if`, of no bits type, that ends in a single bit on every path.
 bool isChoiceOfBits(const Init* V) {
-  const auto* Op = dyn_cast<TernOpInit>(V);
-  return Op && Op->getOpcode() == TernOpInit::If && convertToBit(Op->getMHS()) &&
-         convertToBit(Op->getRHS());
+  SmallSetVector<const Init*, 8> Choices;
+  Choices.insert(V);
+  for (size_t I = 0; I != Choices.size(); ++I) {
+    const auto* Op = dyn_cast<TernOpInit>(Choices[I]);
+    if (!Op || Op->getOpcode() != TernOpInit::If || isa<BitsRecTy>(Op->getType()))
+      return false;
+    for (const Init* Branch : {Op->getMHS(), Op->getRHS()})
+      if (!isSingleBit(Branch))
+        Choices.insert(Branch);
+  }
+  return true;
 }
 
 const Init* convertToBit(const Init* V) {
-  if (isa<UnsetInit, BitInit, VarBitInit>(V))
-    return V;
-  if (const auto* Int = dyn_cast<IntInit>(V))
-    return Int->getValue() == 0 || Int->getValue() == 1 ? V->getBit(0) : nullptr;
-
-  const RecTy* Type = getTypeOrNull(V);
-  if (const auto* Bits = dyn_cast<BitsRecTy>(Type)) {
-    if (Bits->getNumBits() != 1)
-      return nullptr;
-    return isa<BitsInit>(V) ? V->getBit(0) : V;
-  }
-  return isa<BitRecTy>(Type) || isChoiceOfBits(V) ? V : nullptr;
+  if (!isSingleBit(V) && !isChoiceOfBits(V))
+    return nullptr;
+  return isa<IntInit, BitsInit>(V) ? V->getBit(0) : V;
 }
 
 bool canSpreadIntoBits(const Init* V, const BitsRecTy* To) {

@@ -16,9 +16,14 @@
 namespace vorn {
 namespace {
 
-bool isOneBitWide(const RecTy* Type) {
-  const auto* Bits = dyn_cast<BitsRecTy>(Type);
-  return Bits ? Bits->getNumBits() == 1 : isa<BitRecTy>(Type);
+std::string spellListType(const RecTy* Type) {
+  std::string Opening;
+  std::string Closing;
+  for (; isa<ListRecTy>(Type); Type = cast<ListRecTy>(Type)->getElementType()) {
+    Opening += "list<";
+    Closing += '>';
+  }
+  return Opening + Type->getAsString() + Closing;
 }
 
 /// Sharing an ancestor is enough, so sibling classes convert to each other.
@@ -95,7 +100,7 @@ std::string RecTy::getAsString() const {
     case Kind::String:
       return "string";
     case Kind::List:
-      return "list<" + cast<ListRecTy>(this)->getElementType()->getAsString() + ">";
+      return spellListType(this);
     case Kind::Dag:
       return "dag";
     case Kind::Record:
@@ -104,26 +109,26 @@ std::string RecTy::getAsString() const {
   vorn_unreachable("unknown kind of type");
 }
 
-bool RecTy::typeIsConvertibleTo(const RecTy* RHS) const {
-  if (RHS == this)
-    return true;
-  switch (TheKind) {
-    case Kind::Bit:
-    case Kind::Bits:
-      return isa<IntRecTy>(RHS) || (isOneBitWide(this) && isOneBitWide(RHS));
-    case Kind::Int:
-      return isa<BitRecTy, BitsRecTy>(RHS);
-    case Kind::String:
-    case Kind::Dag:
-      return false;
-    case Kind::List:
-      return isa<ListRecTy>(RHS) && cast<ListRecTy>(this)->getElementType()->typeIsConvertibleTo(
-                                        cast<ListRecTy>(RHS)->getElementType());
-    case Kind::Record:
-      return isa<RecordRecTy>(RHS) && isRecordConvertible(cast<RecordRecTy>(this)->getRecord(),
-                                                          cast<RecordRecTy>(RHS)->getRecord());
+bool RecTy::isOneBitWide() const {
+  const auto* Bits = dyn_cast<BitsRecTy>(this);
+  return Bits ? Bits->getNumBits() == 1 : isa<BitRecTy>(this);
+}
+
+bool RecTy::typeIsConvertibleTo(const RecTy* To) const {
+  const RecTy* From = this;
+  while (isa<ListRecTy>(From) && isa<ListRecTy>(To)) {
+    From = cast<ListRecTy>(From)->getElementType();
+    To = cast<ListRecTy>(To)->getElementType();
   }
-  vorn_unreachable("unknown kind of type");
+  if (From == To || (From->isOneBitWide() && To->isOneBitWide()))
+    return true;
+  if (isa<IntRecTy>(From))
+    return isa<BitRecTy, BitsRecTy>(To);
+  if (isa<IntRecTy>(To))
+    return isa<BitRecTy, BitsRecTy>(From);
+  return isa<RecordRecTy>(From) && isa<RecordRecTy>(To) &&
+         isRecordConvertible(cast<RecordRecTy>(From)->getRecord(),
+                             cast<RecordRecTy>(To)->getRecord());
 }
 
 const RecTy* resolveTypes(const RecTy* First, const RecTy* Second) {

@@ -25,8 +25,11 @@ public:
   /// The type as the language writes it.
   std::string getAsString() const;
 
-  /// Whether a value of this type may stand where one of type `RHS` is expected.
-  bool typeIsConvertibleTo(const RecTy* RHS) const;
+  /// Whether this is bit or bits<1>.
+  bool isOneBitWide() const;
+
+  /// Whether a value of this type may stand where one of type `To` is expected.
+  bool typeIsConvertibleTo(const RecTy* To) const;
 
   /// The type of lists of this type.
   const ListRecTy* getListTy() const;
