@@ -10,8 +10,13 @@ namespace vorn {
 
 namespace {
 
-/// How deeply brackets, operators, types and statements may nest.
-constexpr unsigned MaxNesting = 2000;
+/// How deeply brackets, operators, types and statements may nest within the usual 8 MB of stack. A
+/// level takes about half a kilobyte, and ten times that under the address sanitizer.
+#ifdef __SANITIZE_ADDRESS__
+constexpr unsigned MaxNesting = 1000;
+#else
+constexpr unsigned MaxNesting = 4000;
+#endif
 
 bool startsObject(rntok::TokKind Kind) {
   return Kind == rntok::Class || Kind == rntok::Def || Kind == rntok::Defm ||
