@@ -11,9 +11,9 @@
 #include "Target/CodeGenIntrinsics.h"
 #include "Target/CodeGenTarget.h"
 #include "Target/ComplexPattern.h"
-#include "vorn/ADT/DenseMap.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -101,11 +101,11 @@ private:
   void ParseComplexPatterns();
 
   void ParsePatternFragments(bool OutFrags);
-  void parseFragment(const Record* Fragment);
+  std::unique_ptr<TreePattern> parseFragment(const Record* Def) const;
   void ParseDefaultOperands();
 
   void ParseInstructions();
-  bool parseInstructionPattern(const CodeGenInstruction& Inst, const ListInit* Pattern);
+  bool parseInstructionPattern(const CodeGenInstruction& Inst, const ListInit* List);
 
   void ParsePatterns();
   void parsePattern(const Record* Def);
@@ -119,7 +119,7 @@ private:
   RecordKeeper& Records;
   CodeGenTarget Target;
   mutable TreePatternNodePool Nodes;
-  mutable DenseMap<const Record*, RecordRoles> Roles;
+  mutable RecordMap<RecordRoles> Roles;
 
   std::vector<CodeGenIntrinsic> Intrinsics; ///< By number, less one.
   RecordMap<unsigned> IntrinsicIDs;
@@ -127,7 +127,7 @@ private:
   RecordMap<SDNodeInfo> SDNodes;
   RecordMap<NodeXForm> SDNodeXForms;
   RecordMap<ComplexPattern> ComplexPatterns;
-  RecordMap<TreePattern> PatternFragments;
+  RecordMap<std::unique_ptr<TreePattern>> PatternFragments;
   RecordMap<DAGDefaultOperand> DefaultOperands;
   RecordMap<DAGInstruction> Instructions;
 

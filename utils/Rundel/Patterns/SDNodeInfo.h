@@ -42,7 +42,7 @@ struct SDTypeConstraint {
   unsigned OperandNo;
   ConstraintKind ConstraintType;
   MVT::SimpleValueType VT = MVT::Other; ///< For the kinds that name a type.
-  unsigned OtherOperandNo = 0;          ///< For the kinds that relate two operands.
+  unsigned OtherOperandNo; ///< `OperandNo` again for the kinds that concern one operand.
 };
 
 /// The view of one `SDNode` record.

@@ -85,10 +85,16 @@ public:
   bool hasError() const { return HasError; }
   void resetError() { HasError = false; }
 
+  /// Whether the node has at least one result, or exactly one; an error of this pattern if not.
+  bool requireResult(const TreePatternNode* N);
+  bool requireOneResult(const TreePatternNode* N);
+
   void print(raw_ostream& OS) const;
   void dump() const;
 
 private:
+  TreePattern(const Record* TheRecord, bool IsInput, const CodeGenDAGPatterns& Database);
+
   TreePatternNode* ParseTreePattern(const Init* Value, StringRef OpName);
   TreePatternNode* parseRecordReference(const Record* R, StringRef OpName);
   TreePatternNode* parseDag(const DagInit* Dag, StringRef OpName);
@@ -103,7 +109,6 @@ private:
   void ComputeNamedNodes(TreePatternNode* N);
   bool takeTypeFromInput(ArrayRef<TreePatternNode*> Nodes, const TreePatternNode* InputNode);
   bool unifyTypes(ArrayRef<TreePatternNode*> Nodes);
-  bool checkNamedNode(const TreePatternNode* N);
 
   SmallVector<TreePatternNode*, 1> Trees;
 
@@ -118,6 +123,9 @@ private:
 
   /// For each operand of a complex pattern, that pattern and the operand's position in it.
   std::map<std::string, std::pair<const Record*, unsigned>> ComplexPatternOperands;
+
+  /// The unparsed fragments through which `GetNumNodeResults` is looking.
+  std::vector<const Record*> FragmentsBeingCounted;
 };
 
 } // namespace vorn

@@ -130,7 +130,7 @@ public:
   TreePatternNode* clone(TreePatternNodePool& Pool) const;
 
   /// A copy of this node alone, with other children.
-  TreePatternNode withChildren(std::vector<TreePatternNode*> NewChildren) const;
+  TreePatternNode withChildren(ArrayRef<TreePatternNode*> NewChildren) const;
 
   /// Whether both trees match the same input. Only the names in `DepVars` are compared.
   bool isIsomorphicTo(const TreePatternNode* N, const MultipleUseVarSet& DepVars) const;

@@ -18,10 +18,10 @@ public:
   const TreePattern* getFragmentPattern() const { return FragmentPattern; }
 
   /// The code that tests a node `N`; may be empty.
-  std::string getPredCode() const;
+  const std::string& getPredCode() const;
 
   /// The code that tests a value `Imm`; may be empty.
-  std::string getImmCode() const;
+  const std::string& getImmCode() const;
 
   /// Whether the fragment has no code. Such a predicate is never attached to a node.
   bool isAlwaysTrue() const { return getPredCode().empty() && getImmCode().empty(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"
+#include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringRef.h"
 #include "vorn/CodeGen/MachineValueType.h"
 
@@ -69,6 +70,12 @@ public:
     return MergeInTypeInfo(TypeSet(VT, TP), TP);
   }
 
+  /// Merges `Other` into this set, then this set into `Other`.
+  bool unifyWith(TypeSet& Other, TreePattern& TP) {
+    const bool MadeChange = MergeInTypeInfo(Other, TP);
+    return Other.MergeInTypeInfo(*this, TP) || MadeChange;
+  }
+
   /// Leaves a set without floating-point types alone, so that `iPTR` passes as an integer.
   bool EnforceInteger(TreePattern& TP);
   bool EnforceFloatingPoint(TreePattern& TP);
@@ -100,7 +107,8 @@ private:
   uint64_t highHalf() const { return static_cast<uint64_t>(Types >> 64); }
   bool hasOneType() const { return Types && !(Types & (Types - 1)); }
   bool startsWithPointer() const { return front() == MVT::iPTR || front() == MVT::iPTRAny; }
-  bool canCompareSizes() const;
+  bool hasOnlySizedTypes() const;
+  SmallVector<MVT, 4> members() const;
 
   template <typename Predicate>
   static constexpr Mask select(Mask Candidates, Predicate Keep);
@@ -113,6 +121,7 @@ private:
   bool enforceClass(const TypeClass& Class, TreePattern& TP);
   bool adoptNumberKindOf(const TypeSet& Model, TreePattern& TP);
   bool adoptShapeOf(const TypeSet& Model, TreePattern& TP);
+  bool adoptElementTypeOf(const TypeSet& Model, TreePattern& TP);
   bool enforceSizeOrder(TypeSet& Other, TreePattern& TP);
 
   Mask Types = 0;

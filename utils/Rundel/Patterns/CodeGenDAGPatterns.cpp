@@ -1,0 +1,147 @@
+// The order in which the pattern database is built, its simple records and its lookups.
+
+#include "Patterns/CodeGenDAGPatterns.h"
+
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+
+#include <iterator>
+#include <ranges>
+#include <utility>
+
+namespace vorn {
+
+namespace {
+
+template <typename T>
+const T* find(const std::unordered_map<const Record*, T>& Map, const Record* R) {
+  const auto Entry = Map.find(R);
+  return Entry == Map.end() ? nullptr : &Entry->second;
+}
+
+/// A description with base classes of its own can put any record where one of `Class` belongs.
+template <typename T>
+const T& get(const std::unordered_map<const Record*, T>& Map, const Record* R, StringRef Class) {
+  if (const T* Value = find(Map, R))
+    return *Value;
+  PrintFatalError(R->getLoc(), "'" + R->getName() + "' is not derived from '" + Class + "'!");
+}
+
+} // namespace
+
+CodeGenDAGPatterns::CodeGenDAGPatterns(RecordKeeper& Records) : Records(Records), Target(Records) {
+  loadIntrinsics();
+  ParseNodeInfo();
+  ParseNodeTransforms();
+  ParseComplexPatterns();
+  ParsePatternFragments(/*OutFrags=*/false);
+  ParseDefaultOperands();
+  ParseInstructions();
+  ParsePatternFragments(/*OutFrags=*/true);
+  ParsePatterns();
+  GenerateVariants();
+  InferInstructionFlags();
+  VerifyInstructionFlags();
+}
+
+void CodeGenDAGPatterns::loadIntrinsics() {
+  for (const bool WantTarget : {false, true})
+    for (CodeGenIntrinsic& Intrinsic : LoadIntrinsics(Records, WantTarget)) {
+      IntrinsicIDs.emplace(Intrinsic.TheDef, Intrinsics.size() + 1);
+      Intrinsics.push_back(std::move(Intrinsic));
+    }
+}
+
+// These three read their records last to first, which decides the error that is reported.
+
+void CodeGenDAGPatterns::ParseNodeInfo() {
+  for (const Record* R : Records.getAllDerivedDefinitions("SDNode") | std::views::reverse)
+    SDNodes.try_emplace(R, R);
+  IntrinsicVoidNode = getSDNodeNamed("intrinsic_void");
+  IntrinsicWithChainNode = getSDNodeNamed("intrinsic_w_chain");
+  IntrinsicWithoutChainNode = getSDNodeNamed("intrinsic_wo_chain");
+}
+
+void CodeGenDAGPatterns::ParseNodeTransforms() {
+  for (const Record* R : Records.getAllDerivedDefinitions("SDNodeXForm") | std::views::reverse)
+    SDNodeXForms.emplace(
+        R, NodeXForm{R->getValueAsDef("Opcode"), R->getValueAsString("XFormFunction")});
+}
+
+void CodeGenDAGPatterns::ParseComplexPatterns() {
+  for (const Record* R : Records.getAllDerivedDefinitions("ComplexPattern") | std::views::reverse)
+    ComplexPatterns.try_emplace(R, R);
+}
+
+const Record* CodeGenDAGPatterns::getSDNodeNamed(const std::string& Name) const {
+  const Record* R = Records.getDef(Name);
+  if (!SDNodes.contains(R))
+    PrintFatalError("Error getting SDNode '" + Name + "'!");
+  return R;
+}
+
+const SDNodeInfo& CodeGenDAGPatterns::getSDNodeInfo(const Record* R) const {
+  return get(SDNodes, R, "SDNode");
+}
+
+const NodeXForm& CodeGenDAGPatterns::getSDNodeTransform(const Record* R) const {
+  return get(SDNodeXForms, R, "SDNodeXForm");
+}
+
+const ComplexPattern& CodeGenDAGPatterns::getComplexPattern(const Record* R) const {
+  return get(ComplexPatterns, R, "ComplexPattern");
+}
+
+const DAGDefaultOperand& CodeGenDAGPatterns::getDefaultOperand(const Record* R) const {
+  return get(DefaultOperands, R, "OperandWithDefaultOps");
+}
+
+const DAGInstruction& CodeGenDAGPatterns::getInstruction(const Record* R) const {
+  return get(Instructions, R, "Instruction");
+}
+
+const TreePattern* CodeGenDAGPatterns::getPatternFragment(const Record* R) const {
+  return get(PatternFragments, R, "PatFrag").get();
+}
+
+const TreePattern* CodeGenDAGPatterns::findPatternFragment(const Record* R) const {
+  return PatternFragments.contains(R) ? getPatternFragment(R) : nullptr;
+}
+
+const DAGInstruction* CodeGenDAGPatterns::findInstruction(const Record* R) const {
+  return find(Instructions, R);
+}
+
+bool CodeGenDAGPatterns::hasDefaultValues(const Record* Operand) const {
+  const DAGDefaultOperand* Default = find(DefaultOperands, Operand);
+  return Default && !Default->DefaultOps.empty();
+}
+
+const CodeGenIntrinsic& CodeGenDAGPatterns::getIntrinsic(const Record* R) const {
+  return Intrinsics[getIntrinsicID(R) - 1];
+}
+
+unsigned CodeGenDAGPatterns::getIntrinsicID(const Record* R) const {
+  return get(IntrinsicIDs, R, "Intrinsic");
+}
+
+const CodeGenIntrinsic* CodeGenDAGPatterns::getIntrinsicByID(int64_t ID) const {
+  return ID >= 1 && ID <= std::ssize(Intrinsics) ? &Intrinsics[ID - 1] : nullptr;
+}
+
+RecordRoles CodeGenDAGPatterns::getRoles(const Record* R) const {
+  return Roles.try_emplace(R, R).first->second;
+}
+
+TreePatternNode* CodeGenDAGPatterns::makeOperatorNode(const Record* Operator,
+                                                      std::vector<TreePatternNode*> Children,
+                                                      unsigned NumResults) const {
+  return &Nodes.emplace_back(Operator, getRoles(Operator), std::move(Children), NumResults);
+}
+
+TreePatternNode* CodeGenDAGPatterns::makeLeaf(const Init* Value) const {
+  const Record* R = getDefOrNull(Value);
+  return &Nodes.emplace_back(Value, R ? getRoles(R) : RecordRoles());
+}
+
+} // namespace vorn

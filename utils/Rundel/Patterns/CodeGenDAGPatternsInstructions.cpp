@@ -1,0 +1,210 @@
+// The patterns that are written on instructions.
+
+#include "Patterns/CodeGenDAGPatterns.h"
+#include "Patterns/PatternOperands.h"
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+#include "vorn/Support/Debug.h"
+
+#include <algorithm>
+#include <memory>
+#include <ranges>
+#include <utility>
+
+#define DEBUG_TYPE "dag-patterns"
+
+namespace vorn {
+
+namespace {
+
+/// The trees of the instruction's pattern; null if it has none or it is switched off.
+const ListInit* getPatternList(const Record* Def) {
+  const auto* List = dyn_cast<ListInit>(Def->getValueInit("Pattern"));
+  if (!List || List->empty())
+    return nullptr;
+  for (const Init* Element : *List) {
+    const auto* Dag = dyn_cast<DagInit>(Element);
+    if (!Dag)
+      PrintFatalError(Def->getLoc(),
+                      "In " + Def->getName() + ": Every element of Pattern must be a dag!");
+    if (hasNullFragReference(Dag))
+      return nullptr;
+  }
+  return List;
+}
+
+DAGInstruction describeWithoutPattern(const CodeGenInstruction& Inst) {
+  std::vector<const Record*> Results, Operands;
+  for (const CGIOperandList::OperandInfo& Op : Inst.Operands)
+    (Results.size() < Inst.Operands.NumDefs ? Results : Operands).push_back(Op.OperandRec);
+  return {nullptr, std::move(Results), std::move(Operands), {}};
+}
+
+/// A leaf may describe an operand by the operand's own record, by a type or by a complex pattern.
+bool operandClassMatches(const CGIOperandList::OperandInfo& Op, const TreePatternNode* Leaf) {
+  return Leaf->getRecord() == Op.OperandRec || Leaf->is(Role::ValueType, Role::ComplexPattern);
+}
+
+/// Pairs the operand list of an instruction with the inputs and outputs of its typed pattern.
+class OperandBinder {
+public:
+  OperandBinder(const CodeGenInstruction& Inst, TreePattern& Pattern)
+      : Inst(Inst), Pattern(Pattern), CDP(Pattern.getDatabase()) {}
+
+  /// The instruction applied to the pattern's inputs; null after an error that leaves none.
+  TreePatternNode* bind() {
+    return findOperands() && bindResults() && bindInputs() ? buildResultTree() : nullptr;
+  }
+
+  /// The description of the bound instruction, which takes over the pattern.
+  DAGInstruction finish(std::unique_ptr<TreePattern> Owner) {
+    return {std::move(Owner), std::move(Results), std::move(Operands),
+            std::move(Found.ImplicitResults)};
+  }
+
+private:
+  bool findOperands();
+  bool bindResults();
+  bool bindInputs();
+  TreePatternNode* buildResultTree();
+
+  bool fail(const Twine& Message) {
+    Pattern.error(Message);
+    return false;
+  }
+
+  const CodeGenInstruction& Inst;
+  TreePattern& Pattern;
+  const CodeGenDAGPatterns& CDP;
+
+  PatternOperands Found; ///< Those that are not bound yet.
+  std::vector<const Record*> Results, Operands;
+  std::vector<const TreePatternNode*> Destinations;
+  std::vector<TreePatternNode*> ResultOperands;
+};
+
+bool OperandBinder::findOperands() {
+  for (TreePatternNode* Tree : Pattern.getTrees()) {
+    if (Tree->getNumTypes() != 0)
+      Pattern.error("Top-level forms in instruction pattern should have void types, has types " +
+                    join(Tree->getExtTypes(), ", ", &EEVT::TypeSet::getName));
+    FindPatternInputsAndOutputs(Pattern, Tree, Found);
+  }
+  if (!Pattern.getArgList().empty())
+    return fail("Only a fragment can have an argument such as $" + Pattern.getArgName(0) + "!");
+
+  // Both of these have been reported, and leave nothing to match.
+  const TreePatternNode* First = Pattern.getTree(0);
+  return !First->isLeaf() && !(First->isOperatorNamed("set") && First->getNumChildren() == 0);
+}
+
+/// The destinations of `set` must be the first operands.
+bool OperandBinder::bindResults() {
+  while (!Found.Results.empty()) {
+    if (Results.size() == Inst.Operands.size())
+      return fail("'" + Found.Results.begin()->first +
+                  "' set but does not appear in operand list!");
+    const CGIOperandList::OperandInfo& Op = Inst.Operands[Results.size()];
+    const auto Entry = Found.Results.extract(Op.Name);
+    if (!Entry)
+      return fail("Operand $" + Op.Name + " does not exist in operand list!");
+    if (!operandClassMatches(Op, Entry.mapped()))
+      Pattern.error("Operand $" + Op.Name + " class mismatch!");
+    Results.push_back(Op.OperandRec);
+    Destinations.push_back(Entry.mapped());
+  }
+  return true;
+}
+
+bool OperandBinder::bindInputs() {
+  for (const CGIOperandList::OperandInfo& Op : Inst.Operands | std::views::drop(Results.size())) {
+    const auto Entry = Found.Inputs.extract(Op.Name);
+    if (!Entry && CDP.hasDefaultValues(Op.OperandRec))
+      continue;
+    if (!Entry)
+      return fail("Operand $" + Op.Name + " does not appear in the instruction pattern");
+    const TreePatternNode* Input = Entry.mapped();
+    if (Input->isLeaf() && !operandClassMatches(Op, Input))
+      Pattern.error("Operand $" + Op.Name +
+                    "'s register class disagrees between the operand and pattern");
+    Operands.push_back(Op.OperandRec);
+
+    TreePatternNode* Copy = Input->clone(CDP.getNodePool());
+    Copy->clearPredicateFns();
+    ResultOperands.push_back(hoistTransform(Copy, CDP));
+  }
+  if (!Found.Inputs.empty())
+    Pattern.error("Input operand $" + Found.Inputs.begin()->first +
+                  " occurs in pattern but not in operands list!");
+  return true;
+}
+
+TreePatternNode* OperandBinder::buildResultTree() {
+  const unsigned NumResults = Pattern.GetNumNodeResults(Inst.TheDef);
+  if (Results.size() > Inst.Operands.NumDefs) {
+    Pattern.error("Cannot set $" + Inst.Operands[Inst.Operands.NumDefs].Name +
+                  ", which is an input operand!");
+    return nullptr;
+  }
+  if (Results.size() > NumResults) {
+    Pattern.error("Cannot set an output operand that has default values!");
+    return nullptr;
+  }
+
+  TreePatternNode* Tree = CDP.makeOperatorNode(Inst.TheDef, std::move(ResultOperands), NumResults);
+  for (unsigned I = 0; I != Destinations.size(); ++I)
+    Tree->setType(I, Destinations[I]->getExtType(0));
+  return Tree;
+}
+
+} // namespace
+
+void CodeGenDAGPatterns::ParseInstructions() {
+  std::vector<const Record*> WithPattern;
+  for (const Record* Def : Records.getAllDerivedDefinitions("Instruction")) {
+    const CodeGenInstruction& Inst = Target.getInstruction(Def);
+    const ListInit* List = getPatternList(Def);
+    if (List && parseInstructionPattern(Inst, List))
+      WithPattern.push_back(Def);
+    else
+      Instructions.emplace(Def, describeWithoutPattern(Inst));
+  }
+
+  std::ranges::sort(WithPattern, LessRecordByID());
+  for (const Record* Def : WithPattern) {
+    const DAGInstruction& Inst = getInstruction(Def);
+    TreePatternNode* Source = Inst.getPattern()->getTree(0);
+    if (Source->isOperatorNamed("set"))
+      Source = Source->getChildren().back()->clone(Nodes);
+    AddPatternToMatch(*Inst.getPattern(),
+                      {Def, Source, Inst.getResultPattern(), Inst.getImplicitResults()});
+  }
+}
+
+/// Enters the instruction into `Instructions`, unless an error leaves its pattern unusable.
+bool CodeGenDAGPatterns::parseInstructionPattern(const CodeGenInstruction& Inst,
+                                                 const ListInit* List) {
+  auto Pattern = std::make_unique<TreePattern>(Inst.TheDef, List, /*IsInput=*/true, *this);
+  Pattern->InlinePatternFragments();
+  if (Pattern->hasError())
+    return false;
+  if (!Pattern->InferAllTypes())
+    Pattern->error("Could not infer all types in pattern!");
+
+  OperandBinder Binder(Inst, *Pattern);
+  TreePatternNode* ResultTree = Binder.bind();
+  if (!ResultTree)
+    return false;
+
+  // The result tree applies the instruction itself, so it can be typed only once that is entered.
+  DAGInstruction& Entry =
+      Instructions.emplace(Inst.TheDef, Binder.finish(std::move(Pattern))).first->second;
+  TreePattern Result(Inst.TheDef, ResultTree, /*IsInput=*/false, *this);
+  Result.InferAllTypes(&Entry.getPattern()->getNamedNodesMap());
+  Entry.setResultPattern(Result.getOnlyTree());
+  DEBUG(Entry.getPattern()->dump());
+  return true;
+}
+
+} // namespace vorn

@@ -1,0 +1,163 @@
+// `Pattern` records, and the checks by which any pattern becomes one to match.
+
+#include "Patterns/CodeGenDAGPatterns.h"
+#include "Patterns/PatternOperands.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace vorn {
+
+namespace {
+
+/// Gives the first instruction result that may have several types the first of them. An instruction
+/// whose result only another instruction reads, in a class of several types, works with any.
+bool ForceArbitraryInstResultType(TreePatternNode* N, TreePattern& TP) {
+  for (TreePatternNode* Child : N->getChildren())
+    if (ForceArbitraryInstResultType(Child, TP))
+      return true;
+  if (!N->isOperatorOf(Role::Instruction))
+    return false;
+  for (unsigned I = 0; I != N->getNumTypes(); ++I)
+    if (N->getExtType(I).size() > 1 && N->UpdateNodeType(I, N->getExtType(I).front(), TP))
+      return true;
+  return false;
+}
+
+/// Types both sides of a `Pattern` record, which share their names and the types of their roots.
+void inferTypesTogether(TreePattern& Source, TreePattern& Result) {
+  bool SourceComplete, ResultComplete, MadeChange;
+  do {
+    SourceComplete = Source.InferAllTypes(&Source.getNamedNodesMap());
+    ResultComplete = Result.InferAllTypes(&Source.getNamedNodesMap());
+
+    TreePatternNode* From = Source.getOnlyTree();
+    TreePatternNode* To = Result.getOnlyTree();
+    MadeChange = false;
+    for (unsigned I = 0; I != std::min(From->getNumTypes(), To->getNumTypes()); ++I)
+      MadeChange |= From->getExtType(I).unifyWith(To->getExtType(I), Result);
+    if (!MadeChange && SourceComplete && !ResultComplete)
+      MadeChange = ForceArbitraryInstResultType(To, Result);
+  } while (MadeChange);
+
+  if (!SourceComplete)
+    Source.error("Could not infer all types in pattern!");
+  if (!ResultComplete) {
+    Source.dump();
+    Result.error("Could not infer all types in pattern result!");
+  }
+}
+
+/// The tree to emit: the root without its name, predicates and transform, over operands whose
+/// transforms have become nodes.
+TreePatternNode* buildResultTree(const TreePattern& Result) {
+  const CodeGenDAGPatterns& CDP = Result.getDatabase();
+  TreePatternNode* Root = Result.getOnlyTree();
+  TreePatternNode* Tree = Root;
+  if (!Root->isLeaf()) {
+    std::vector<TreePatternNode*> Operands;
+    for (TreePatternNode* Child : Root->getChildren())
+      Operands.push_back(hoistTransform(Child, CDP));
+    Tree = CDP.makeOperatorNode(Root->getOperator(), std::move(Operands), Root->getNumTypes());
+    for (unsigned I = 0; I != Root->getNumTypes(); ++I)
+      Tree->setType(I, Root->getExtType(I));
+  }
+
+  TreePattern Final(Result.getRecord(), Tree, /*IsInput=*/false, CDP);
+  Final.InferAllTypes();
+  return Final.getOnlyTree();
+}
+
+/// An operator in the tree that no node of the compiler's graph can have; null if there is none.
+const Record* findForeignOperator(const TreePatternNode* N) {
+  for (const TreePatternNode* Child : N->getChildren())
+    if (const Record* Operator = findForeignOperator(Child))
+      return Operator;
+  return N->isLeaf() || N->is(Role::SDNode, Role::ComplexPattern) ? nullptr : N->getOperator();
+}
+
+/// The first node that bears a name, and the number of nodes that do.
+struct NameUses {
+  const TreePatternNode* First;
+  unsigned Count = 0;
+};
+using NameTable = std::map<StringRef, NameUses>;
+
+void FindNames(const TreePatternNode* N, NameTable& Names, TreePattern& Pattern) {
+  if (N->hasName()) {
+    NameUses& Uses = Names.try_emplace(N->getName(), NameUses{N}).first->second;
+    ++Uses.Count;
+    if (Uses.First->getExtTypes() != N->getExtTypes())
+      Pattern.error("repetition of value: $" + N->getName() +
+                    " where different uses have different types!");
+  }
+  for (const TreePatternNode* Child : N->getChildren())
+    FindNames(Child, Names, Pattern);
+}
+
+void checkNames(TreePattern& Pattern, const PatternToMatch& PTM) {
+  NameTable SourceNames, ResultNames;
+  FindNames(PTM.getSrcPattern(), SourceNames, Pattern);
+  FindNames(PTM.getDstPattern(), ResultNames, Pattern);
+  for (const auto& [Name, Uses] : ResultNames)
+    if (!SourceNames.contains(Name))
+      Pattern.error("Pattern has input without matching name in output: $" + Name);
+
+  // A name that occurs twice ties two values together, which is use enough.
+  for (const auto& [Name, Uses] : SourceNames)
+    if (Uses.Count == 1 && !ResultNames.contains(Name))
+      Pattern.error("Pattern has dead named input: $" + Name);
+}
+
+} // namespace
+
+void CodeGenDAGPatterns::ParsePatterns() {
+  for (const Record* Def : Records.getAllDerivedDefinitions("Pattern"))
+    parsePattern(Def);
+}
+
+void CodeGenDAGPatterns::parsePattern(const Record* Def) {
+  const DagInit* SourceDag = Def->getValueAsDag("PatternToMatch");
+  if (hasNullFragReference(SourceDag))
+    return;
+  TreePattern Source(Def, SourceDag, /*IsInput=*/true, *this);
+  Source.InlinePatternFragments();
+
+  const ListInit* ResultList = Def->getValueAsListInit("ResultInstrs");
+  if (ResultList->empty())
+    return;
+  TreePattern Result(Def, ResultList, /*IsInput=*/false, *this);
+  Result.InlinePatternFragments();
+  if (Result.getNumTrees() != 1)
+    Result.error("Cannot handle instructions producing instructions with temporaries yet!");
+  if (Source.hasError() || Result.hasError())
+    return;
+
+  inferTypesTogether(Source, Result);
+  PatternOperands Found;
+  FindPatternInputsAndOutputs(Source, Source.getOnlyTree(), Found);
+  TreePatternNode* ResultTree = buildResultTree(Result);
+  AddPatternToMatch(Source,
+                    {Def, Source.getOnlyTree(), ResultTree, std::move(Found.ImplicitResults)});
+}
+
+/// `Pattern` receives the errors.
+void CodeGenDAGPatterns::AddPatternToMatch(TreePattern& Pattern, PatternToMatch PTM) {
+  const TreePatternNode* Source = PTM.getSrcPattern();
+  if (std::string Reason; !Source->canPatternMatch(Reason, *this))
+    return PrintWarning(Pattern.getRecord()->getLoc(), "Pattern can never match: " + Reason);
+  if (const Record* Operator = findForeignOperator(Source))
+    return Pattern.error("Cannot match '" + Operator->getName() +
+                         "', which is not a selection node!");
+
+  const ComplexPattern* Complex = Source->getComplexPatternInfo(*this);
+  if (Complex && Complex->getRootNodes().empty())
+    Pattern.error("ComplexPattern at root must specify list of opcodes it could match");
+  checkNames(Pattern, PTM);
+  PatternsToMatch.push_back(std::move(PTM));
+}
+
+} // namespace vorn

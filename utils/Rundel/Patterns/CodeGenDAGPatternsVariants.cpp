@@ -1,0 +1,263 @@
+// The commuted and re-associated forms of the patterns to match.
+
+#include "Patterns/CodeGenDAGPatterns.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+#include "vorn/Support/Debug.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#define DEBUG_TYPE "dag-patterns"
+
+namespace vorn {
+
+namespace {
+
+using NodeList = std::vector<TreePatternNode*>;
+
+/// Trees by structure, so that an isomorphic one is found without comparing with all.
+class TreeIndex {
+public:
+  void add(const TreePatternNode* Tree) { Buckets[Tree->getStructuralHash()].push_back(Tree); }
+
+  bool hasTreeLike(const TreePatternNode* Tree, const MultipleUseVarSet& DepVars) const {
+    const auto Bucket = Buckets.find(Tree->getStructuralHash());
+    return Bucket != Buckets.end() &&
+           std::ranges::any_of(Bucket->second, [&](const TreePatternNode* Known) {
+             return Tree->isIsomorphicTo(Known, DepVars);
+           });
+  }
+
+private:
+  std::unordered_map<size_t, SmallVector<const TreePatternNode*, 1>> Buckets;
+};
+
+void FindDepVarsOf(const TreePatternNode* N, std::map<StringRef, unsigned>& Uses) {
+  if (N->getLeafRecord())
+    ++Uses[N->getName()];
+  for (const TreePatternNode* Child : N->getChildren())
+    FindDepVarsOf(Child, Uses);
+}
+
+MultipleUseVarSet FindDepVars(const TreePatternNode* N) {
+  std::map<StringRef, unsigned> Uses;
+  FindDepVarsOf(N, Uses);
+  MultipleUseVarSet DepVars;
+  for (const auto& [Name, Count] : Uses)
+    if (Count > 1)
+      DepVars.insert(Name.str());
+  return DepVars;
+}
+
+/// Writes "[ a b ]" and ends the line.
+void traceList(const auto& Items) {
+  errs() << "[ ";
+  for (const auto& Item : Items)
+    errs() << Item << ' ';
+  errs() << "]\n";
+}
+
+void traceDepVars(const MultipleUseVarSet& DepVars) {
+  errs() << "Dependent/multiply used variables: ";
+  if (DepVars.empty())
+    errs() << "<empty set>\n";
+  else
+    traceList(DepVars);
+}
+
+/// Steps to the next choice of one variant per child, the last child fastest; false after the last.
+bool advance(std::vector<unsigned>& Choice, ArrayRef<const NodeList*> ChildVariants) {
+  for (size_t I = Choice.size(); I-- != 0;) {
+    if (++Choice[I] != ChildVariants[I]->size())
+      return true;
+    Choice[I] = 0;
+  }
+  return false;
+}
+
+/// Enumerates the equivalent forms of one pattern's source tree.
+class VariantGenerator {
+public:
+  VariantGenerator(const Record* SrcRecord, const MultipleUseVarSet& DepVars,
+                   const CodeGenDAGPatterns& CDP)
+      : SrcRecord(SrcRecord), DepVars(DepVars), CDP(CDP) {}
+
+  /// The forms that can match, no two of them isomorphic.
+  NodeList GenerateVariantsOf(TreePatternNode* N) const;
+
+private:
+  struct Variants {
+    NodeList List;
+    TreeIndex Index;
+  };
+
+  bool GatherChildrenOfAssociativeOpcode(TreePatternNode* N, NodeList& Children) const;
+  NodeList reassociate(const TreePatternNode* N, const NodeList& Operands) const;
+  std::optional<unsigned> findCommutablePair(const TreePatternNode* N) const;
+  void CombineChildVariants(const TreePatternNode* Orig, ArrayRef<const NodeList*> ChildVariants,
+                            Variants& Out) const;
+
+  const Record* SrcRecord;
+  const MultipleUseVarSet& DepVars;
+  const CodeGenDAGPatterns& CDP;
+};
+
+NodeList VariantGenerator::GenerateVariantsOf(TreePatternNode* N) const {
+  if (N->isLeaf() || N->is(Role::ComplexPattern))
+    return {N};
+  if (NodeList Operands; N->NodeHasProperty(SDNPAssociative, CDP) &&
+                         GatherChildrenOfAssociativeOpcode(N, Operands) && Operands.size() == 3)
+    return reassociate(N, Operands);
+
+  std::vector<NodeList> ChildVariants;
+  for (TreePatternNode* Child : N->getChildren())
+    ChildVariants.push_back(GenerateVariantsOf(Child));
+  SmallVector<const NodeList*, 4> Order;
+  for (const NodeList& List : ChildVariants)
+    Order.push_back(&List);
+
+  Variants Out;
+  CombineChildVariants(N, Order, Out);
+  if (const std::optional<unsigned> First = findCommutablePair(N)) {
+    std::swap(Order[*First], Order[*First + 1]);
+    CombineChildVariants(N, Order, Out);
+  }
+  return std::move(Out.List);
+}
+
+/// Collects the operands of a chain of nodes with the operator of `N`. A node that has a name, a
+/// predicate or a transform must stay as it is. False if the chain is ill-formed.
+bool VariantGenerator::GatherChildrenOfAssociativeOpcode(TreePatternNode* N,
+                                                         NodeList& Children) const {
+  const Record* Operator = N->getOperator();
+  if (N->getNumChildren() != 2) {
+    // A count that the node's profile forbids has already made the pattern fail.
+    if (CDP.getSDNodeInfo(Operator).acceptsNumOperands(N->getNumChildren()))
+      PrintFatalError(SrcRecord->getLoc(), "In " + SrcRecord->getName() + ": Associative node '" +
+                                               Operator->getName() +
+                                               "' must have exactly two operands!");
+    return false;
+  }
+  if (N->hasName() || !N->getPredicateFns().empty() || N->getTransformFn()) {
+    Children.push_back(N);
+    return true;
+  }
+  for (TreePatternNode* Child : N->getChildren()) {
+    if (Child->isLeaf() || Child->getOperator() != Operator)
+      Children.push_back(Child);
+    else if (!GatherChildrenOfAssociativeOpcode(Child, Children))
+      return false;
+  }
+  return true;
+}
+
+/// All ways to join three operands by two copies of `N`.
+NodeList VariantGenerator::reassociate(const TreePatternNode* N, const NodeList& Operands) const {
+  const NodeList A = GenerateVariantsOf(Operands[0]);
+  const NodeList B = GenerateVariantsOf(Operands[1]);
+  const NodeList C = GenerateVariantsOf(Operands[2]);
+  const auto Join = [&](const NodeList& Left, const NodeList& Right) {
+    Variants Pairs;
+    CombineChildVariants(N, {&Left, &Right}, Pairs);
+    return std::move(Pairs.List);
+  };
+
+  Variants Out;
+  if (!N->NodeHasProperty(SDNPCommutative, CDP)) {
+    const NodeList AB = Join(A, B), BC = Join(B, C);
+    CombineChildVariants(N, {&AB, &C}, Out);
+    CombineChildVariants(N, {&A, &BC}, Out);
+    return std::move(Out.List);
+  }
+
+  const std::pair<NodeList, const NodeList*> Splits[] = {
+      {Join(A, B), &C}, {Join(B, A), &C}, {Join(A, C), &B},
+      {Join(C, A), &B}, {Join(B, C), &A}, {Join(C, B), &A},
+  };
+  for (const auto& [Pair, Third] : Splits)
+    CombineChildVariants(N, {&Pair, Third}, Out);
+  for (const auto& [Pair, Third] : Splits)
+    CombineChildVariants(N, {Third, &Pair}, Out);
+  return std::move(Out.List);
+}
+
+/// The first of two neighbouring children that may change places, if there are any. Physical
+/// registers do not count as operands, and the first child of an intrinsic call is its number.
+std::optional<unsigned> VariantGenerator::findCommutablePair(const TreePatternNode* N) const {
+  const auto NumOperands = std::ranges::count_if(
+      N->getChildren(), [](const TreePatternNode* C) { return !C->isLeafOf(Role::Register); });
+  if (N->isCommutativeIntrinsic(CDP))
+    return NumOperands >= 3 ? std::optional(1u) : std::nullopt;
+  if (NumOperands == 2 && N->NodeHasProperty(SDNPCommutative, CDP))
+    return 0;
+  return std::nullopt;
+}
+
+/// Adds a copy of `Orig` for every choice of children that can match and that is new.
+void VariantGenerator::CombineChildVariants(const TreePatternNode* Orig,
+                                            ArrayRef<const NodeList*> ChildVariants,
+                                            Variants& Out) const {
+  if (std::ranges::any_of(ChildVariants, &NodeList::empty))
+    return;
+
+  std::vector<unsigned> Choice(ChildVariants.size());
+  do {
+    DEBUG(if (!Choice.empty()) {
+      errs() << Orig->getOperator()->getName() << ": Idxs = ";
+      traceList(Choice);
+    });
+    SmallVector<TreePatternNode*, 4> Children;
+    for (size_t I = 0; I != Choice.size(); ++I)
+      Children.push_back((*ChildVariants[I])[Choice[I]]);
+
+    TreePatternNode Variant = Orig->withChildren(Children);
+    std::string Reason;
+    if (Variant.canPatternMatch(Reason, CDP) && !Out.Index.hasTreeLike(&Variant, DepVars)) {
+      Out.List.push_back(&CDP.getNodePool().emplace_back(std::move(Variant)));
+      Out.Index.add(Out.List.back());
+    }
+  } while (advance(Choice, ChildVariants));
+}
+
+} // namespace
+
+void CodeGenDAGPatterns::GenerateVariants() {
+  DEBUG(errs() << "Generating instruction variants.\n");
+
+  // A variant is needless if a pattern with the same predicates matches it already.
+  std::unordered_map<const ListInit*, TreeIndex> Matched;
+  for (const PatternToMatch& Pattern : PatternsToMatch)
+    Matched[Pattern.getPredicates()].add(Pattern.getSrcPattern());
+
+  std::vector<PatternToMatch> Added;
+  for (const PatternToMatch& Pattern : PatternsToMatch) {
+    const MultipleUseVarSet DepVars = FindDepVars(Pattern.getSrcPattern());
+    DEBUG(traceDepVars(DepVars));
+    const NodeList Variants = VariantGenerator(Pattern.getSrcRecord(), DepVars, *this)
+                                  .GenerateVariantsOf(Pattern.getSrcPattern());
+
+    // The first variant stands for the pattern itself.
+    if (Variants.size() <= 1)
+      continue;
+    DEBUG(errs() << "FOUND VARIANTS OF: " << *Pattern.getSrcPattern() << '\n');
+    TreeIndex& Known = Matched[Pattern.getPredicates()];
+    for (size_t I = 1; I != Variants.size(); ++I) {
+      DEBUG(errs() << "  VAR#" << I - 1 << ": " << *Variants[I] << '\n');
+      if (Known.hasTreeLike(Variants[I], DepVars)) {
+        DEBUG(errs() << "  *** ALREADY EXISTS, ignoring variant.\n");
+        continue;
+      }
+      Known.add(Variants[I]);
+      Added.push_back(Pattern.makeVariant(Variants[I]));
+    }
+    DEBUG(errs() << '\n');
+  }
+  std::ranges::move(Added, std::back_inserter(PatternsToMatch));
+}
+
+} // namespace vorn

@@ -1,0 +1,83 @@
+// The priority and the condition of a selectable pattern.
+
+#include "Patterns/PatternToMatch.h"
+
+#include "Patterns/CodeGenDAGPatterns.h"
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vorn {
+
+namespace {
+
+constexpr unsigned NodeSize = 3;
+constexpr unsigned ConstantSize = 5;
+
+/// Whether the node computes a value, as opposed to a chain or a basic block.
+bool hasValue(const TreePatternNode* N) {
+  return N->getNumTypes() != 0 && !(N->hasTypeSet(0) && N->getType(0) == MVT::Other);
+}
+
+unsigned getPatternSize(const TreePatternNode* P, const CodeGenDAGPatterns& CGP) {
+  if (const ComplexPattern* Complex = P->getComplexPatternInfo(CGP))
+    return NodeSize + NodeSize * Complex->getNumOperands();
+
+  unsigned Size = P->isIntegerLeaf() ? ConstantSize : NodeSize;
+  Size += !P->getPredicateFns().empty();
+  for (const TreePatternNode* Child : P->getChildren()) {
+    if (Child->isLeaf() ? Child->is(Role::ComplexPattern) : hasValue(Child))
+      Size += getPatternSize(Child, CGP);
+    else if (Child->isIntegerLeaf())
+      Size += ConstantSize;
+    else if (Child->isLeaf())
+      Size += !Child->getPredicateFns().empty();
+  }
+  return Size;
+}
+
+} // namespace
+
+PatternToMatch::PatternToMatch(const Record* SrcRecord, TreePatternNode* SrcPattern,
+                               TreePatternNode* DstPattern, std::vector<const Record*> DstRegs)
+    : SrcRecord(SrcRecord),
+      Predicates(SrcRecord->getValueAsListInit("Predicates")),
+      SrcPattern(SrcPattern),
+      DstPattern(DstPattern),
+      DstRegs(std::move(DstRegs)),
+      AddedComplexity(SrcRecord->getValueAsInt("AddedComplexity")),
+      ID(SrcRecord->getID()) {}
+
+PatternToMatch PatternToMatch::makeVariant(TreePatternNode* Variant) const {
+  PatternToMatch Result = *this;
+  Result.SrcPattern = Variant;
+  Result.ID = Record::LastID++;
+  return Result;
+}
+
+int PatternToMatch::getPatternComplexity(const CodeGenDAGPatterns& CGP) const {
+  return getPatternSize(SrcPattern, CGP) + AddedComplexity;
+}
+
+std::string PatternToMatch::getPredicateCheck() const {
+  std::vector<const Record*> Conditions;
+  for (const Init* Element : *Predicates) {
+    const Record* Def = getDefOrNull(Element);
+    if (!Def)
+      continue;
+    if (!Def->isSubClassOf("Predicate"))
+      PrintFatalError(SrcRecord->getLoc(), "In " + SrcRecord->getName() + ": '" + Def->getName() +
+                                               "' is not a Predicate!");
+    Conditions.push_back(Def);
+  }
+
+  // Lists that differ only in order must give the same text, for the selector to share the test.
+  std::ranges::stable_sort(Conditions, LessRecord());
+  return join(Conditions, " && ",
+              [](const Record* Def) { return "(" + Def->getValueAsString("CondString") + ")"; });
+}
+
+} // namespace vorn

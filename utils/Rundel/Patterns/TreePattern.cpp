@@ -1,0 +1,159 @@
+// Type inference over whole patterns, and the reporting of their errors.
+
+#include "Patterns/TreePattern.h"
+
+#include "Patterns/CodeGenDAGPatterns.h"
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+#include "vorn/Support/raw_ostream.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+/// Whether the node is a bit cast of a value to the type that it already has.
+bool isIdleBitcast(const TreePatternNode* N, TreePattern& TP) {
+  if (!N->isOperatorNamed("bitconvert") || N->hasName() || N->getNumTypes() == 0 ||
+      !N->hasTypeSet(0))
+    return false;
+  if (N->getNumChildren() == 0) {
+    TP.error("bitconvert node requires an operand!");
+    return false;
+  }
+  const TreePatternNode* Value = N->getChild(0);
+  return Value->getNumTypes() != 0 && Value->getExtType(0) == N->getExtType(0);
+}
+
+/// Removes idle bit casts, which the compiler never builds; true if there were any.
+bool SimplifyTree(TreePatternNode*& N, TreePattern& TP) {
+  bool MadeChange = false;
+  for (; isIdleBitcast(N, TP); MadeChange = true)
+    N = N->getChild(0);
+  for (unsigned I = 0; I != N->getNumChildren(); ++I) {
+    TreePatternNode* Child = N->getChild(I);
+    MadeChange |= SimplifyTree(Child, TP);
+    N->setChild(I, Child);
+  }
+  return MadeChange;
+}
+
+} // namespace
+
+TreePattern::TreePattern(const Record* TheRecord, bool IsInput, const CodeGenDAGPatterns& Database)
+    : TheRecord(TheRecord), Database(Database), IsInputPattern(IsInput) {}
+
+TreePattern::TreePattern(const Record* TheRecord, TreePatternNode* Pat, bool IsInput,
+                         const CodeGenDAGPatterns& Database)
+    : TreePattern(TheRecord, IsInput, Database) {
+  Trees.push_back(Pat);
+}
+
+void TreePattern::InlinePatternFragments() {
+  for (TreePatternNode*& Tree : Trees)
+    if (TreePatternNode* Inlined = Tree->InlinePatternFragments(*this))
+      Tree = Inlined;
+}
+
+const TreePattern::NamedNodeMap& TreePattern::getNamedNodesMap() {
+  if (NamedNodes.empty())
+    for (TreePatternNode* Tree : Trees)
+      ComputeNamedNodes(Tree);
+  return NamedNodes;
+}
+
+void TreePattern::ComputeNamedNodes(TreePatternNode* N) {
+  if (N->hasName())
+    NamedNodes[N->getName()].push_back(N);
+  for (TreePatternNode* Child : N->getChildren())
+    ComputeNamedNodes(Child);
+}
+
+bool TreePattern::InferAllTypes(const NamedNodeMap* InNamedTypes) {
+  const NamedNodeMap& Names = getNamedNodesMap();
+  for (bool MadeChange = true; MadeChange;) {
+    MadeChange = false;
+    for (TreePatternNode*& Tree : Trees) {
+      MadeChange |= Tree->ApplyTypeConstraints(*this, /*NotRegisters=*/false);
+      MadeChange |= SimplifyTree(Tree, *this);
+    }
+
+    for (const auto& [Name, Nodes] : Names) {
+      if (InNamedTypes) {
+        const auto Input = InNamedTypes->find(Name);
+        if (Input == InNamedTypes->end()) {
+          error("Node '" + Name + "' in output pattern but not input pattern");
+          return true;
+        }
+        MadeChange |= takeTypeFromInput(Nodes, Input->second.front());
+      }
+      MadeChange |= unifyTypes(Nodes);
+    }
+  }
+  return std::ranges::none_of(Trees, &TreePatternNode::ContainsUnresolvedType);
+}
+
+bool TreePattern::takeTypeFromInput(ArrayRef<TreePatternNode*> Nodes,
+                                    const TreePatternNode* InputNode) {
+  bool MadeChange = false;
+  for (TreePatternNode* N : Nodes) {
+    // A result that is just a register may have another type than the input: a free bit cast.
+    if (N == Trees.front() && N->isLeafOf(Role::RegisterClass, Role::RegisterOperand))
+      continue;
+    if (!requireOneResult(N) || !requireOneResult(InputNode))
+      return false;
+    MadeChange |= N->UpdateNodeType(0, InputNode->getExtType(0), *this);
+  }
+  return MadeChange;
+}
+
+bool TreePattern::unifyTypes(ArrayRef<TreePatternNode*> Nodes) {
+  bool MadeChange = false;
+  for (size_t I = 1; I < Nodes.size(); ++I) {
+    if (!requireOneResult(Nodes[I - 1]) || !requireOneResult(Nodes[I]))
+      return false;
+    MadeChange |= Nodes[I - 1]->getExtType(0).unifyWith(Nodes[I]->getExtType(0), *this);
+  }
+  return MadeChange;
+}
+
+bool TreePattern::requireResult(const TreePatternNode* N) {
+  if (N->getNumTypes() == 0)
+    error("Node '" + N->getOperator()->getName() + "' has no result, but is used as a value!");
+  return N->getNumTypes() != 0;
+}
+
+bool TreePattern::requireOneResult(const TreePatternNode* N) {
+  if (N->getNumTypes() > 1)
+    error("Node '" + N->getOperator()->getName() + "' has " + Twine(N->getNumTypes()) +
+          " results, but is used as one value!");
+  return requireResult(N) && N->getNumTypes() == 1;
+}
+
+void TreePattern::error(const Twine& Msg) {
+  if (HasError)
+    return;
+  dump();
+  PrintError(TheRecord->getLoc(), "In " + TheRecord->getName() + ": " + Msg);
+  HasError = true;
+}
+
+void TreePattern::print(raw_ostream& OS) const {
+  OS << TheRecord->getName();
+  if (!Args.empty())
+    OS << '(' << join(Args, ", ") << ')';
+  OS << ": ";
+
+  if (Trees.size() > 1)
+    OS << "[\n";
+  for (const TreePatternNode* Tree : Trees)
+    OS << '\t' << *Tree << '\n';
+  if (Trees.size() > 1)
+    OS << "]\n";
+}
+
+void TreePattern::dump() const { print(errs()); }
+
+} // namespace vorn

@@ -1,0 +1,178 @@
+// Printing, copying, comparing and querying pattern trees.
+
+#include "Patterns/TreePatternNode.h"
+
+#include "Patterns/CodeGenDAGPatterns.h"
+#include "vorn/ADT/Hashing.h"
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/Record.h"
+#include "vorn/Support/raw_ostream.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace vorn {
+
+TreePatternNode::TreePatternNode(const Record* Op, RecordRoles Roles,
+                                 std::vector<TreePatternNode*> Ch, unsigned NumResults)
+    : Types(NumResults), Def(Op), Children(std::move(Ch)), Roles(Roles) {}
+
+TreePatternNode::TreePatternNode(const Init* Val, RecordRoles Roles)
+    : Types(1), Def(getDefOrNull(Val)), Val(Val), Roles(Roles) {}
+
+bool TreePatternNode::isLeafNamed(StringRef RecordName) const {
+  return isLeaf() && Def && StringRef(Def->getName()) == RecordName;
+}
+
+bool TreePatternNode::isOperatorNamed(StringRef RecordName) const {
+  return !isLeaf() && StringRef(Def->getName()) == RecordName;
+}
+
+bool TreePatternNode::isIntegerLeaf() const { return isa<IntInit>(Val); }
+
+void TreePatternNode::addPredicateFn(const TreePredicateFn& Fn) {
+  if (std::ranges::find(PredicateFns, Fn) == PredicateFns.end())
+    PredicateFns.push_back(Fn);
+}
+
+bool TreePatternNode::ContainsUnresolvedType() const {
+  return !std::ranges::all_of(Types, &EEVT::TypeSet::isConcrete) ||
+         std::ranges::any_of(Children, &TreePatternNode::ContainsUnresolvedType);
+}
+
+void TreePatternNode::RemoveAllTypes() {
+  std::ranges::fill(Types, EEVT::TypeSet());
+  for (TreePatternNode* Child : Children)
+    Child->RemoveAllTypes();
+}
+
+void TreePatternNode::print(raw_ostream& OS) const {
+  if (isLeaf())
+    OS << *Val;
+  else
+    OS << '(' << Def->getName();
+  for (const EEVT::TypeSet& Type : Types)
+    OS << ':' << Type.getName();
+
+  if (!Children.empty())
+    OS << ' ';
+  ListSeparator Comma;
+  for (const TreePatternNode* Child : Children)
+    OS << Comma << *Child;
+  if (!isLeaf())
+    OS << ')';
+
+  for (const TreePredicateFn& Predicate : PredicateFns)
+    OS << "<<P:" << Predicate.getFnName() << ">>";
+  if (TransformFn)
+    OS << "<<X:" << TransformFn->getName() << ">>";
+  if (hasName())
+    OS << ":$" << Name;
+}
+
+void TreePatternNode::dump() const { print(errs()); }
+
+raw_ostream& operator<<(raw_ostream& OS, const TreePatternNode& N) {
+  N.print(OS);
+  return OS;
+}
+
+TreePatternNode* TreePatternNode::clone(TreePatternNodePool& Pool) const {
+  TreePatternNode& Copy = Pool.emplace_back(*this);
+  for (TreePatternNode*& Child : Copy.Children)
+    Child = Child->clone(Pool);
+  return &Copy;
+}
+
+TreePatternNode TreePatternNode::withChildren(ArrayRef<TreePatternNode*> NewChildren) const {
+  TreePatternNode Copy = *this;
+  Copy.Children.assign(NewChildren.begin(), NewChildren.end());
+  return Copy;
+}
+
+bool TreePatternNode::isIsomorphicTo(const TreePatternNode* N,
+                                     const MultipleUseVarSet& DepVars) const {
+  if (N == this)
+    return true;
+  if (Val != N->Val || Def != N->Def || getExtTypes() != N->getExtTypes() ||
+      PredicateFns != N->PredicateFns || TransformFn != N->TransformFn)
+    return false;
+  if (isLeaf())
+    return !Def || Name == N->Name || !DepVars.contains(Name);
+  return std::ranges::equal(Children, N->Children, [&](const auto* Own, const auto* Other) {
+    return Own->isIsomorphicTo(Other, DepVars);
+  });
+}
+
+size_t TreePatternNode::getStructuralHash() const {
+  size_t Hash = hash_combine(Val, Def, TransformFn);
+  for (const EEVT::TypeSet& Type : Types)
+    Hash = hash_combine(Hash, Type.hash());
+  for (const TreePredicateFn& Predicate : PredicateFns)
+    Hash = hash_combine(Hash, Predicate.getFragmentPattern());
+  for (const TreePatternNode* Child : Children)
+    Hash = hash_combine(Hash, Child->getStructuralHash());
+  return Hash;
+}
+
+bool TreePatternNode::canPatternMatch(std::string& Reason, const CodeGenDAGPatterns& CDP) const {
+  for (const TreePatternNode* Child : Children)
+    if (!Child->canPatternMatch(Reason, CDP))
+      return false;
+
+  // The compiler moves the constant operand of a commutative node to the right before it selects.
+  const auto IsImmediate = [](const TreePatternNode* N) {
+    return N->isIntegerLeaf() || N->isOperatorNamed("imm");
+  };
+  if (Children.empty() || IsImmediate(Children.back()))
+    return true;
+  const bool IsIntrinsic = isCommutativeIntrinsic(CDP);
+  if (!IsIntrinsic && !NodeHasProperty(SDNPCommutative, CDP))
+    return true;
+
+  // The first child of an intrinsic call is the intrinsic's number.
+  if (std::ranges::none_of(getChildren().slice(IsIntrinsic ? 1 : 0), IsImmediate))
+    return true;
+  Reason = "Immediate value must be on the RHS of commutative operators!";
+  return false;
+}
+
+const CodeGenIntrinsic* TreePatternNode::getIntrinsicInfo(const CodeGenDAGPatterns& CDP) const {
+  if (Children.empty() || !CDP.isIntrinsicNode(Def))
+    return nullptr;
+  const auto* Number = dyn_cast<IntInit>(Children.front()->Val);
+  return Number ? CDP.getIntrinsicByID(Number->getValue()) : nullptr;
+}
+
+bool TreePatternNode::isCommutativeIntrinsic(const CodeGenDAGPatterns& CDP) const {
+  const CodeGenIntrinsic* Intrinsic = getIntrinsicInfo(CDP);
+  return Intrinsic && Intrinsic->isCommutative;
+}
+
+const ComplexPattern* TreePatternNode::getComplexPatternInfo(const CodeGenDAGPatterns& CDP) const {
+  return is(Role::ComplexPattern) ? &CDP.getComplexPattern(Def) : nullptr;
+}
+
+unsigned TreePatternNode::getNumMIResults(const CodeGenDAGPatterns& CDP) const {
+  if (const ComplexPattern* Complex = getComplexPatternInfo(CDP))
+    return Complex->getNumOperands();
+  if (isLeafOf(Role::Operand))
+    return std::max(Def->getValueAsDag("MIOperandInfo")->getNumArgs(), 1u);
+  return 1;
+}
+
+bool TreePatternNode::NodeHasProperty(SDNP Property, const CodeGenDAGPatterns& CDP) const {
+  if (isLeaf())
+    return is(Role::ComplexPattern) && CDP.getComplexPattern(Def).hasProperty(Property);
+  return is(Role::SDNode) && CDP.getSDNodeInfo(Def).hasProperty(Property);
+}
+
+bool TreePatternNode::TreeHasProperty(SDNP Property, const CodeGenDAGPatterns& CDP) const {
+  return NodeHasProperty(Property, CDP) ||
+         std::ranges::any_of(Children, [&](const TreePatternNode* Child) {
+           return Child->TreeHasProperty(Property, CDP);
+         });
+}
+
+} // namespace vorn

@@ -1,0 +1,267 @@
+// A mapping arranges the instructions of one class in a grid: those that agree in the row fields
+// share a row, and the column fields tell them apart. Its function leads from the instruction in
+// the key column of a row to the instruction in one of the value columns.
+
+#include "Tables/CodeGenMapTable.h"
+
+#include "EmitterSupport.h"
+#include "Target/CodeGenTarget.h"
+#include "vorn/ADT/DenseMap.h"
+#include "vorn/ADT/SetVector.h"
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
+
+namespace vorn {
+
+namespace {
+
+/// Values are uniqued, so lists of them compare by address.
+using ValueList = std::vector<const Init*>;
+
+/// Column values count as equal when their texts are, whatever their kinds.
+const StringInit* getText(const Init* Value) {
+  return StringInit::get(Value->getAsUnquotedString());
+}
+
+ValueList getTexts(ArrayRef<const Init*> Values) {
+  ValueList Texts;
+  for (const Init* Value : Values)
+    Texts.push_back(getText(Value));
+  return Texts;
+}
+
+ValueList getFieldValues(const Record* Inst, const ListInit* Fields) {
+  ValueList Values;
+  for (const Init* Field : *Fields)
+    Values.push_back(Inst->getValueInit(Field->getAsUnquotedString()));
+  return Values;
+}
+
+/// The elements of "ValueCols", each with a value for every column field.
+std::vector<const ListInit*> getValueCols(const Record* Mapping) {
+  const size_t NumFields = Mapping->getValueAsListInit("ColFields")->size();
+  std::vector<const ListInit*> Columns;
+  for (const Init* Element : *Mapping->getValueAsListInit("ValueCols")) {
+    const auto* Column = dyn_cast<ListInit>(Element);
+    if (!Column)
+      PrintFatalError(Mapping->getLoc(), "InstrMapping record `" + Mapping->getName() +
+                                             "' has an element of `ValueCols' that is no list!");
+    if (Column->size() != NumFields)
+      PrintFatalError("Record `" + Mapping->getName() +
+                      "', field `ValueCols' entries don't match with the entries in 'ColFields' !");
+    Columns.push_back(Column);
+  }
+  return Columns;
+}
+
+/// Writes for each column field an enumeration of the values that any mapping asks for.
+void emitColumnEnums(ArrayRef<Record*> Mappings, raw_ostream& OS) {
+  std::map<std::string, SetVector<const StringInit*>> ValuesByField;
+  for (const Record* Mapping : Mappings) {
+    const std::vector<const ListInit*> Columns = getValueCols(Mapping);
+    const ListInit* Fields = Mapping->getValueAsListInit("ColFields");
+    for (unsigned I = 0; I != Fields->size(); ++I)
+      for (const ListInit* Column : Columns)
+        ValuesByField[Fields->getElement(I)->getAsUnquotedString()].insert(
+            getText(Column->getElement(I)));
+  }
+
+  for (const auto& [Field, Values] : ValuesByField) {
+    OS << "enum " << Field << " {\n";
+    ListSeparator Comma(",\n");
+    for (const StringInit* Value : Values)
+      OS << Comma << '\t' << Field << '_' << Value->getValue();
+    OS << "\n};\n\n";
+  }
+}
+
+/// The view of one `InstrMapping` record.
+struct RelationMapDesc {
+  explicit RelationMapDesc(const Record* Def);
+
+  const Record* Def;
+  const std::string& Name;
+  std::string FilterClass;
+  const ListInit* RowFields;
+  const ListInit* ColFields;
+  const ListInit* KeyCol;
+  std::vector<const ListInit*> ValueCols;
+};
+
+RelationMapDesc::RelationMapDesc(const Record* Def)
+    : Def(Def),
+      Name(Def->getName()),
+      FilterClass(Def->getValueInit("FilterClass")->getAsUnquotedString()),
+      RowFields(Def->getValueAsListInit("RowFields")),
+      ColFields(Def->getValueAsListInit("ColFields")),
+      KeyCol(Def->getValueAsListInit("KeyCol")),
+      ValueCols(getValueCols(Def)) {
+  if (ValueCols.empty())
+    PrintFatalError(Def->getLoc(),
+                    "InstrMapping record `" + Name + "' has empty `ValueCols' field!");
+  if (KeyCol->size() < ColFields->size())
+    PrintFatalError(Def->getLoc(), "InstrMapping record `" + Name +
+                                       "' has fewer values in `KeyCol' than `ColFields'!");
+}
+
+/// Works out the relation of one mapping, and writes its function.
+class RelationMapWriter {
+public:
+  RelationMapWriter(const Record* Mapping, const RecordKeeper& Records,
+                    const CodeGenTarget& Target);
+
+  void emitFunction(raw_ostream& OS) const;
+
+private:
+  /// The values of the row fields, and the texts of the column fields.
+  using Cell = std::pair<ValueList, ValueList>;
+
+  const Record* findRelated(const Record* Key, const ValueList& Row, const ListInit* Column) const;
+  unsigned emitTable(raw_ostream& OS) const;
+  void emitSearch(unsigned TableSize, raw_ostream& OS) const;
+  void emitColumnChoice(raw_ostream& OS) const;
+
+  const RelationMapDesc Desc;
+  const CodeGenTarget& Target;
+  std::map<Cell, SmallVector<const Record*, 1>> Grid;
+
+  /// For each key instruction with any relative, its relative or null in each value column.
+  DenseMap<const Record*, std::vector<const Record*>> Relations;
+};
+
+RelationMapWriter::RelationMapWriter(const Record* Mapping, const RecordKeeper& Records,
+                                     const CodeGenTarget& Target)
+    : Desc(Mapping), Target(Target) {
+  if (Target.getInstrsByEnum().size() > UINT16_MAX)
+    PrintFatalError(Mapping->getLoc(), "InstrMapping record `" + Desc.Name +
+                                           "' cannot tell more than 65535 opcodes apart!");
+
+  const ValueList KeyColumn = getTexts(Desc.KeyCol->getValues().slice(0, Desc.ColFields->size()));
+  std::vector<std::pair<const Record*, ValueList>> Keys;
+  for (const Record* Inst : Records.getAllDerivedDefinitions(Desc.FilterClass)) {
+    Cell Place{getFieldValues(Inst, Desc.RowFields),
+               getTexts(getFieldValues(Inst, Desc.ColFields))};
+    if (Place.second == KeyColumn)
+      Keys.emplace_back(Inst, Place.first);
+    Grid[std::move(Place)].push_back(Inst);
+  }
+
+  for (const auto& [Key, Row] : Keys) {
+    std::vector<const Record*> Related;
+    for (const ListInit* Column : Desc.ValueCols)
+      Related.push_back(findRelated(Key, Row, Column));
+    if (std::ranges::any_of(Related, std::identity()))
+      Relations[Key] = std::move(Related);
+  }
+}
+
+const Record* RelationMapWriter::findRelated(const Record* Key, const ValueList& Row,
+                                             const ListInit* Column) const {
+  const auto Found = Grid.find({Row, getTexts(Column->getValues())});
+  if (Found == Grid.end())
+    return nullptr;
+  if (Found->second.size() > 1)
+    PrintFatalError("Multiple matches found for `" + Key->getName() + "', for the relation `" +
+                    Desc.Name + "', row fields [" + join(Row, ", ", &Init::getAsString) +
+                    "], column `" + Column->getAsString() + "'");
+  return Found->second.front();
+}
+
+void RelationMapWriter::emitFunction(raw_ostream& OS) const {
+  OS << "// " << Desc.Name << "\nVORN_READONLY\nint " << Desc.Name << "(uint16_t Opcode";
+  if (Desc.ValueCols.size() > 1)
+    for (const Init* Field : *Desc.ColFields)
+      OS << ", enum " << Field->getAsUnquotedString() << " in" << Field->getAsUnquotedString();
+  OS << ") {\n";
+  emitSearch(emitTable(OS), OS);
+  emitColumnChoice(OS);
+  OS << "}\n\n";
+}
+
+/// Writes a row for each key instruction, in opcode order, and returns their number.
+unsigned RelationMapWriter::emitTable(raw_ostream& OS) const {
+  const std::string Scope = Target.getName() + "::";
+  OS << "static const uint16_t " << Desc.Name << "Table[][" << Desc.ValueCols.size() + 1
+     << "] = {\n";
+  unsigned TableSize = 0;
+  for (const CodeGenInstruction* Inst : Target.getInstrsByEnum()) {
+    const auto Found = Relations.find(Inst->TheDef);
+    if (Found == Relations.end())
+      continue;
+    OS << "  { " << Scope << Inst->TheDef->getName();
+    for (const Record* Related : Found->second)
+      OS << ", " << (Related ? Scope + Related->getName() : "(uint16_t)-1U");
+    OS << " },\n";
+    ++TableSize;
+  }
+
+  // An array must not be empty.
+  if (TableSize == 0)
+    OS << "  { " << Scope << "INSTRUCTION_LIST_END, " << Scope << "INSTRUCTION_LIST_END }";
+  OS << "}; // End of " << Desc.Name << "Table\n\n";
+  return TableSize;
+}
+
+void RelationMapWriter::emitSearch(unsigned TableSize, raw_ostream& OS) const {
+  // clang-format off
+  OS << R"(  unsigned mid;
+  unsigned start = 0;
+  unsigned end = )" << TableSize << R"(;
+  while (start < end) {
+    mid = start + (end - start)/2;
+    if (Opcode == )" << Desc.Name << R"(Table[mid][0]) {
+      break;
+    }
+    if (Opcode < )" << Desc.Name << R"(Table[mid][0])
+      end = mid;
+    else
+      start = mid + 1;
+  }
+  if (start == end)
+    return -1; // Instruction doesn't exist in this table.
+
+)";
+  // clang-format on
+}
+
+void RelationMapWriter::emitColumnChoice(raw_ostream& OS) const {
+  if (Desc.ValueCols.size() == 1) {
+    OS << "  return " << Desc.Name << "Table[mid][1];\n";
+    return;
+  }
+  for (size_t C = 0; C != Desc.ValueCols.size(); ++C) {
+    OS << "  if (";
+    ListSeparator And(" && ");
+    for (unsigned I = 0; I != Desc.ColFields->size(); ++I) {
+      const std::string Field = Desc.ColFields->getElement(I)->getAsUnquotedString();
+      OS << And << "in" << Field << " == " << Field << '_'
+         << Desc.ValueCols[C]->getElement(I)->getAsUnquotedString();
+    }
+    OS << ")\n    return " << Desc.Name << "Table[mid][" << C + 1 << "];\n";
+  }
+  OS << "  return -1;";
+}
+
+} // namespace
+
+void EmitMapTable(const RecordKeeper& Records, const CodeGenTarget& Target, raw_ostream& OS) {
+  const std::vector<Record*>& Mappings = Records.getAllDerivedDefinitions("InstrMapping");
+  if (Mappings.empty())
+    return;
+
+  const GuardedSection Section(OS, "GET_INSTRMAP_INFO");
+  OS << "namespace vorn {\n\nnamespace " << Target.getName() << " {\n\n";
+  emitColumnEnums(Mappings, OS);
+  for (const Record* Mapping : Mappings)
+    RelationMapWriter(Mapping, Records, Target).emitFunction(OS);
+  OS << "} // End " << Target.getName() << " namespace\n} // End vorn namespace\n";
+}
+
+} // namespace vorn

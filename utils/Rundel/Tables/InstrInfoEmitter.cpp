@@ -1,0 +1,91 @@
+// The frame of the instruction information: its enumerations and its class.
+
+#include "Tables/InstrInfoEmitter.h"
+
+#include "Backends.h"
+#include "EmitterSupport.h"
+#include "Tables/CodeGenMapTable.h"
+#include "Target/CodeGenSchedule.h"
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+#include "vorn/Rundel/RundelBackend.h"
+
+namespace vorn {
+
+InstrInfoEmitter::InstrInfoEmitter(RecordKeeper& Records)
+    : Records(Records),
+      Patterns(Records),
+      Target(Patterns.getTarget()),
+      SchedModels(Target.getSchedModels()),
+      Namespace(Target.getInstNamespace()) {}
+
+void InstrInfoEmitter::run(raw_ostream& OS) const {
+  emitSourceFileHeader("Target Instruction Enum Values and Descriptors", OS);
+  emitEnums(OS);
+  emitDescriptors(OS);
+  emitClassDeclaration(OS);
+  emitClassConstructor(OS);
+  emitNamedOperands(OS);
+  emitOperandTypes(OS);
+  EmitMapTable(Records, Target, OS);
+}
+
+void InstrInfoEmitter::emitEnums(raw_ostream& OS) const {
+  const GuardedSection Section(OS, "GET_INSTRINFO_ENUM");
+  OS << "namespace vorn {\n\n";
+  if (Namespace.empty())
+    PrintFatalError("No instructions defined!");
+
+  OS << "namespace " << Namespace << " {\n  enum {\n";
+  unsigned Opcode = 0;
+  for (const CodeGenInstruction* Inst : Target.getInstrsByEnum())
+    OS << "    " << Inst->TheDef->getName() << "\t= " << Opcode++ << ",\n";
+  OS << "    INSTRUCTION_LIST_END = " << Opcode << "\n  };\n\n";
+
+  OS << "namespace Sched {\n  enum {\n";
+  for (unsigned I = 0; I != SchedModels.NumInstrSchedClasses; ++I)
+    OS << "    " << SchedModels.getSchedClass(I).Name << "\t= " << I << ",\n";
+  OS << "    SCHED_LIST_END = " << SchedModels.NumInstrSchedClasses << "\n  };\n"
+     << "} // end Sched namespace\n"
+     << "} // end " << Namespace << " namespace\n"
+     << "} // end vorn namespace\n";
+}
+
+void InstrInfoEmitter::emitClassDeclaration(raw_ostream& OS) const {
+  const std::string Class = Target.getName() + "GenInstrInfo";
+  const GuardedSection Section(OS, "GET_INSTRINFO_HEADER");
+  OS << "namespace vorn {\n"
+     << "struct " << Class << " : public TargetInstrInfo {\n"
+     << "  explicit " << Class
+     << "(int CFSetupOpcode = -1, int CFDestroyOpcode = -1, int CatchRetOpcode = -1);\n"
+     << "  ~" << Class << "() override {}\n"
+     << "};\n"
+     << "} // end vorn namespace\n";
+}
+
+void InstrInfoEmitter::emitClassConstructor(raw_ostream& OS) const {
+  const std::string& Name = Target.getName();
+  const std::string Class = Name + "GenInstrInfo";
+  const GuardedSection Section(OS, "GET_INSTRINFO_CTOR_DTOR");
+  OS << "namespace vorn {\n"
+     << "extern const MCInstrDesc " << Name << "Insts[];\n"
+     << "extern const unsigned " << Name << "InstrNameIndices[];\n"
+     << "extern const char " << Name << "InstrNameData[];\n"
+     << Class << "::" << Class << "(int CFSetupOpcode, int CFDestroyOpcode, int CatchRetOpcode)\n"
+     << "  : TargetInstrInfo(CFSetupOpcode, CFDestroyOpcode, CatchRetOpcode) {\n"
+     << "  " << getInitCall() << ";\n"
+     << "}\n"
+     << "} // end vorn namespace\n";
+}
+
+/// The call that hands the descriptor and name tables to the consumer.
+std::string InstrInfoEmitter::getInitCall() const {
+  const std::string& Name = Target.getName();
+  return "InitMCInstrInfo(" + Name + "Insts, " + Name + "InstrNameIndices, " + Name +
+         "InstrNameData, " + utostr(Target.getInstrsByEnum().size()) + ")";
+}
+
+void EmitInstrInfo(RecordKeeper& Records, raw_ostream& OS) { InstrInfoEmitter(Records).run(OS); }
+
+} // namespace vorn

@@ -1,0 +1,113 @@
+// The sections of the instruction information that give operands names and types.
+
+#include "EmitterSupport.h"
+#include "Tables/InstrInfoEmitter.h"
+#include "vorn/Rundel/Record.h"
+
+#include <map>
+
+namespace vorn {
+
+namespace {
+
+/// Where the named operands lie in the instructions that ask for a table of them.
+struct NamedOperandTable {
+  /// From the number of a name to the first machine operand of that name.
+  using Layout = std::map<unsigned, unsigned>;
+
+  explicit NamedOperandTable(const CodeGenTarget& Target);
+
+  /// Names are numbered in order of first appearance.
+  std::map<StringRef, unsigned> NameNumbers;
+  std::map<Layout, std::vector<const Record*>> InstructionsByLayout;
+};
+
+NamedOperandTable::NamedOperandTable(const CodeGenTarget& Target) {
+  for (const CodeGenInstruction* Inst : Target.getInstrsByEnum()) {
+    if (!Inst->TheDef->getValueAsBit("UseNamedOperandTable"))
+      continue;
+    Layout Operands;
+    for (const CGIOperandList::OperandInfo& Op : Inst->Operands)
+      Operands[NameNumbers.try_emplace(Op.Name, NameNumbers.size()).first->second] =
+          Op.FirstMIOperand;
+    InstructionsByLayout[Operands].push_back(Inst->TheDef);
+  }
+}
+
+void openNamespaces(StringRef Namespace, raw_ostream& OS) {
+  OS << "namespace vorn {\nnamespace " << Namespace << " {\n";
+}
+
+void closeNamespaces(StringRef Namespace, raw_ostream& OS) {
+  OS << "} // end namespace " << Namespace << "\n} // end namespace vorn\n";
+}
+
+void emitOperandNameEnum(const NamedOperandTable& Table, raw_ostream& OS) {
+  OS << "namespace OpName {\nenum {\n";
+  for (const auto& [Name, Number] : Table.NameNumbers)
+    OS << "  " << Name << " = " << Number << ",\n";
+  OS << "OPERAND_LAST\n};\n} // end namespace OpName\n";
+}
+
+void emitLookupBody(const NamedOperandTable& Table, StringRef Namespace, raw_ostream& OS) {
+  if (Table.NameNumbers.empty()) {
+    OS << "  return -1;\n";
+    return;
+  }
+
+  OS << "  static const int16_t OperandMap [][" << Table.NameNumbers.size() << "] = {\n";
+  for (const auto& [Operands, Instructions] : Table.InstructionsByLayout) {
+    std::vector<int> Row(Table.NameNumbers.size(), -1);
+    for (const auto& [NameNumber, Position] : Operands)
+      Row[NameNumber] = Position;
+    OS << '{';
+    for (const int Position : Row)
+      OS << Position << ", ";
+    OS << "},\n";
+  }
+  OS << "};\n";
+
+  OS << "  switch(Opcode) {\n";
+  unsigned RowNumber = 0;
+  for (const auto& [Operands, Instructions] : Table.InstructionsByLayout) {
+    for (const Record* Def : Instructions)
+      OS << "  case " << Namespace << "::" << Def->getName() << ":\n";
+    OS << "    return OperandMap[" << RowNumber++ << "][NamedIdx];\n";
+  }
+  OS << "    default: return -1;\n  }\n";
+}
+
+} // namespace
+
+// The closing lines of these two sections lack the blank that `GuardedSection` writes.
+void InstrInfoEmitter::emitNamedOperands(raw_ostream& OS) const {
+  const NamedOperandTable Table(Target);
+
+  OS << "#ifdef GET_INSTRINFO_OPERAND_ENUM\n#undef GET_INSTRINFO_OPERAND_ENUM\n";
+  openNamespaces(Namespace, OS);
+  emitOperandNameEnum(Table, OS);
+  closeNamespaces(Namespace, OS);
+  OS << "#endif //GET_INSTRINFO_OPERAND_ENUM\n\n";
+
+  OS << "#ifdef GET_INSTRINFO_NAMED_OPS\n#undef GET_INSTRINFO_NAMED_OPS\n";
+  openNamespaces(Namespace, OS);
+  OS << "VORN_READONLY\nint16_t getNamedOperandIdx(uint16_t Opcode, uint16_t NamedIdx) {\n";
+  emitLookupBody(Table, Namespace, OS);
+  OS << "}\n";
+  closeNamespaces(Namespace, OS);
+  OS << "#endif //GET_INSTRINFO_NAMED_OPS\n\n";
+}
+
+void InstrInfoEmitter::emitOperandTypes(raw_ostream& OS) const {
+  const std::vector<Record*>& Operands = Records.getAllDerivedDefinitions("Operand");
+  const GuardedSection Section(OS, "GET_INSTRINFO_OPERAND_TYPES_ENUM");
+  openNamespaces(Namespace, OS);
+  OS << "namespace OpTypes {\nenum OperandType {\n";
+  for (size_t I = 0; I != Operands.size(); ++I)
+    if (!Operands[I]->isAnonymous())
+      OS << "  " << Operands[I]->getName() << " = " << I << ",\n";
+  OS << "  OPERAND_TYPE_LIST_END\n};\n} // end namespace OpTypes\n";
+  closeNamespaces(Namespace, OS);
+}
+
+} // namespace vorn
