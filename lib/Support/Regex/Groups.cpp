@@ -1,0 +1,170 @@
+// Group positions by repeated scans, and the backtracking search for back references.
+
+#include "Groups.h"
+
+namespace vorn::regex {
+namespace {
+
+constexpr unsigned MaxEmptyReferences = 101;
+
+/// The end of the longest match of Ops from Range.Start that satisfies IsGood. There must be one.
+size_t longestGoodMatch(const Scanner& Scan, OpRange Ops, TextRange Range, auto IsGood) {
+  std::optional<size_t> End = Scan.slowScan(Ops, Range);
+  while (End && !IsGood(*End))
+    End = Scan.shorterMatch(Ops, {Range.Start, *End});
+  assert(End && "the range was known to match");
+  return *End;
+}
+
+OpRange insideOf(OpRange Construct) { return {Construct.First + 1, Construct.Last - 1}; }
+
+TextRange lastIteration(const Scanner& Scan, OpRange Loop, TextRange Range) {
+  while (true) {
+    const size_t End = longestGoodMatch(Scan, insideOf(Loop), Range, [&](size_t Candidate) {
+      return Candidate == Range.End || Scan.matchesExactly(Loop, {Candidate, Range.End});
+    });
+    if (End == Range.End)
+      return Range;
+    Range.Start = End;
+  }
+}
+
+OpRange firstMatchingAlternative(const Scanner& Scan, OpRange Choice, TextRange Range) {
+  for (size_t Link = Choice.First;;) {
+    const size_t NextLink = Link + Scan.program().Ops[Link].Operand;
+    if (NextLink + 1 == Choice.Last)
+      return {Link + 1, NextLink};
+    const OpRange Alternative{Link + 1, NextLink - 1};
+    if (Scan.matchesExactly(Alternative, Range))
+      return Alternative;
+    Link = NextLink;
+  }
+}
+
+void dissectConstruct(const Scanner& Scan, OpRange Construct, TextRange Range,
+                      std::span<vorn_regmatch_t> Groups) {
+  const OpCode Kind = Scan.program().Ops[Construct.First].Code;
+  if (Kind == OP_CHOICE_BEGIN)
+    dissect(Scan, firstMatchingAlternative(Scan, Construct, Range), Range, Groups);
+  else if (Kind == OP_PLUS_BEGIN)
+    dissect(Scan, insideOf(Construct), lastIteration(Scan, Construct, Range), Groups);
+  else if (Scan.matchesExactly(insideOf(Construct), Range))
+    dissect(Scan, insideOf(Construct), Range, Groups);
+}
+
+} // namespace
+
+void dissect(const Scanner& Scan, OpRange Ops, TextRange Range, std::span<vorn_regmatch_t> Groups) {
+  const vorn_regprog& Program = Scan.program();
+  for (size_t State = Ops.First; State != Ops.Last; ++State) {
+    const Operation Op = Program.Ops[State];
+    if (Op.readsCharacter()) {
+      ++Range.Start;
+    } else if (Op.Code == OP_LPAREN) {
+      Groups[Op.Operand].rm_so = Range.Start;
+    } else if (Op.Code == OP_RPAREN) {
+      Groups[Op.Operand].rm_eo = Range.Start;
+    } else if (!Op.isAssertion()) {
+      const OpRange Construct{State, Program.endOfConstruct(State) + 1};
+      const size_t End = longestGoodMatch(Scan, Construct, Range, [&](size_t Candidate) {
+        return Scan.matchesExactly({Construct.Last, Ops.Last}, {Candidate, Range.End});
+      });
+      dissectConstruct(Scan, Construct, {Range.Start, End}, Groups);
+      State = Construct.Last - 1;
+      Range.Start = End;
+    }
+  }
+}
+
+RegexStatus Backtracker::match(TextRange Range, std::span<vorn_regmatch_t> Groups) {
+  const auto [First, Last] = Program.whole();
+  Untried.assign(1, {First, Range.Start});
+  while (!Untried.empty()) {
+    Path Current = Untried.back();
+    Untried.pop_back();
+    undoChangesFrom(Current.NumChanges);
+    do {
+      if (Current.State == Last && Current.Position == Range.End)
+        return REG_OK;
+      if (--StepsLeft == 0)
+        return REG_ESPACE;
+    } while (Current.State != Last && step(Current, Range.End, Groups));
+  }
+  undoChangesFrom(0);
+  return REG_NOMATCH;
+}
+
+/// Takes Current over one operation. Returns false if the path ends there.
+bool Backtracker::step(Path& Current, size_t End, std::span<vorn_regmatch_t> Groups) {
+  const size_t State = Current.State++;
+  const Operation Op = Program.Ops[State];
+  if (Op.readsCharacter())
+    return Current.Position != End && Program.takes(State, Scan.text()[Current.Position++]);
+  if (Op.isAssertion())
+    return Scan.holds(Op.Code, Current.Position);
+
+  switch (Op.Code) {
+    case OP_BACKREF_BEGIN:
+      return matchReference(Current, End, Op.Operand, Groups[Op.Operand]);
+    case OP_LPAREN:
+      assign(Groups[Op.Operand].rm_so, Current.Position);
+      break;
+    case OP_RPAREN:
+      assign(Groups[Op.Operand].rm_eo, Current.Position);
+      break;
+    case OP_PLUS_BEGIN:
+      assign(IterationStarts[State], Current.Position);
+      break;
+    case OP_PLUS_END:
+      // Another round after an empty one would never end.
+      if (IterationStarts[State - Op.Operand] != static_cast<int64_t>(Current.Position)) {
+        tryLater(Current, State + 1);
+        Current.State = State - Op.Operand;
+      }
+      break;
+    case OP_QUEST_BEGIN:
+    case OP_CHOICE_BEGIN:
+    case OP_OR_NEXT:
+      if (Program.Ops[State + Op.Operand].Code != OP_CHOICE_END)
+        tryLater(Current, State + Op.Operand);
+      break;
+    case OP_OR_BACK:
+      Current.State = Program.endOfConstruct(State + 1);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool Backtracker::matchReference(Path& Current, size_t End, size_t Group,
+                                 vorn_regmatch_t Referent) const {
+  if (Referent.rm_eo < 0)
+    return false;
+  const StringRef Expected = Scan.text().slice(Referent.rm_so, Referent.rm_eo);
+  if (Expected.empty() && ++Current.EmptyReferences > MaxEmptyReferences)
+    return false;
+  if (!Scan.text().slice(Current.Position, End).starts_with(Expected))
+    return false;
+  Current.Position += Expected.size();
+  // The stand-in may hold references to other groups, but not to its own.
+  while (Program.Ops[Current.State].Code != OP_BACKREF_END ||
+         Program.Ops[Current.State].Operand != Group)
+    ++Current.State;
+  return true;
+}
+
+void Backtracker::tryLater(Path Current, size_t State) {
+  Untried.push_back({State, Current.Position, Current.EmptyReferences, Changes.size()});
+}
+
+void Backtracker::assign(int64_t& Variable, size_t Position) {
+  Changes.push_back({&Variable, std::exchange(Variable, Position)});
+}
+
+void Backtracker::undoChangesFrom(size_t NumChanges) {
+  for (; Changes.size() != NumChanges; Changes.pop_back())
+    *Changes.back().Variable = Changes.back().OldValue;
+}
+
+} // namespace vorn::regex
