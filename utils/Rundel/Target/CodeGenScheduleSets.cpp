@@ -95,7 +95,7 @@ public:
       const auto* Pattern = dyn_cast<StringInit>(Arg);
       if (!Pattern)
         PrintFatalError(Loc, "instregex requires pattern string: " + Expr->getAsString());
-      findMatches(Pattern->getValue(), Opcodes);
+      findMatches(Pattern->getValue(), Loc, Opcodes);
     }
     std::ranges::sort(Opcodes);
     for (const unsigned Opcode : Opcodes)
@@ -114,15 +114,19 @@ private:
     std::ranges::stable_sort(InstrsByName, {}, &NamedInstr::Name);
   }
 
-  void findMatches(StringRef Pattern, std::vector<unsigned>& Opcodes) const {
+  void findMatches(StringRef Pattern, ArrayRef<SMLoc> Loc, std::vector<unsigned>& Opcodes) const {
     const std::string Anchored =
         Pattern.starts_with('^') ? Pattern.str() : "^(" + Pattern.str() + ")";
     Regex Matcher(Anchored);
     const std::string_view Prefix = getLiteralPrefix(Pattern);
     for (auto Inst = std::ranges::lower_bound(InstrsByName, Prefix, {}, &NamedInstr::Name);
-         Inst != InstrsByName.end() && Inst->Name.starts_with(Prefix); ++Inst)
+         Inst != InstrsByName.end() && Inst->Name.starts_with(Prefix); ++Inst) {
       if (Matcher.match(Inst->Name))
         Opcodes.push_back(Inst->Opcode);
+      else if (Matcher.gaveUp())
+        PrintFatalError(Loc, "instregex pattern \"" + Pattern +
+                                 "\" is too costly to match against " + Inst->Name);
+    }
   }
 
   const CodeGenTarget& Target;
