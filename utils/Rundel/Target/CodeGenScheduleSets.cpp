@@ -99,7 +99,7 @@ public:
     }
     std::ranges::sort(Opcodes);
     for (const unsigned Opcode : Opcodes)
-      Elts.insert(Target.getInstrsByEnum()[Opcode]->TheDef);
+      Elts.insert(Target.getInstrsByEnum()[Opcode]->TheDef->getDefInit()->getDef());
   }
 
 private:
