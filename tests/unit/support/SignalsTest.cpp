@@ -1,0 +1,223 @@
+// The ways a process can end, and what becomes of its output file and its crash report.
+#include "vorn/Support/Signals.h"
+
+#include "Sandbox.h"
+#include "vorn/Support/CommandLine.h"
+#include "vorn/Support/Debug.h"
+#include "vorn/Support/ErrorHandling.h"
+#include "vorn/Support/ManagedStatic.h"
+#include "vorn/Support/PrettyStackTrace.h"
+#include "vorn/Support/ToolOutputFile.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+
+using namespace vorn;
+using testing::ContainsRegex;
+using testing::EndsWith;
+using testing::Not;
+
+namespace {
+
+constexpr const char* StackDump = "Stack dump:\n0.\tProgram arguments: tool -x \n";
+constexpr const char* PlainFrame = "(^|\n)1  [^ ]+ +0x[0-9a-f]{16}";
+
+class Signals : public Sandbox {
+protected:
+  /// Sets up as the driver does, and calls `Action` while the output is half written.
+  static void runTool(const std::function<void(tool_output_file&)>& Action,
+                      StringRef OutputName = "out") {
+    const char* const Args[] = {"tool", "-x"};
+    sys::PrintStackTraceOnErrorSignal();
+    const PrettyStackTraceProgram Entry(2, Args);
+    EnablePrettyStackTrace();
+    EnablePrettyStackTrace();
+
+    std::error_code Error;
+    tool_output_file Output(OutputName, Error, sys::fs::F_TextMode);
+    if (!Error)
+      (Output.stream() << "half").flush();
+    Action(Output);
+  }
+
+  /// Sends the tool a signal; if it survives that, it keeps its output.
+  static void signalTool(int Signal) {
+    runTool([&](tool_output_file& Output) {
+      kill(getpid(), Signal);
+      Output.retain();
+    });
+  }
+
+  /// The crash report when these commands are the symbolizer.
+  static std::string crashWithSymbolizer(const std::string& Commands) {
+    writeScript("bin/vorn-symbolizer", "PATH=/usr/bin:/bin\n" + Commands);
+    std::filesystem::create_directory("temp");
+    const Outcome Crash = inChild([] {
+      setenv("PATH", "bin", true);
+      setenv("TMPDIR", "temp", true);
+      signalTool(SIGSEGV);
+    });
+    EXPECT_EQ(Crash.Status, -SIGSEGV);
+    EXPECT_THAT(Crash.Output, EndsWith(StackDump));
+    EXPECT_TRUE(std::filesystem::is_empty("temp"));
+    return Crash.Output;
+  }
+};
+
+TEST_F(Signals, InterruptsRemoveTheOutputSilently) {
+  for (const int Signal : {SIGHUP, SIGINT, SIGPIPE, SIGTERM, SIGUSR1, SIGUSR2}) {
+    EXPECT_EQ(inChild([&] { signalTool(Signal); }), (Outcome{-Signal, ""}));
+    EXPECT_FALSE(exists("out")) << Signal;
+  }
+}
+
+TEST_F(Signals, ErrorSignalsEndTheRunEvenIfTheyDoNotRecur) {
+  for (const int Signal :
+       {SIGILL, SIGTRAP, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGQUIT, SIGSYS, SIGXCPU, SIGXFSZ}) {
+    const Outcome Crash = inChild([&] {
+      unsetenv("PATH");
+      signalTool(Signal);
+    });
+    EXPECT_EQ(Crash.Status, -Signal);
+    EXPECT_THAT(Crash.Output, ContainsRegex(PlainFrame));
+    EXPECT_THAT(Crash.Output, EndsWith(StackDump));
+    EXPECT_FALSE(exists("out")) << Signal;
+  }
+}
+
+TEST_F(Signals, IgnoredSignalsStayIgnored) {
+  for (const int Signal : {SIGHUP, SIGINT, SIGQUIT}) {
+    const Outcome Run = inChild([&] {
+      std::signal(Signal, SIG_IGN);
+      signalTool(Signal);
+    });
+    EXPECT_EQ(Run, (Outcome{0, ""}));
+    EXPECT_EQ(readFile("out"), "half");
+  }
+}
+
+TEST_F(Signals, AFullFileIsAFatalErrorWhenItsSignalIsIgnored) {
+  const Outcome Run = inChild([] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    setLimit(RLIMIT_FSIZE, 100);
+    runTool([](tool_output_file& Output) {
+      Output.stream().indent(200);
+      Output.retain();
+    });
+  });
+  EXPECT_EQ(Run, (Outcome{1, "VORN ERROR: IO failure on output stream.\n"}));
+  EXPECT_FALSE(exists("out"));
+}
+
+unsigned descend(unsigned Depth) { return Depth == 0 ? 0 : descend(Depth + 1) + 1; }
+
+TEST_F(Signals, AStackOverflowIsReported) {
+  const Outcome Crash = inChild([] {
+    setLimit(RLIMIT_STACK, 1 << 20);
+    runTool([](tool_output_file&) { descend(1); });
+  });
+  EXPECT_EQ(Crash.Status, -SIGSEGV);
+  EXPECT_THAT(Crash.Output, EndsWith(StackDump));
+  EXPECT_FALSE(exists("out"));
+}
+
+TEST_F(Signals, UnreachableCodeAbortsAndListsEntriesOldestFirst) {
+  const Outcome Crash = inChild([] {
+    runTool([](tool_output_file&) {
+      const char* const Args[] = {"inner"};
+      const PrettyStackTraceProgram Entry(1, Args);
+      vorn_unreachable_internal("lost", "Maze.cpp", 7);
+    });
+  });
+  EXPECT_EQ(Crash.Status, -SIGABRT);
+  EXPECT_THAT(Crash.Output, testing::StartsWith("lost\nUNREACHABLE executed at Maze.cpp:7!\n"));
+  EXPECT_THAT(Crash.Output, EndsWith(std::string(StackDump) + "1.\tProgram arguments: inner \n"));
+}
+
+TEST_F(Signals, TheSymbolizerNamesTheFrames) {
+  const std::string Report = crashWithSymbolizer(R"(
+    { echo "$@"; stat -c '%a %n' temp/*; } >log
+    echo noise >&2
+    read -r Question && printf 'inlined()\na.h:1:2\nouter()\nb.cpp:3:4\n\n'
+    while read -r Question; do echo "$Question" >>log; printf '??\n??:0:0\n\n'; done)");
+  EXPECT_THAT(Report, ContainsRegex("^#0 0x[0-9a-f]{16} inlined\\(\\) a.h:1:2\n"
+                                    "#1 0x[0-9a-f]{16} outer\\(\\) b.cpp:3:4\n"
+                                    "#2 0x[0-9a-f]{16} \\(/[^\n]+\\+0x[0-9a-f]+\\)\n"));
+  EXPECT_THAT(Report, Not(ContainsRegex(PlainFrame)));
+  EXPECT_THAT(readFile("log"), ContainsRegex("^--functions=linkage --inlining --demangle\n"
+                                             "600 temp/symbolizer-input-[0-9a-f]{6}\n"
+                                             "600 temp/symbolizer-output-[0-9a-f]{6}\n"
+                                             "/[^\n]+ 0x[0-9a-f]+\n"));
+}
+
+TEST_F(Signals, AFailingSymbolizerLeavesThePlainTrace) {
+  for (const char* Commands : {"exit 1", "true", "printf 'f()\\nf.cpp:1:1\\n\\n'"})
+    EXPECT_THAT(crashWithSymbolizer(Commands), ContainsRegex(PlainFrame)) << Commands;
+}
+
+TEST_F(Signals, OnlyRegularFilesAndHarmlessLinksAreRemoved) {
+  const std::function<void(tool_output_file&)> Failures[] = {
+      [](tool_output_file&) {},
+      [](tool_output_file&) { report_fatal_error("no luck"); },
+      [](tool_output_file&) { raise(SIGTERM); },
+  };
+  for (const auto& Fail : Failures) {
+    writeFile("file", "old");
+    writeFile("target", "old");
+    std::filesystem::create_symlink("target", "to-file");
+    std::filesystem::create_symlink("/dev/null", "to-device");
+    std::filesystem::create_symlink("captured", "to-stdout");
+    for (const std::string Name : {"file", "to-file", "to-device", "to-stdout"}) {
+      inChild([&] {
+        dup2(open("captured", O_WRONLY | O_CREAT, 0600), STDOUT_FILENO);
+        runTool(Fail, Name);
+      });
+      EXPECT_EQ(std::filesystem::remove(Name), Name == "to-device" || Name == "to-stdout") << Name;
+    }
+  }
+}
+
+TEST_F(Signals, EachRegistrationIsTakenBackSeparately) {
+  const Outcome Run = inChild([] {
+    runTool([](tool_output_file& Output) { Output.retain(); }, "finished");
+    sys::RemoveFileOnSignal("twice");
+    runTool([](tool_output_file& Output) { Output.retain(); }, "twice");
+    report_fatal_error("");
+  });
+  EXPECT_EQ(Run, (Outcome{1, "VORN ERROR: \n"}));
+  EXPECT_TRUE(exists("finished"));
+  EXPECT_FALSE(exists("twice"));
+}
+
+TEST_F(Signals, ACrashWritesOutTheDebugRing) {
+  const Outcome Crash = inChild([] {
+    const char* const Args[] = {"tool", "-debug", "-debug-buffer-size=8"};
+    EnableDebugBuffering = true;
+    cl::ParseCommandLineOptions(3, Args);
+    dbgs() << "abcdef"
+           << "ghijk";
+    std::abort();
+  });
+  EXPECT_EQ(Crash, (Outcome{-SIGABRT, "*** Debug Log Output ***\ndefghijk"}));
+}
+
+template <char Name>
+struct Talker {
+  Talker() { errs() << '+' << Name; }
+  ~Talker() { errs() << '-' << Name; }
+};
+
+TEST_F(Signals, ManagedStaticsEndNewestFirstAndCanReturn) {
+  static ManagedStatic<Talker<'a'>> A;
+  static ManagedStatic<Talker<'b'>> B;
+  const Outcome Run = inChild([] {
+    *B, *A, *B;
+    vorn_shutdown();
+    vorn_shutdown();
+    *A;
+    vorn_shutdown();
+  });
+  EXPECT_EQ(Run, (Outcome{0, "+b+a-a-b+a-a"}));
+}
+
+} // namespace
