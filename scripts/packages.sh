@@ -1,7 +1,7 @@
 # Sourced by the other scripts: the Debian packages that building, testing and the demo need.
 
 packages=(
-  binutils
+  binutils-x86-64-linux-gnu
   binutils-riscv64-linux-gnu
   clang-format
   cmake

@@ -1,7 +1,7 @@
 // A machine instruction as the code generator sees it.
 #pragma once
 
-#include "MCInst.h"
+#include "vorn/MC/MCInst.h"
 
 namespace vorn {
 

@@ -1,14 +1,15 @@
-// Traces are compiled, but never written. Generated text includes it under this name.
+// Traces of generated code, which are compiled but never written.
 #pragma once
 
-#include <iostream>
+#include "vorn/Support/raw_ostream.h"
 
-#define DEBUG(Statement) \
-  if (false)             \
-  Statement
+#define DEBUG(...) \
+  if (false) {     \
+    __VA_ARGS__;   \
+  }
 
 namespace vorn {
 
-inline std::ostream& dbgs() { return std::cerr; }
+inline raw_ostream& dbgs() { return errs(); }
 
 } // namespace vorn

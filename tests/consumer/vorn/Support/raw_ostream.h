@@ -1,10 +1,16 @@
-// The stream that generated text writes to, and includes under this name.
+// The streams that generated code writes to.
 #pragma once
 
-#include <ostream>
+#include <iostream>
+#include <sstream>
 
 namespace vorn {
 
 using raw_ostream = std::ostream;
+
+/// Generated code reads the text back only through `str()`.
+using raw_string_ostream = std::ostringstream;
+
+inline raw_ostream& errs() { return std::cerr; }
 
 } // namespace vorn

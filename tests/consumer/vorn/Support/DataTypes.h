@@ -1,0 +1,5 @@
+// The integer types.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
