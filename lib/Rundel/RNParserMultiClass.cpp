@@ -39,12 +39,14 @@ bool RNParser::ParseMultiClass() {
     } while (consume(rntok::comma));
   }
 
-  if (HasBases && !isAt(rntok::lbrace)
-          ? expect(rntok::semi, "expected ';' in multiclass definition")
-          : parseMultiClassBody())
+  if (HasBases && !isAt(rntok::lbrace)) {
+    if (expect(rntok::semi, "expected ';' in multiclass definition"))
+      return true;
+  } else if (parseMultiClassBody()) {
     return true;
+  }
   CurMultiClass = nullptr;
-  PrototypeNames = {};
+  PrototypeNames.clear();
   return false;
 }
 
