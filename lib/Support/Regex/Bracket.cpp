@@ -54,7 +54,7 @@ void addRange(CharSet& Set, unsigned First, unsigned Last) {
 /// Reads a character, or the name of one, and the Terminator after it.
 unsigned char parseNamedCharacter(PatternReader& Reader, StringRef Terminator) {
   const StringRef Name = Reader.take(Reader.rest().find(Terminator));
-  Reader.require(Reader.eat(Terminator), REG_EBRACK);
+  Reader.require(Reader.eat(Terminator), VORN_REG_EBRACK);
   if (Name.size() == 1)
     return Name.front();
   for (auto [Code, Names] : CharacterNames) {
@@ -64,39 +64,39 @@ unsigned char parseNamedCharacter(PatternReader& Reader, StringRef Terminator) {
       ++Code;
     }
   }
-  Reader.fail(REG_ECOLLATE);
+  Reader.fail(VORN_REG_ECOLLATE);
   return '\0';
 }
 
 unsigned char parseSymbol(PatternReader& Reader) {
-  Reader.require(!Reader.atEnd(), REG_EBRACK);
+  Reader.require(!Reader.atEnd(), VORN_REG_EBRACK);
   return Reader.eat("[.") ? parseNamedCharacter(Reader, ".]") : Reader.next();
 }
 
 void parseClass(PatternReader& Reader, CharSet& Set) {
-  Reader.require(!Reader.atEnd(), REG_EBRACK);
+  Reader.require(!Reader.atEnd(), VORN_REG_EBRACK);
   const StringRef Rest = Reader.rest();
   const StringRef Name = Reader.take(std::ranges::find_if_not(Rest, isAlpha) - Rest.begin());
   const CharClass* Class = std::ranges::find(Classes, Name, &CharClass::Name);
   if (Class == std::end(Classes))
-    return Reader.fail(REG_ECTYPE);
+    return Reader.fail(VORN_REG_ECTYPE);
   for (size_t I = 0; I != Class->Ranges.size(); I += 2)
     addRange(Set, Class->Ranges[I], Class->Ranges[I + 1]);
-  Reader.require(!Reader.atEnd(), REG_EBRACK);
-  Reader.require(Reader.eat(":]"), REG_ECTYPE);
+  Reader.require(!Reader.atEnd(), VORN_REG_EBRACK);
+  Reader.require(Reader.eat(":]"), VORN_REG_ECTYPE);
 }
 
 /// In this locale a character is equivalent only to itself.
 void parseEquivalenceClass(PatternReader& Reader, CharSet& Set) {
-  Reader.require(!Reader.sees("-") && !Reader.sees("]"), REG_ECOLLATE);
+  Reader.require(!Reader.sees("-") && !Reader.sees("]"), VORN_REG_ECOLLATE);
   Set.set(parseNamedCharacter(Reader, "=]"));
 }
 
 void parseRange(PatternReader& Reader, CharSet& Set) {
-  Reader.require(!Reader.sees("-"), REG_ERANGE);
+  Reader.require(!Reader.sees("-"), VORN_REG_ERANGE);
   const unsigned char First = parseSymbol(Reader);
   const unsigned char Last = !Reader.sees("-]") && Reader.eat("-") ? parseSymbol(Reader) : First;
-  Reader.require(First <= Last, REG_ERANGE);
+  Reader.require(First <= Last, VORN_REG_ERANGE);
   addRange(Set, First, Last);
 }
 
@@ -114,7 +114,7 @@ CharSet parseMembers(PatternReader& Reader) {
     else
       parseRange(Reader, Set);
   }
-  Reader.require(Reader.eat("]"), REG_EBRACK);
+  Reader.require(Reader.eat("]"), VORN_REG_EBRACK);
   return Set;
 }
 
@@ -130,9 +130,9 @@ void addOtherCases(CharSet& Set) {
 CharSet parseBracket(PatternReader& Reader, unsigned Flags) {
   const bool IsNegated = Reader.eat("^");
   CharSet Set = parseMembers(Reader);
-  if (Flags & REG_ICASE)
+  if (Flags & VORN_REG_ICASE)
     addOtherCases(Set);
-  if (IsNegated && (Flags & REG_NEWLINE))
+  if (IsNegated && (Flags & VORN_REG_NEWLINE))
     Set.set('\n');
   return IsNegated ? ~Set : Set;
 }

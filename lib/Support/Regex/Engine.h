@@ -1,4 +1,5 @@
-// The interface of the regular-expression engine. It follows that of POSIX, in the POSIX locale.
+// The interface of the regular-expression engine. It follows that of POSIX, in the POSIX locale;
+// the names have a prefix because the C library defines the plain ones as macros.
 #pragma once
 
 #include <cstddef>
@@ -8,44 +9,44 @@
 namespace vorn {
 
 enum RegexCompileFlag : unsigned {
-  REG_EXTENDED = 0x1,
-  REG_ICASE = 0x2,
+  VORN_REG_EXTENDED = 0x1,
+  VORN_REG_ICASE = 0x2,
   /// The matcher reports no positions.
-  REG_NOSUB = 0x4,
-  REG_NEWLINE = 0x8,
-  /// The whole pattern is plain text; not together with REG_EXTENDED.
-  REG_LITERAL = 0x10,
+  VORN_REG_NOSUB = 0x4,
+  VORN_REG_NEWLINE = 0x8,
+  /// The whole pattern is plain text; not together with VORN_REG_EXTENDED.
+  VORN_REG_LITERAL = 0x10,
   /// The pattern ends at the handle's PatternEnd rather than at a NUL.
-  REG_PATTERN_END = 0x20,
+  VORN_REG_PATTERN_END = 0x20,
 };
 
 enum RegexMatchFlag : unsigned {
-  REG_NOTBOL = 0x1,
-  REG_NOTEOL = 0x2,
+  VORN_REG_NOTBOL = 0x1,
+  VORN_REG_NOTEOL = 0x2,
   /// The first element of Matches gives the part of the text to search.
-  REG_TEXT_RANGE = 0x4,
+  VORN_REG_TEXT_RANGE = 0x4,
 };
 
 enum RegexStatus : int {
-  REG_OK = 0,
-  REG_NOMATCH = 1,
+  VORN_REG_OK = 0,
+  VORN_REG_NOMATCH = 1,
   /// The handle holds no compiled expression.
-  REG_BADPAT = 2,
-  REG_ECOLLATE = 3,
-  REG_ECTYPE = 4,
-  REG_EESCAPE = 5,
-  REG_ESUBREG = 6,
-  REG_EBRACK = 7,
-  REG_EPAREN = 8,
-  REG_EBRACE = 9,
-  REG_BADBR = 10,
-  REG_ERANGE = 11,
+  VORN_REG_BADPAT = 2,
+  VORN_REG_ECOLLATE = 3,
+  VORN_REG_ECTYPE = 4,
+  VORN_REG_EESCAPE = 5,
+  VORN_REG_ESUBREG = 6,
+  VORN_REG_EBRACK = 7,
+  VORN_REG_EPAREN = 8,
+  VORN_REG_EBRACE = 9,
+  VORN_REG_BADBR = 10,
+  VORN_REG_ERANGE = 11,
   /// The pattern is too large or too deeply nested, or a match needs too much backtracking.
-  REG_ESPACE = 12,
-  REG_BADRPT = 13,
+  VORN_REG_ESPACE = 12,
+  VORN_REG_BADRPT = 13,
   /// The pattern, or an alternative in it, is empty.
-  REG_EEMPTY = 14,
-  REG_EARGUMENT = 16,
+  VORN_REG_EEMPTY = 14,
+  VORN_REG_EARGUMENT = 16,
 };
 
 struct vorn_regprog;

@@ -85,13 +85,13 @@ RegexStatus Backtracker::match(TextRange Range, std::span<vorn_regmatch_t> Group
     undoChangesFrom(Current.NumChanges);
     do {
       if (Current.State == Last && Current.Position == Range.End)
-        return REG_OK;
+        return VORN_REG_OK;
       if (--StepsLeft == 0)
-        return REG_ESPACE;
+        return VORN_REG_ESPACE;
     } while (Current.State != Last && step(Current, Range.End, Groups));
   }
   undoChangesFrom(0);
-  return REG_NOMATCH;
+  return VORN_REG_NOMATCH;
 }
 
 /// Takes Current over one operation. Returns false if the path ends there.

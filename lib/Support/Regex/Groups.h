@@ -21,7 +21,7 @@ public:
 
   /// Sets Groups, which must be unset, if the program matches exactly Range. There can be
   /// exponentially many paths, so once all calls together have taken too many steps the answer is
-  /// REG_ESPACE.
+  /// VORN_REG_ESPACE.
   RegexStatus match(TextRange Range, std::span<vorn_regmatch_t> Groups);
 
 private:

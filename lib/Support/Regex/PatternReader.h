@@ -28,7 +28,7 @@ public:
 
   RegexStatus status() const { return Status; }
   void fail(RegexStatus Error) {
-    if (Status == REG_OK)
+    if (Status == VORN_REG_OK)
       Status = Error;
     Rest = {};
   }
@@ -39,7 +39,7 @@ public:
 
 private:
   StringRef Rest;
-  RegexStatus Status = REG_OK;
+  RegexStatus Status = VORN_REG_OK;
 };
 
 /// Reads a bracket expression, from after its `[`, and returns its members under the compile Flags.

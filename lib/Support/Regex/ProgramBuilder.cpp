@@ -9,7 +9,7 @@
 namespace vorn::regex {
 
 void ProgramBuilder::emitCharacter(unsigned char C) {
-  if (!(Program.Flags & REG_ICASE))
+  if (!(Program.Flags & VORN_REG_ICASE))
     return emit(OP_CHAR, C);
   CharSet Cases = CharSet().set(C);
   addOtherCases(Cases);

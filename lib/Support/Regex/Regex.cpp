@@ -7,13 +7,13 @@
 namespace vorn {
 
 Regex::Regex(StringRef Pattern, unsigned Flags) : Handle(std::make_unique<vorn_regex_t>()) {
-  unsigned CompileFlags = REG_PATTERN_END;
+  unsigned CompileFlags = VORN_REG_PATTERN_END;
   if (!(Flags & BasicRegex))
-    CompileFlags |= REG_EXTENDED;
+    CompileFlags |= VORN_REG_EXTENDED;
   if (Flags & IgnoreCase)
-    CompileFlags |= REG_ICASE;
+    CompileFlags |= VORN_REG_ICASE;
   if (Flags & Newline)
-    CompileFlags |= REG_NEWLINE;
+    CompileFlags |= VORN_REG_NEWLINE;
   Handle->PatternEnd = Pattern.data() + Pattern.size();
   Status = vorn_regcomp(Handle.get(), Pattern.data(), CompileFlags);
 }
@@ -29,11 +29,11 @@ bool Regex::match(StringRef Text, SmallVectorImpl<StringRef>* Matches) {
   Groups[0] = {0, static_cast<int64_t>(Text.size())};
 
   const RegexStatus Result =
-      vorn_regexec(Handle.get(), Text.data(), NumWanted, Groups.data(), REG_TEXT_RANGE);
-  if (Result != REG_OK) {
-    if (Result != REG_NOMATCH)
+      vorn_regexec(Handle.get(), Text.data(), NumWanted, Groups.data(), VORN_REG_TEXT_RANGE);
+  if (Result != VORN_REG_OK) {
+    if (Result != VORN_REG_NOMATCH)
       Status = Result;
-    GaveUp |= Result == REG_ESPACE;
+    GaveUp |= Result == VORN_REG_ESPACE;
     return false;
   }
 

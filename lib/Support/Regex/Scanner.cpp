@@ -69,12 +69,13 @@ bool Scanner::needsLineStart(const vorn_regprog& Program) {
 bool Scanner::holds(OpCode Assertion, size_t Position) const {
   const bool AtStart = Position == 0;
   const bool AtEnd = Position == Text.size();
-  const bool MindsNewlines = Program.Flags & REG_NEWLINE;
+  const bool MindsNewlines = Program.Flags & VORN_REG_NEWLINE;
   switch (Assertion) {
     case OP_BOL:
-      return AtStart ? !(MatchFlags & REG_NOTBOL) : MindsNewlines && Text[Position - 1] == '\n';
+      return AtStart ? !(MatchFlags & VORN_REG_NOTBOL)
+                     : MindsNewlines && Text[Position - 1] == '\n';
     case OP_EOL:
-      return AtEnd ? !(MatchFlags & REG_NOTEOL) : MindsNewlines && Text[Position] == '\n';
+      return AtEnd ? !(MatchFlags & VORN_REG_NOTEOL) : MindsNewlines && Text[Position] == '\n';
     case OP_BOW:
       return !AtEnd && isWordCharacter(Text[Position]) &&
              (AtStart ? holds(OP_BOL, Position) : !isWordCharacter(Text[Position - 1]));

@@ -42,7 +42,7 @@ private:
   bool atEndOfGroup(StringRef Closer) const {
     return Reader.atEnd() || (Depth != 0 && Reader.sees(Closer));
   }
-  void checkSize() { Reader.require(!Out.isTooLarge(), REG_ESPACE); }
+  void checkSize() { Reader.require(!Out.isTooLarge(), VORN_REG_ESPACE); }
 
   PatternReader Reader;
   ProgramBuilder Out;
@@ -52,9 +52,9 @@ private:
 
 RegexStatus Parser::run() {
   Out.emit(OP_END);
-  if (Flags & REG_EXTENDED)
+  if (Flags & VORN_REG_EXTENDED)
     parseAlternatives();
-  else if (Flags & REG_LITERAL)
+  else if (Flags & VORN_REG_LITERAL)
     parseLiteral();
   else
     parseBasicSequence();
@@ -64,7 +64,7 @@ RegexStatus Parser::run() {
 }
 
 void Parser::parseLiteral() {
-  Reader.require(!Reader.atEnd(), REG_EEMPTY);
+  Reader.require(!Reader.atEnd(), VORN_REG_EEMPTY);
   while (!Reader.atEnd())
     Out.emitCharacter(Reader.next());
 }
@@ -93,14 +93,14 @@ void Parser::parseAlternative() {
       parseExtendedRepetition(AtomStart);
     checkSize();
   }
-  Reader.require(Out.size() != Start, REG_EEMPTY);
+  Reader.require(Out.size() != Start, VORN_REG_EEMPTY);
 }
 
 void Parser::parseExtendedAtom() {
   if (seesExtendedRepetition())
-    Reader.fail(REG_BADRPT);
+    Reader.fail(VORN_REG_BADRPT);
   else if (Reader.sees(")"))
-    Reader.fail(REG_EPAREN);
+    Reader.fail(VORN_REG_EPAREN);
   else if (Reader.eat("("))
     parseGroup(&Parser::parseAlternatives, ")");
   else if (Reader.eat("^"))
@@ -142,14 +142,14 @@ void Parser::parseBasicSequence() {
       parseBounds(AtomStart, "\\}");
     checkSize();
   }
-  Reader.require(Out.size() != Start, REG_EEMPTY);
+  Reader.require(Out.size() != Start, VORN_REG_EEMPTY);
 }
 
 void Parser::parseBasicAtom(bool IsFirst) {
   if (Reader.sees("\\{") || (Reader.sees("*") && !IsFirst))
-    Reader.fail(REG_BADRPT);
+    Reader.fail(VORN_REG_BADRPT);
   else if (Reader.sees("\\)") || Reader.sees("\\}"))
-    Reader.fail(REG_EPAREN);
+    Reader.fail(VORN_REG_EPAREN);
   else if (Reader.eat("\\("))
     parseGroup(&Parser::parseBasicSequence, "\\)");
   else if (!Reader.eat("$"))
@@ -161,20 +161,20 @@ void Parser::parseBasicAtom(bool IsFirst) {
 }
 
 void Parser::parseGroup(void (Parser::*ParseContents)(), StringRef Closer) {
-  Reader.require(++Depth <= MaxGroupDepth, REG_ESPACE);
+  Reader.require(++Depth <= MaxGroupDepth, VORN_REG_ESPACE);
   const size_t Group = Out.openGroup();
   const size_t Start = Out.size();
   if (!atEndOfGroup(Closer))
     (this->*ParseContents)();
   Out.closeGroup(Group, Start);
-  Reader.require(Reader.eat(Closer), REG_EPAREN);
+  Reader.require(Reader.eat(Closer), VORN_REG_EPAREN);
   --Depth;
 }
 
 /// The atoms that both syntaxes write alike.
 void Parser::parseCommonAtom() {
   if (Reader.eat(".")) {
-    if (Flags & REG_NEWLINE)
+    if (Flags & VORN_REG_NEWLINE)
       Out.emitSet(~CharSet().set('\n'));
     else
       Out.emit(OP_ANY);
@@ -185,9 +185,9 @@ void Parser::parseCommonAtom() {
   } else if (Reader.eat("[")) {
     Out.emitSet(parseBracket(Reader, Flags));
   } else if (Reader.eat("\\") && Reader.seesDigit() && !Reader.sees("0")) {
-    Reader.require(Out.emitBackReference(Reader.next() - '0'), REG_ESUBREG);
+    Reader.require(Out.emitBackReference(Reader.next() - '0'), VORN_REG_ESUBREG);
   } else {
-    Reader.require(!Reader.atEnd(), REG_EESCAPE);
+    Reader.require(!Reader.atEnd(), VORN_REG_EESCAPE);
     Out.emitCharacter(Reader.next());
   }
 }
@@ -197,19 +197,19 @@ void Parser::parseBounds(size_t Start, StringRef Closer) {
   unsigned Max = Min;
   if (Reader.eat(","))
     Max = Reader.seesDigit() ? parseBound() : ProgramBuilder::Unlimited;
-  Reader.require(Min <= Max, REG_BADBR);
+  Reader.require(Min <= Max, VORN_REG_BADBR);
   if (Reader.eat(Closer))
     Out.repeat(Start, Min, Max);
   else
-    Reader.fail(Reader.rest().contains(Closer) ? REG_BADBR : REG_EBRACE);
+    Reader.fail(Reader.rest().contains(Closer) ? VORN_REG_BADBR : VORN_REG_EBRACE);
 }
 
 unsigned Parser::parseBound() {
-  Reader.require(Reader.seesDigit(), REG_BADBR);
+  Reader.require(Reader.seesDigit(), VORN_REG_BADBR);
   unsigned Bound = 0;
   while (Reader.seesDigit()) {
     Bound = Bound * 10 + (Reader.next() - '0');
-    Reader.require(Bound <= MaxBound, REG_BADBR);
+    Reader.require(Bound <= MaxBound, VORN_REG_BADBR);
   }
   return Bound;
 }
@@ -252,7 +252,7 @@ std::string findRequiredString(const vorn_regprog& Program) {
 void prepareForMatching(vorn_regprog& Program) {
   Program.States.Entered.resize(Program.Ops.size());
   Program.Required = findRequiredString(Program);
-  Program.IsAnchored = !(Program.Flags & REG_NEWLINE) && Scanner::needsLineStart(Program);
+  Program.IsAnchored = !(Program.Flags & VORN_REG_NEWLINE) && Scanner::needsLineStart(Program);
   if (Program.IsAnchored)
     Program.Prefix = findPrefix(Program);
 }
@@ -265,9 +265,10 @@ vorn_regex_t::~vorn_regex_t() = default;
 
 RegexStatus vorn_regcomp(vorn_regex_t* Handle, const char* Pattern, unsigned Flags) {
   vorn_regfree(Handle);
-  const bool HasEnd = Flags & REG_PATTERN_END;
-  if (((Flags & REG_LITERAL) && (Flags & REG_EXTENDED)) || (HasEnd && Handle->PatternEnd < Pattern))
-    return REG_EARGUMENT;
+  const bool HasEnd = Flags & VORN_REG_PATTERN_END;
+  if (((Flags & VORN_REG_LITERAL) && (Flags & VORN_REG_EXTENDED)) ||
+      (HasEnd && Handle->PatternEnd < Pattern))
+    return VORN_REG_EARGUMENT;
   const StringRef Text = HasEnd ? StringRef(Pattern, Handle->PatternEnd - Pattern) : Pattern;
 
   auto Program = std::make_unique<vorn_regprog>();
@@ -277,7 +278,7 @@ RegexStatus vorn_regcomp(vorn_regex_t* Handle, const char* Pattern, unsigned Fla
   regex::prepareForMatching(*Program);
   Handle->NumGroups = Program->NumGroups;
   Handle->Program = std::move(Program);
-  return REG_OK;
+  return VORN_REG_OK;
 }
 
 void vorn_regfree(vorn_regex_t* Handle) {

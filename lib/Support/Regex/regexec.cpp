@@ -32,13 +32,13 @@ RegexStatus searchWithReferences(const Scanner& Scan, size_t Cold,
     for (auto End = Scan.slowScan(Whole, {Start, Scan.text().size()}); End;
          End = Scan.shorterMatch(Whole, {Start, *End})) {
       const RegexStatus Status = Search.match({Start, *End}, Groups);
-      if (Status == REG_NOMATCH)
+      if (Status == VORN_REG_NOMATCH)
         continue;
       setWholeMatch(Groups, {Start, *End});
       return Status;
     }
   }
-  return REG_NOMATCH;
+  return VORN_REG_NOMATCH;
 }
 
 /// On success, Groups has at least the first NumWanted of the program's positions.
@@ -46,12 +46,12 @@ RegexStatus search(const Scanner& Scan, size_t NumWanted,
                    SmallVectorImpl<vorn_regmatch_t>& Groups) {
   const vorn_regprog& Program = Scan.program();
   if (!Scan.text().starts_with(Program.Prefix) || !Scan.text().contains(Program.Required))
-    return REG_NOMATCH;
+    return VORN_REG_NOMATCH;
   const std::optional<size_t> Cold = Scan.fastScan();
   if (!Cold)
-    return REG_NOMATCH;
+    return VORN_REG_NOMATCH;
   if (NumWanted == 0 && !Program.HasBackReferences)
-    return REG_OK;
+    return VORN_REG_OK;
 
   Groups.resize(Program.NumGroups + 1);
   if (Program.HasBackReferences)
@@ -60,7 +60,7 @@ RegexStatus search(const Scanner& Scan, size_t NumWanted,
   setWholeMatch(Groups, Match);
   if (NumWanted > 1)
     dissect(Scan, Program.whole(), Match, Groups);
-  return REG_OK;
+  return VORN_REG_OK;
 }
 
 } // namespace
@@ -69,15 +69,15 @@ RegexStatus search(const Scanner& Scan, size_t NumWanted,
 RegexStatus vorn_regexec(const vorn_regex_t* Handle, const char* Text, size_t NumMatches,
                          vorn_regmatch_t* Matches, unsigned Flags) {
   if (!Handle->Program)
-    return REG_BADPAT;
+    return VORN_REG_BADPAT;
   const vorn_regprog& Program = *Handle->Program;
-  if (Program.Flags & REG_NOSUB)
+  if (Program.Flags & VORN_REG_NOSUB)
     NumMatches = 0;
 
-  const bool HasRange = Flags & REG_TEXT_RANGE;
+  const bool HasRange = Flags & VORN_REG_TEXT_RANGE;
   const int64_t Offset = HasRange ? Matches[0].rm_so : 0;
   if (HasRange && Matches[0].rm_eo < Offset)
-    return REG_EARGUMENT;
+    return VORN_REG_EARGUMENT;
   const StringRef Searched = HasRange ? StringRef(Text + Offset, Matches[0].rm_eo - Offset) : Text;
 
   SmallVector<vorn_regmatch_t, 8> Groups;
@@ -88,7 +88,7 @@ RegexStatus vorn_regexec(const vorn_regex_t* Handle, const char* Text, size_t Nu
     Matches[I] = TookPart ? vorn_regmatch_t{Groups[I].rm_so + Offset, Groups[I].rm_eo + Offset}
                           : vorn_regmatch_t{};
   }
-  return REG_OK;
+  return VORN_REG_OK;
 }
 
 } // namespace vorn

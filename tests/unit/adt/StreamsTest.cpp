@@ -1,0 +1,131 @@
+// Buffering, the typed writers, column counting, and what happens when output is lost.
+
+#include "Dice.h"
+#include "vorn/ADT/SmallString.h"
+#include "vorn/Support/Format.h"
+#include "vorn/Support/FormattedStream.h"
+#include "vorn/Support/raw_ostream.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace vorn;
+using testing::ExitedWithCode;
+
+namespace {
+
+template <typename... Types>
+std::string printed(const Types&... Values) {
+  std::string Text;
+  raw_string_ostream OS(Text);
+  (OS << ... << Values);
+  return Text;
+}
+
+TEST(RawOstream, WritesNumbers) {
+  EXPECT_EQ(printed(0, ' ', INT64_MIN, ' ', UINT64_MAX, ' ', true, ' ', uint8_t(65)),
+            "0 -9223372036854775808 18446744073709551615 1 65");
+  EXPECT_EQ(printed(static_cast<void*>(nullptr), reinterpret_cast<void*>(0xab0)), "0x00xab0");
+  EXPECT_EQ(printed(format_hex(0x2c, 6), ' ', format_hex(0x12c, 3, true), ' ', format_hex(0, 0)),
+            "0x002c 0x12C 0x");
+  EXPECT_EQ(printed(format_hex_no_prefix(0xf, 3), format_decimal(-7, 4), format_decimal(10, 1)),
+            "00f  -710");
+}
+
+TEST(RawOstream, EscapesForCLiterals) {
+  const StringRef Text("a ~\t\n\"\\\0\r\x7f\xe9", 11);
+  SmallString<8> Result;
+  raw_svector_ostream OS(Result);
+  (OS.write_escaped(Text) << '|').write_escaped(Text, /*UseHexEscapes=*/true);
+  EXPECT_EQ(OS.str(), R"(a ~\t\n\"\\\000\015\177\351|a ~\t\n\"\\\x00\x0D\x7F\xE9)");
+}
+
+TEST(RawOstream, LosesNothingAtAnyBufferSize) {
+  Dice Roll;
+  for (const size_t BufferSize : {0, 1, 4, 7, 64, 300}) {
+    std::string Actual, Expected;
+    raw_string_ostream OS(Actual);
+    OS.SetBufferSize(BufferSize);
+    for (int Step = 0; Step != 600; ++Step) {
+      const std::string Text = Roll.text("xyz", Roll.oneIn(4) ? 260 : 8);
+      if (Roll.oneIn(3))
+        OS << format("%s%c", Text.c_str(), '.');
+      else
+        OS << Text << '.';
+      OS.indent(Text.size());
+      Expected += Text + '.' + std::string(Text.size(), ' ');
+      ASSERT_EQ(OS.tell(), Expected.size());
+    }
+    EXPECT_EQ(OS.str(), Expected);
+  }
+}
+
+TEST(RawOstream, ARefusedFormatIsFatal) {
+  EXPECT_EXIT(printed(format("%9999999999u", 1U)), ExitedWithCode(1),
+              "^VORN ERROR: invalid format string\n$");
+}
+
+TEST(FormattedStream, PadsToColumnsAtAnyBufferSize) {
+  for (const size_t BufferSize : {0, 1, 5, 100}) {
+    std::string Text;
+    raw_string_ostream Target(Text);
+    Target.SetBufferSize(BufferSize);
+    Target << "before\n";
+    {
+      formatted_raw_ostream OS(Target);
+      OS << "ab";
+      OS.PadToColumn(4) << "cd";
+      OS.PadToColumn(6) << "e\tf";
+      OS.PadToColumn(19) << "g\n\nlong line\rh";
+      OS.PadToColumn(3) << 'i';
+      EXPECT_EQ(OS.getColumn(), 4U);
+      EXPECT_EQ(OS.getLine(), 2U);
+    }
+    EXPECT_EQ(Target.GetBufferSize(), BufferSize);
+    EXPECT_EQ(Target.str(), "before\nab  cd e\tf  g\n\nlong line\rh  i");
+  }
+}
+
+TEST(FdStream, KeepsItsPositionAndLeavesABorrowedDescriptorOpen) {
+  const int FD = memfd_create("stream", 0);
+  ASSERT_EQ(write(FD, "old ", 4), 4);
+  {
+    raw_fd_ostream OS(FD, /*ShouldClose=*/false);
+    OS << "new ????";
+    OS.pwrite("text", 4, 8);
+    OS.changeColor(raw_ostream::ColorGreen, /*Bold=*/true) << '!';
+    EXPECT_EQ(OS.tell(), 13U);
+  }
+  char Contents[64] = {};
+  ASSERT_GT(pread(FD, Contents, sizeof(Contents) - 1, 0), 0);
+  EXPECT_STREQ(Contents, "old new text\033[0;1;32m!");
+
+  raw_fd_ostream(FD, /*ShouldClose=*/true).flush();
+  EXPECT_EQ(fcntl(FD, F_GETFD), -1);
+}
+
+TEST(FdStream, ReturnsTheErrorOfOpening) {
+  std::error_code Error;
+  const raw_fd_ostream OS("/dev/null/file", Error);
+  EXPECT_EQ(Error, std::errc::not_a_directory);
+}
+
+TEST(FdStream, LostOutputEndsTheProgramWithOneMessage) {
+  const auto LoseOutput = [](bool ToStandardOutput, bool ToFile) {
+    dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+    std::error_code Error;
+    if (ToStandardOutput)
+      outs() << "lost";
+    if (ToFile)
+      raw_fd_ostream("/dev/full", Error) << "lost";
+    std::exit(0);
+  };
+  const char* Message = "^VORN ERROR: IO failure on output stream.\n$";
+  EXPECT_EXIT(LoseOutput(true, false), ExitedWithCode(1), Message);
+  EXPECT_EXIT(LoseOutput(false, true), ExitedWithCode(1), Message);
+  EXPECT_EXIT(LoseOutput(true, true), ExitedWithCode(1), Message);
+}
+
+} // namespace
