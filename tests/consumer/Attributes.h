@@ -45,11 +45,6 @@ struct AttributeSet {
   std::map<unsigned, std::vector<Attribute::AttrKind>> ByIndex;
 };
 
-template <typename T>
-ArrayRef<T> makeArrayRef(const T* First, size_t Count) {
-  return {First, Count};
-}
-
 class Function {
 public:
   bool hasFnAttribute(Attribute::AttrKind Kind) const { return Kinds.contains(Kind); }
