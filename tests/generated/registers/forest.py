@@ -45,7 +45,7 @@ class Forest:
         loners = self.family("K", 3)
         for alias in self.family("A", 4):
             self.link(alias, self.random.choice(bytes_ + words + vectors))
-        self.link(loners[0], self.family("Z", 1)[0])
+        self.link(self.add("Z0"), loners[0])
 
         for size, family in enumerate([bytes_, halves, words, wides, vectors] + runs, 1):
             self.add_class(family, size)
@@ -136,13 +136,14 @@ class Forest:
   let HWEncoding = {register.encoding};
   let CostPerUse = {register.cost};
 }}"""
+        yield "}"
         for number, (indices, columns) in enumerate(self.tuples):
             lists = ", ".join(map(self.set_expression, columns))
             yield f"def Tuples{number} : RegisterTuples<[{', '.join(indices)}], [{lists}]>;"
         for name, members, size, allocatable in self.classes:
-            yield f"let Size = {8 * size}, isAllocatable = {int(allocatable)} in"
+            yield (f'let Namespace = "{self.name}", Size = {8 * size}, '
+                   f"isAllocatable = {int(allocatable)} in")
             yield f"def {name} : RegisterClass<[Untyped], {self.set_expression(members)}>;"
-        yield "}"
         yield f"def Saved : CalleeSavedRegs<{self.set_expression(self.saved)}>;"
         yield f"def {self.name} : Target;"
 
@@ -151,7 +152,7 @@ class Forest:
         yield f"namespace vorn {{ class {self.name}FrameLowering : public TargetFrameLowering {{}}; }}"
         for section in "ENUM", "MC_DESC", "HEADER", "TARGET_DESC":
             yield f"#define GET_REGINFO_{section}"
-        yield f'#include "{self.name}.inc"'
+        yield f"#include <{self.name}.inc>"
         yield f"using namespace vorn::{self.name};"
         yield "static const ModelRegister Registers[] = {"
         for register in self.registers:

@@ -12,7 +12,7 @@
 #include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>
-#include <limits>
+#include <cstdint>
 #include <utility>
 
 #define DEBUG_TYPE "regalloc-emitter"
@@ -42,7 +42,7 @@ public:
 private:
   struct RegState {
     unsigned Set = UnallocatableSet;
-    unsigned Weight = 0;
+    uint64_t Weight = 0; ///< The sum over its units; read it with `getWeight`.
     unsigned LastWalk = 0;
     bool IsStale = false;   ///< Whether it is in `Stale`.
     bool MayInherit = true; ///< Whether a sub-register may have a unit that it lacks.
@@ -54,6 +54,7 @@ private:
   };
 
   RegState& getState(const CodeGenRegister* Reg) { return RegStates[Reg->EnumValue]; }
+  unsigned getWeight(const CodeGenRegister* Reg);
 
   bool normalizeWeight(CodeGenRegister* Reg);
   bool inheritRegUnits(CodeGenRegister* Reg);
@@ -144,8 +145,8 @@ bool WeightBalancer::normalizeWeight(CodeGenRegister* Reg) {
   if (inheritRegUnits(Reg))
     computeUberWeights();
 
-  if (const unsigned Wanted = UberSets[State.Set].Weight; Wanted > State.Weight) {
-    raiseRegister(Reg, Wanted - State.Weight);
+  if (const unsigned Weight = getWeight(Reg); Weight < UberSets[State.Set].Weight) {
+    raiseRegister(Reg, UberSets[State.Set].Weight - Weight);
     Changed = true;
   }
 
@@ -216,7 +217,7 @@ void WeightBalancer::updateUberSet(ArrayRef<const CodeGenRegister*> Changed) {
 
   const unsigned OldWeight = Set.Weight;
   for (const CodeGenRegister* Reg : Changed)
-    Set.Weight = std::max(Set.Weight, getState(Reg).Weight);
+    Set.Weight = std::max(Set.Weight, getWeight(Reg));
   if (Set.Weight != OldWeight) {
     DEBUG({
       dbgs() << "UberSet " << Number << " Weight " << Set.Weight;
@@ -228,7 +229,7 @@ void WeightBalancer::updateUberSet(ArrayRef<const CodeGenRegister*> Changed) {
 
   for (const CodeGenRegister* Reg : Changed) {
     getState(Reg).IsStale = false;
-    if (Reg->RegUnits.count() == 1 && getState(Reg).Weight == Set.Weight)
+    if (Reg->RegUnits.count() == 1 && getWeight(Reg) == Set.Weight)
       Set.DeterminingUnits |= Reg->RegUnits;
   }
 }
@@ -249,11 +250,16 @@ void WeightBalancer::raiseUnit(unsigned Unit, unsigned Amount) {
 
 void WeightBalancer::addWeight(const CodeGenRegister* Reg, unsigned Amount) {
   RegState& State = getState(Reg);
-  if (Amount > std::numeric_limits<unsigned>::max() - State.Weight)
-    reportRunaway();
   State.Weight += Amount;
   if (State.Set != UnallocatableSet && !std::exchange(State.IsStale, true))
     Stale.push_back(Reg);
+}
+
+unsigned WeightBalancer::getWeight(const CodeGenRegister* Reg) {
+  const uint64_t Weight = getState(Reg).Weight;
+  if (!std::in_range<unsigned>(Weight))
+    reportRunaway();
+  return Weight;
 }
 
 // No weights will do when, for example, one class holds a register and both its halves.
@@ -276,7 +282,7 @@ unsigned CodeGenRegBank::getWeightOfUnits(const BitVector& Units) const {
   uint64_t Weight = 0;
   for (unsigned Unit : Units.set_bits())
     Weight += RegUnits[Unit].Weight;
-  if (Weight > std::numeric_limits<unsigned>::max())
+  if (!std::in_range<unsigned>(Weight))
     PrintFatalError("The weight of a register pressure set is out of range");
   return Weight;
 }
