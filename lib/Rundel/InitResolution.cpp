@@ -87,15 +87,17 @@ private:
   /// as there are fields. Elements that refer to other elements of their list take some more.
   static constexpr size_t MaxExtraRounds = 4096;
 
-  const Init* resolveTracked(const Init* V);
-  const Init* resolveCompound(const Init* V);
   const Init* resolveVariable(const VarInit* Var) const;
-  const Init* resolveBits(const BitsInit* Bits);
-  const Init* resolveList(const ListInit* List);
-  const Init* resolveDag(const DagInit* Dag);
-  const Init* resolveFieldAccess(const FieldInit* Access);
-  const Init* resolveOperator(const OpInit* Op);
-  const Init* resolveStrConcat(const BinOpInit* Op);
+  const Init* resolveCompound(const Init* V);
+
+  // Inlined, these would add up to one large frame at every level of the recursion.
+  [[gnu::noinline]] const Init* resolveTracked(const Init* V);
+  [[gnu::noinline]] const Init* resolveBits(const BitsInit* Bits);
+  [[gnu::noinline]] const Init* resolveList(const ListInit* List);
+  [[gnu::noinline]] const Init* resolveDag(const DagInit* Dag);
+  [[gnu::noinline]] const Init* resolveFieldAccess(const FieldInit* Access);
+  [[gnu::noinline]] const Init* resolveOperator(const OpInit* Op);
+  [[gnu::noinline]] const Init* resolveStrConcat(const BinOpInit* Op);
 
   /// Element `Index` of a value of list type, or null when it cannot be told yet.
   const Init* resolveListElementReference(const TypedInit* List, unsigned Index);

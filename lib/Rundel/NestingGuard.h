@@ -6,16 +6,24 @@
 #include "vorn/Rundel/Error.h"
 #include "vorn/Support/SMLoc.h"
 
+#include <cstdint>
+
 namespace vorn {
 
 /// One level of a recursive walk over a value. A value can be wrapped again by every def of the
 /// input, so the parser's own limit on nesting does not bound it.
+///
+/// The limit is one of bytes, not of levels: the walks call each other, and the size of their
+/// frames differs tenfold between builds. An optimised build gets some ten thousand levels deep.
 class NestingGuard {
 public:
   /// One level too many is a fatal error at `Locs`.
   explicit NestingGuard(ArrayRef<SMLoc> Locs) {
-    if (++Depth > MaxDepth)
-      PrintFatalError(Locs, "Value is nested too deeply");
+    const auto Frame = reinterpret_cast<intptr_t>(__builtin_frame_address(0));
+    if (Depth++ == 0)
+      OutermostFrame = Frame;
+    else if (OutermostFrame - Frame > StackBudget)
+      reportTooDeep(Locs);
   }
   ~NestingGuard() { --Depth; }
 
@@ -23,11 +31,15 @@ public:
   NestingGuard& operator=(const NestingGuard&) = delete;
 
 private:
-  /// Chosen so that the usual 8 MB of stack suffice even under the sanitizers.
-  static constexpr unsigned MaxDepth = 4000;
+  [[noreturn]] static void reportTooDeep(ArrayRef<SMLoc> Locs) {
+    PrintFatalError(Locs, "Value is nested too deeply");
+  }
 
-  /// Shared by all walks, because they call each other.
+  /// Half of the usual stack. The rest is the caller's.
+  static constexpr intptr_t StackBudget = 4 << 20;
+
   static inline unsigned Depth = 0;
+  static inline intptr_t OutermostFrame = 0;
 };
 
 } // namespace vorn

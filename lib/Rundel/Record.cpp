@@ -97,8 +97,6 @@ void Record::setName(const Init* NewName) {
 void Record::setName(StringRef NewName) { setName(StringInit::get(NewName)); }
 
 const StringInit* Record::spellName() const {
-  // The expression may hold this very record as a value, whose text is the name again.
-  NameText = getNameFieldName();
   NameText = StringInit::get(Name->getAsString());
   return NameText;
 }

@@ -1,0 +1,95 @@
+// The parts of the record model that only backends use: orderings, queries and the field index.
+
+#include "vorn/Rundel/Record.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace vorn;
+using testing::ExitedWithCode;
+using testing::HasSubstr;
+
+namespace {
+
+void addField(Record& R, StringRef Name, const RecTy* Type, const Init* Value) {
+  RecordVal Field(Name, Type, false);
+  Field.setValue(Value);
+  R.addValue(Field);
+}
+
+/// Checks every pair of the names against their order in the list.
+template <typename Less>
+void expectAscending(const std::vector<std::string>& Names) {
+  RecordKeeper Records;
+  std::deque<Record> Defs;
+  for (const std::string& Name : Names)
+    Defs.emplace_back(Name, ArrayRef<SMLoc>(), Records);
+  for (size_t I = 0; I != Defs.size(); ++I)
+    for (size_t J = 0; J != Defs.size(); ++J)
+      EXPECT_EQ(Less()(&Defs[I], &Defs[J]), I < J) << Names[I] << " against " << Names[J];
+}
+
+TEST(Orderings, NamesCompareTheirNumbersByValue) {
+  expectAscending<LessRecord>({"A", "B9", "B9x", "B10", "C"});
+}
+
+TEST(Orderings, RegistersCompareRunCountsThenLettersThenNumbers) {
+  expectAscending<LessRecordRegister>({"", "7", "10", "AX", "R", "2B", "R1", "R9", "R01", "R10",
+                                       "R99999999999", "XMM2", "YMM0", "R2_HI", "R1_LO", "D1_2",
+                                       "D1_10", "D2_1"});
+}
+
+TEST(Record, FindsItsFieldsThroughAdditionsAndRemovals) {
+  RecordKeeper Records;
+  Record R("R", {}, Records);
+  std::vector<std::string> Expected = {"NAME"};
+  std::mt19937 Random(1);
+  for (int Step = 0; Step != 2000; ++Step) {
+    const std::string Name = "f" + std::to_string(Random() % 150);
+    const auto Known = std::ranges::find(Expected, Name);
+    ASSERT_EQ(R.getValue(Name) != nullptr, Known != Expected.end());
+    if (Known == Expected.end()) {
+      addField(R, Name, &IntRecTy::Shared, UnsetInit::get());
+      Expected.insert(Expected.end() - 1, Name);
+    } else {
+      R.removeValue(Name);
+      Expected.erase(Known);
+    }
+    ASSERT_EQ(R.getValues().size(), Expected.size());
+    for (size_t I = 0; I != Expected.size(); ++I)
+      ASSERT_EQ(R.getValue(Expected[I]), &R.getValues()[I]);
+  }
+}
+
+TEST(RecordDeathTest, QueriesConvertNothing) {
+  RecordKeeper Records;
+  Record R("R", {}, Records);
+  addField(R, "Bit", &BitRecTy::Shared, BitInit::get(true));
+  addField(R, "Open", &BitRecTy::Shared, UnsetInit::get());
+  addField(R, "Failed", &IntRecTy::Shared, StringInit::get("no number"));
+  addField(R, "Ints", IntRecTy::Shared.getListTy(),
+           ListInit::get({IntInit::get(3)}, &IntRecTy::Shared));
+
+  bool Unset = false;
+  EXPECT_FALSE(R.getValueAsBitOrUnset("Open", Unset));
+  EXPECT_TRUE(Unset);
+  EXPECT_TRUE(R.getValueAsBitOrUnset("Bit", Unset));
+  EXPECT_FALSE(Unset);
+
+  EXPECT_EXIT(R.getValueAsInt("Bit"), ExitedWithCode(1),
+              HasSubstr("Record `R', field `Bit' does not have an int initializer!\n"));
+  EXPECT_EXIT(R.getValueAsBit("Open"), ExitedWithCode(1),
+              HasSubstr("Record `R', field `Open' does not have a bit initializer!\n"));
+  EXPECT_EXIT(R.getValueAsListOfDefs("Ints"), ExitedWithCode(1),
+              HasSubstr("Record `R', field `Ints' list is not entirely DefInit!\n"));
+  EXPECT_EXIT(R.getValueInit("Failed"), ExitedWithCode(1),
+              HasSubstr("Record `R' does not have a field named `Failed'!\n\n"));
+}
+
+} // namespace
