@@ -107,11 +107,8 @@ void CodeGenRegBank::linkRegisters() {
 }
 
 void CodeGenRegBank::readRegClasses(RecordKeeper& Records) {
-  for (Record* Def : Records.getAllDerivedDefinitions("RegisterClass")) {
-    const CodeGenRegisterClass& RC = RegClasses.emplace_back(*this, Def);
-    Def2RC[Def] = &RC;
-    Key2RC.emplace(RC.getKey(), &RC);
-  }
+  for (Record* Def : Records.getAllDerivedDefinitions("RegisterClass"))
+    Def2RC[Def] = &RegClasses.emplace_back(*this, Def);
   if (RegClasses.empty())
     PrintFatalError("No 'RegisterClass' subclasses defined!");
 }

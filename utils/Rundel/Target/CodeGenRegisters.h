@@ -11,7 +11,6 @@
 #include "vorn/ADT/SparseBitVector.h"
 #include "vorn/ADT/StringMap.h"
 #include "vorn/ADT/StringRef.h"
-#include "vorn/ADT/Twine.h"
 #include "vorn/CodeGen/MachineValueType.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/SetTheory.h"
@@ -23,7 +22,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace vorn {
@@ -185,18 +183,6 @@ class CodeGenRegisterClass {
 public:
   using AllocationOrder = std::vector<const Record*>;
 
-  /// What tells classes apart during inference.
-  struct Key {
-    const BitVector* Members; ///< By register number.
-    unsigned SpillSize;
-    unsigned SpillAlignment;
-
-    bool operator==(const Key& Other) const;
-    struct Hash {
-      size_t operator()(const Key& K) const;
-    };
-  };
-
   CodeGenRegisterClass(CodeGenRegBank& Bank, Record* R);
   /// A synthesized class of some of the members of `Parent`, given by register number.
   CodeGenRegisterClass(const CodeGenRegBank& Bank, std::string Name,
@@ -205,7 +191,8 @@ public:
   /// Null for a synthesized class.
   const Record* getDef() const { return TheDef; }
   std::string getQualifiedName() const;
-  Key getKey() const { return {&MemberBits, SpillSize, SpillAlignment}; }
+  /// The members by register number.
+  const BitVector& getMemberBits() const { return MemberBits; }
 
   bool contains(const CodeGenRegister* Reg) const { return MemberBits.test(Reg->EnumValue); }
   /// Whether `RC` is this class or one of its sub-classes.
@@ -236,6 +223,10 @@ public:
   BitVector SubClasses;                                  ///< By class number; includes this class.
   std::vector<const CodeGenRegisterClass*> SuperClasses; ///< Ascending; without this class.
 
+  // What class inference finds; `getSubClassWithSubReg` and `getSuperRegClasses` explain them.
+  DenseMap<const CodeGenSubRegIndex*, const CodeGenRegisterClass*> SubClassWithSubReg;
+  DenseMap<const CodeGenSubRegIndex*, std::vector<const CodeGenRegisterClass*>> SuperRegClasses;
+
   SmallVector<MVT::SimpleValueType, 4> VTs; ///< Never empty.
   unsigned SpillSize = 0;                   ///< In bits.
   unsigned SpillAlignment = 0;              ///< In bits.
@@ -246,8 +237,6 @@ public:
   bool HasDisjunctSubRegs = false;
 
 private:
-  friend class CodeGenRegBank; // Class inference fills the two maps.
-
   void readValueTypes();
   void readOrders(CodeGenRegBank& Bank);
   void readProperties();
@@ -257,10 +246,7 @@ private:
 
   const Record* TheDef = nullptr;
   const CodeGenRegisterClass* Parent = nullptr; ///< The class a synthesized class was cut from.
-  BitVector MemberBits;                         ///< By register number.
-  BitVector TopoSigs;                           ///< The signatures of the members.
-  DenseMap<const CodeGenSubRegIndex*, const CodeGenRegisterClass*> SubClassWithSubReg;
-  DenseMap<const CodeGenSubRegIndex*, std::vector<const CodeGenRegisterClass*>> SuperRegClasses;
+  BitVector MemberBits;
 };
 
 /// The smallest piece of register storage, in which overlap is decided and pressure is counted.
@@ -363,16 +349,10 @@ private:
   void readRegisters(RecordKeeper& Records);
   void linkRegisters();
   void readRegClasses(RecordKeeper& Records);
+  void computeInferredRegisterClasses();
   void numberRegClasses();
   void addRegister(const Record* Def);
   CodeGenSubRegIndex* createSubRegIndex(std::string Name, const CodeGenSubRegIndex& Origin);
-
-  void computeInferredRegisterClasses();
-  void inferSubClassWithSubReg(CodeGenRegisterClass* RC);
-  void inferCommonSubClass(const CodeGenRegisterClass* RC);
-  void inferMatchingSuperRegClass(const CodeGenRegisterClass* RC, size_t FirstSubRC);
-  const CodeGenRegisterClass* getOrCreateSubClass(const CodeGenRegisterClass* RC,
-                                                  const BitVector& Members, const Twine& Name);
 
   void computeComposites();
   void computeSubRegLaneMasks();
@@ -404,9 +384,6 @@ private:
 
   std::list<CodeGenRegisterClass> RegClasses;
   DenseMap<const Record*, const CodeGenRegisterClass*> Def2RC;
-  std::unordered_map<CodeGenRegisterClass::Key, const CodeGenRegisterClass*,
-                     CodeGenRegisterClass::Key::Hash>
-      Key2RC;
 
   std::vector<RegUnitSet> RegUnitSets;
   std::vector<std::vector<unsigned>> RegClassUnitSets;

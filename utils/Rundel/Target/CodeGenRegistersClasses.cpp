@@ -2,7 +2,6 @@
 
 #include "Target/CodeGenRegisters.h"
 #include "Target/ValueTypes.h"
-#include "vorn/ADT/Hashing.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 
@@ -23,15 +22,6 @@ void renameIfAnonymous(Record* R) {
 }
 
 } // namespace
-
-bool CodeGenRegisterClass::Key::operator==(const Key& Other) const {
-  return SpillSize == Other.SpillSize && SpillAlignment == Other.SpillAlignment &&
-         *Members == *Other.Members;
-}
-
-size_t CodeGenRegisterClass::Key::Hash::operator()(const Key& K) const {
-  return hash_combine(K.Members->hash(), K.SpillSize, K.SpillAlignment);
-}
 
 CodeGenRegisterClass::CodeGenRegisterClass(CodeGenRegBank& Bank, Record* R)
     : Name(R->getName()), TheDef(R), MemberBits(Bank.getRegisters().size() + 1) {
@@ -104,12 +94,8 @@ void CodeGenRegisterClass::readProperties() {
 }
 
 void CodeGenRegisterClass::collectMembers(const CodeGenRegBank& Bank) {
-  TopoSigs.resize(Bank.getNumTopoSigs());
-  for (unsigned Number : MemberBits.set_bits()) {
-    const CodeGenRegister& Reg = Bank.getRegisters()[Number - 1];
-    Members.push_back(&Reg);
-    TopoSigs.set(Reg.getTopoSig());
-  }
+  for (unsigned Number : MemberBits.set_bits())
+    Members.push_back(&Bank.getRegisters()[Number - 1]);
 }
 
 std::string CodeGenRegisterClass::getQualifiedName() const {

@@ -6,33 +6,47 @@
 // the output.
 
 #include "Target/CodeGenRegisters.h"
+#include "vorn/ADT/Twine.h"
 #include "vorn/Rundel/Error.h"
 
-#include <ranges>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 namespace vorn {
 namespace {
 
-/// The classes that exist now, without those that are appended while the view is walked.
-auto existing(std::list<CodeGenRegisterClass>& Classes) {
-  return std::views::counted(Classes.begin(), Classes.size());
-}
+/// What tells classes apart.
+struct ClassKey {
+  const BitVector* Members; ///< By register number.
+  unsigned SpillSize;
+  unsigned SpillAlignment;
+
+  bool operator==(const ClassKey& Other) const {
+    return std::tie(SpillSize, SpillAlignment, *Members) ==
+           std::tie(Other.SpillSize, Other.SpillAlignment, *Other.Members);
+  }
+
+  struct Hash {
+    size_t operator()(const ClassKey& Key) const { return Key.Members->hash(); }
+  };
+};
 
 /// The sub-registers that the members of a class have at one index, which all of them must have.
 class Projection {
 public:
-  Projection(const CodeGenRegBank& Bank, const CodeGenRegisterClass& RC, CodeGenSubRegIndex* Idx)
-      : Subs(Bank.getRegisters().size() + 1), TopoSigs(Bank.getNumTopoSigs()) {
+  Projection(const CodeGenRegisterClass& RC, CodeGenSubRegIndex* Idx)
+      : Subs(RC.getMemberBits().size()) {
     for (const CodeGenRegister* Super : RC.Members) {
-      const CodeGenRegister* Sub = Super->getSubRegs().at(Idx);
-      Pairs.emplace_back(Super->EnumValue, Sub->EnumValue);
-      Subs.set(Sub->EnumValue);
-      TopoSigs.set(Sub->getTopoSig());
+      const unsigned Sub = Super->getSubRegs().at(Idx)->EnumValue;
+      Pairs.emplace_back(Super->EnumValue, Sub);
+      Subs.set(Sub);
     }
   }
+
+  /// By register number, as are the other sets.
+  const BitVector& getSubs() const { return Subs; }
 
   /// The members whose sub-register is among `SomeSubs`.
   BitVector getSupersOf(const BitVector& SomeSubs) const {
@@ -43,104 +57,152 @@ public:
     return Supers;
   }
 
-  BitVector Subs;     ///< By register number.
-  BitVector TopoSigs; ///< The signatures of `Subs`.
-
 private:
+  BitVector Subs;
   std::vector<std::pair<unsigned, unsigned>> Pairs;
 };
 
-} // namespace
+class ClassInference {
+public:
+  ClassInference(const CodeGenRegBank& Bank, std::list<CodeGenRegisterClass>& RegClasses)
+      : Bank(Bank), RegClasses(RegClasses), ClassesWith(Bank.getRegisters().size() + 1) {
+    for (CodeGenRegisterClass& RC : RegClasses)
+      enter(RC);
+  }
 
-void CodeGenRegBank::computeInferredRegisterClasses() {
-  // The classes fall into generations. A visit matches a class against all that exist; at the end
-  // of a generation, the visited classes are matched against those that have appeared since.
-  size_t Visited = 0;
-  size_t GenerationEnd = RegClasses.size();
-  for (CodeGenRegisterClass& RC : RegClasses) {
-    inferSubClassWithSubReg(&RC);
-    inferCommonSubClass(&RC);
-    inferMatchingSuperRegClass(&RC, 0);
+  void run();
 
-    if (++Visited != GenerationEnd)
+private:
+  void inferSubClassWithSubReg(CodeGenRegisterClass& RC);
+  void inferCommonSubClass(const CodeGenRegisterClass& RC);
+  void inferMatchingSuperRegClass(const CodeGenRegisterClass& RC, size_t FirstSubRC);
+
+  const CodeGenRegisterClass* getOrCreateSubClass(const CodeGenRegisterClass& Parent,
+                                                  const BitVector& Members, const Twine& Name);
+  void enter(CodeGenRegisterClass& RC);
+  BitVector getClassesWithAnyOf(const BitVector& Regs) const;
+
+  const CodeGenRegBank& Bank;
+  std::list<CodeGenRegisterClass>& RegClasses;
+  std::vector<CodeGenRegisterClass*> Classes; ///< `RegClasses` by position.
+  /// For each register number, the positions of the classes that hold the register.
+  std::vector<BitVector> ClassesWith;
+  std::unordered_map<ClassKey, const CodeGenRegisterClass*, ClassKey::Hash> Key2RC;
+};
+
+// The classes fall into generations. A visit matches a class against all that exist; at the end of
+// a generation, the visited classes are matched against those that have appeared since it began.
+void ClassInference::run() {
+  size_t GenerationEnd = Classes.size();
+  for (size_t Visited = 0; Visited != Classes.size();) {
+    CodeGenRegisterClass& RC = *Classes[Visited++];
+    inferSubClassWithSubReg(RC);
+    inferCommonSubClass(RC);
+    inferMatchingSuperRegClass(RC, 0);
+
+    if (Visited != GenerationEnd || Visited == Classes.size())
       continue;
-    GenerationEnd = RegClasses.size();
-    for (const CodeGenRegisterClass& Older : std::views::counted(RegClasses.begin(), Visited))
-      inferMatchingSuperRegClass(&Older, Visited);
+    GenerationEnd = Classes.size();
+    for (size_t Older = 0; Older != Visited; ++Older)
+      inferMatchingSuperRegClass(*Classes[Older], Visited);
   }
 }
 
-void CodeGenRegBank::inferSubClassWithSubReg(CodeGenRegisterClass* RC) {
+void ClassInference::inferSubClassWithSubReg(CodeGenRegisterClass& RC) {
+  const BitVector& All = RC.getMemberBits();
   std::map<const CodeGenSubRegIndex*, BitVector, LessEnumValue> MembersWith;
-  for (const CodeGenRegister* Reg : RC->Members)
+  for (const CodeGenRegister* Reg : RC.Members)
     for (auto [Idx, Sub] : Reg->getSubRegs())
-      MembersWith.try_emplace(Idx, RC->MemberBits.size()).first->second.set(Reg->EnumValue);
+      MembersWith.try_emplace(Idx, All.size()).first->second.set(Reg->EnumValue);
 
   for (const auto& [Idx, Members] : MembersWith)
-    RC->SubClassWithSubReg[Idx] =
-        Members == RC->MemberBits
-            ? RC
-            : getOrCreateSubClass(RC, Members, Twine(RC->Name) + "_with_" + Idx->Name);
+    RC.SubClassWithSubReg[Idx] =
+        Members == All ? &RC
+                       : getOrCreateSubClass(RC, Members, Twine(RC.Name) + "_with_" + Idx->Name);
 }
 
-void CodeGenRegBank::inferCommonSubClass(const CodeGenRegisterClass* RC) {
+void ClassInference::inferCommonSubClass(const CodeGenRegisterClass& RC) {
+  const BitVector Overlapping = getClassesWithAnyOf(RC.getMemberBits());
   BitVector Common;
-  for (const CodeGenRegisterClass& Other : existing(RegClasses)) {
-    if (&Other == RC || !RC->MemberBits.anyCommon(Other.MemberBits))
-      continue;
-    Common = RC->MemberBits;
-    Common &= Other.MemberBits;
+  for (unsigned Position : Overlapping.set_bits()) {
+    const CodeGenRegisterClass* First = &RC;
+    const CodeGenRegisterClass* Second = Classes[Position];
+    Common = First->getMemberBits();
+    Common &= Second->getMemberBits();
 
     // The common class needs the more demanding of the two spill slots.
-    const CodeGenRegisterClass* First = RC;
-    const CodeGenRegisterClass* Second = &Other;
     if (std::tie(Second->SpillSize, Second->SpillAlignment) >
         std::tie(First->SpillSize, First->SpillAlignment))
       std::swap(First, Second);
-    getOrCreateSubClass(First, Common, Twine(First->Name) + "_and_" + Second->Name);
+    getOrCreateSubClass(*First, Common, Twine(First->Name) + "_and_" + Second->Name);
   }
 }
 
-void CodeGenRegBank::inferMatchingSuperRegClass(const CodeGenRegisterClass* RC, size_t FirstSubRC) {
-  if (FirstSubRC == RegClasses.size())
+void ClassInference::inferMatchingSuperRegClass(const CodeGenRegisterClass& RC, size_t FirstSubRC) {
+  if (RC.Members.empty())
     return;
 
-  for (CodeGenSubRegIndex& Idx : SubRegIndices) {
-    if (RC->getSubClassWithSubReg(&Idx) != RC)
+  // Only an index of the first member can be one that all members have.
+  for (auto [Idx, FirstSub] : RC.Members.front()->getSubRegs()) {
+    if (RC.getSubClassWithSubReg(Idx) != &RC)
       continue;
-    const Projection Parts(*this, *RC, &Idx);
+    const Projection Parts(RC, Idx);
+    const BitVector Overlapping = getClassesWithAnyOf(Parts.getSubs());
 
     // Many classes cut the same registers out of the parts, and only the first can add a class.
     std::unordered_set<BitVector> SeenCuts;
     BitVector Cut;
-    for (CodeGenRegisterClass& SubRC : existing(RegClasses) | std::views::drop(FirstSubRC)) {
-      if (!SubRC.TopoSigs.anyCommon(Parts.TopoSigs))
+    for (unsigned Position : Overlapping.set_bits()) {
+      if (Position < FirstSubRC)
         continue;
-      Cut = Parts.Subs;
-      Cut &= SubRC.MemberBits;
-      if (Cut == Parts.Subs)
-        SubRC.SuperRegClasses[&Idx].push_back(RC);
-      else if (Cut.any() && SeenCuts.insert(Cut).second)
+      CodeGenRegisterClass& SubRC = *Classes[Position];
+      Cut = Parts.getSubs();
+      Cut &= SubRC.getMemberBits();
+      if (Cut == Parts.getSubs())
+        SubRC.SuperRegClasses[Idx].push_back(&RC);
+      else if (SeenCuts.insert(Cut).second)
         getOrCreateSubClass(RC, Parts.getSupersOf(Cut),
-                            Twine(RC->Name) + "_with_" + Idx.Name + "_in_" + SubRC.Name);
+                            Twine(RC.Name) + "_with_" + Idx->Name + "_in_" + SubRC.Name);
     }
   }
 }
 
-const CodeGenRegisterClass* CodeGenRegBank::getOrCreateSubClass(const CodeGenRegisterClass* RC,
+/// The class with these members and the spill slot of `Parent`.
+const CodeGenRegisterClass* ClassInference::getOrCreateSubClass(const CodeGenRegisterClass& Parent,
                                                                 const BitVector& Members,
                                                                 const Twine& Name) {
-  if (auto Known = Key2RC.find({&Members, RC->SpillSize, RC->SpillAlignment});
+  if (auto Known = Key2RC.find({&Members, Parent.SpillSize, Parent.SpillAlignment});
       Known != Key2RC.end())
     return Known->second;
 
   // A few dozen overlapping classes can have more intersections than any memory holds.
-  if (RegClasses.size() >= MaxCount)
+  if (Classes.size() >= CodeGenRegBank::MaxCount)
     PrintFatalError("Too many register classes.");
 
-  const CodeGenRegisterClass& SubRC = RegClasses.emplace_back(*this, Name.str(), *RC, Members);
-  Key2RC.emplace(SubRC.getKey(), &SubRC);
-  return &SubRC;
+  enter(RegClasses.emplace_back(Bank, Name.str(), Parent, Members));
+  return Classes.back();
 }
+
+void ClassInference::enter(CodeGenRegisterClass& RC) {
+  // Of classes with equal keys, the first is found.
+  Key2RC.try_emplace({&RC.getMemberBits(), RC.SpillSize, RC.SpillAlignment}, &RC);
+  for (const CodeGenRegister* Reg : RC.Members) {
+    ClassesWith[Reg->EnumValue].resize(Classes.size() + 1);
+    ClassesWith[Reg->EnumValue].set(Classes.size());
+  }
+  Classes.push_back(&RC);
+}
+
+/// The positions of the present classes that hold at least one of `Regs`.
+BitVector ClassInference::getClassesWithAnyOf(const BitVector& Regs) const {
+  BitVector Positions(Classes.size());
+  for (unsigned Reg : Regs.set_bits())
+    Positions |= ClassesWith[Reg];
+  return Positions;
+}
+
+} // namespace
+
+void CodeGenRegBank::computeInferredRegisterClasses() { ClassInference(*this, RegClasses).run(); }
 
 } // namespace vorn
