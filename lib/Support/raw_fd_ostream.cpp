@@ -6,6 +6,7 @@
 #include "vorn/Support/ErrorHandling.h"
 #include "vorn/Support/FileSystem.h"
 #include "vorn/Support/Process.h"
+#include "vorn/Support/Program.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,8 +25,11 @@ bool IOFailureReported = false;
 /// The descriptor to write to, or -1.
 int openForOutput(StringRef Name, std::error_code& Error, sys::fs::OpenFlags Flags) {
   Error.clear();
-  if (Name == "-")
+  if (Name == "-") {
+    if (!(Flags & sys::fs::F_TextMode))
+      Error = sys::ChangeStdoutToBinary();
     return STDOUT_FILENO;
+  }
   int FD = -1;
   Error = sys::fs::openFileForWrite(Name, FD, Flags, 0666);
   return Error ? -1 : FD;

@@ -1,10 +1,10 @@
 // An unsigned integer of any width, for masks over instruction words.
 #pragma once
 
+#include "vorn/ADT/SmallVector.h"
+
 #include <cassert>
 #include <cstdint>
-
-#include "vorn/ADT/SmallVector.h"
 
 namespace vorn {
 

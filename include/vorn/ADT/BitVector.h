@@ -1,13 +1,14 @@
 // A dense set of small numbers, one bit each.
 #pragma once
 
+#include "vorn/ADT/ForwardIterator.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -39,14 +40,8 @@ public:
   };
 
   /// Walks the positions of the set bits in ascending order. Bits may change on the way.
-  class SetBitIterator {
+  class SetBitIterator : public ForwardIterator<SetBitIterator, unsigned> {
   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = unsigned;
-    using difference_type = ptrdiff_t;
-    using pointer = void;
-    using reference = unsigned;
-
     SetBitIterator() = default;
     SetBitIterator(const BitVector* Owner, int Position) : Owner(Owner), Position(Position) {}
 
@@ -55,8 +50,7 @@ public:
       Position = Owner->find_next(Position);
       return *this;
     }
-    SetBitIterator operator++(int) { return std::exchange(*this, ++SetBitIterator(*this)); }
-    bool operator==(const SetBitIterator&) const = default;
+    bool operator==(const SetBitIterator& Other) const { return Position == Other.Position; }
 
   private:
     const BitVector* Owner = nullptr;

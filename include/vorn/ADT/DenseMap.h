@@ -1,10 +1,10 @@
 // A hash map that keeps its keys and values in one flat array.
 #pragma once
 
+#include "vorn/ADT/DenseMapBase.h"
+
 #include <tuple>
 #include <utility>
-
-#include "vorn/ADT/DenseMapBase.h"
 
 namespace vorn {
 

@@ -1,17 +1,17 @@
 // The open-addressing hash table behind DenseMap and DenseSet.
 #pragma once
 
+#include "vorn/ADT/DenseMapInfo.h"
+#include "vorn/ADT/ForwardIterator.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <type_traits>
 #include <utility>
-
-#include "vorn/ADT/DenseMapInfo.h"
 
 namespace vorn {
 
@@ -26,14 +26,8 @@ class DenseMapBase {
   static constexpr bool IsSet = std::is_same_v<KeyT, BucketT>;
 
   template <typename Element>
-  class Iterator {
+  class Iterator : public ForwardIterator<Iterator<Element>, Element&> {
   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = BucketT;
-    using difference_type = ptrdiff_t;
-    using pointer = Element*;
-    using reference = Element&;
-
     Iterator() = default;
     Iterator(const DenseMapBase* Table, uint32_t Index)
         : Table(Table), Index(Index), Epoch(Table->Epoch) {}
@@ -41,17 +35,15 @@ class DenseMapBase {
     requires std::is_same_v<const Mutable, Element> Iterator(const Iterator<Mutable>& Other)
         : Table(Other.Table), Index(Other.Index), Epoch(Other.Epoch) {}
 
-    reference operator*() const {
+    Element& operator*() const {
       assert(isHandleInSync() && "invalid iterator access!");
       return Table->Buckets[Index];
     }
-    pointer operator->() const { return &**this; }
     Iterator& operator++() {
       assert(isHandleInSync() && "invalid iterator access!");
       Index = Table->firstLiveFrom(Index + 1);
       return *this;
     }
-    Iterator operator++(int) { return std::exchange(*this, ++Iterator(*this)); }
     bool operator==(const Iterator& Other) const { return Index == Other.Index; }
 
   private:

@@ -1,13 +1,13 @@
 // How DenseMap and DenseSet hash and compare their keys.
 #pragma once
 
+#include "vorn/ADT/Hashing.h"
+
 #include <concepts>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
 #include <utility>
-
-#include "vorn/ADT/Hashing.h"
 
 namespace vorn {
 

@@ -1,10 +1,10 @@
 // A hash set that keeps its elements in one flat array.
 #pragma once
 
+#include "vorn/ADT/DenseMapBase.h"
+
 #include <iterator>
 #include <utility>
-
-#include "vorn/ADT/DenseMapBase.h"
 
 namespace vorn {
 

@@ -2,14 +2,14 @@
 // before it is created.
 #pragma once
 
+#include "vorn/ADT/SmallVector.h"
+#include "vorn/ADT/StringRef.h"
+
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
-
-#include "vorn/ADT/SmallVector.h"
-#include "vorn/ADT/StringRef.h"
 
 namespace vorn {
 

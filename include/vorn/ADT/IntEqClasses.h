@@ -1,9 +1,9 @@
 // Equivalence classes over the integers from 0 to N - 1.
 #pragma once
 
-#include <cassert>
-
 #include "vorn/ADT/SmallVector.h"
+
+#include <cassert>
 
 namespace vorn {
 

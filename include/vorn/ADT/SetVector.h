@@ -1,14 +1,14 @@
 // A set that remembers the order in which its elements came, and so may decide the order of output.
 #pragma once
 
+#include "vorn/ADT/DenseSet.h"
+#include "vorn/ADT/SmallSet.h"
+#include "vorn/ADT/SmallVector.h"
+
 #include <cassert>
 #include <cstddef>
 #include <iterator>
 #include <vector>
-
-#include "vorn/ADT/DenseSet.h"
-#include "vorn/ADT/SmallSet.h"
-#include "vorn/ADT/SmallVector.h"
 
 namespace vorn {
 

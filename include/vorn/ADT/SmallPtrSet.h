@@ -1,6 +1,8 @@
 // A set of pointers that allocates nothing while it holds only a few.
 #pragma once
 
+#include "vorn/ADT/ForwardIterator.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -84,21 +86,14 @@ class SmallPtrSetImpl : public SmallPtrSetImplBase {
 public:
   using value_type = PtrT;
 
-  class iterator {
+  class iterator : public ForwardIterator<iterator, PtrT> {
   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = PtrT;
-    using difference_type = ptrdiff_t;
-    using pointer = void;
-    using reference = PtrT;
-
     iterator() = default;
     iterator(const Slot* First, const Slot* End)
         : Current(std::find_if(First, End, isLive)), End(End) {}
 
     PtrT operator*() const { return reinterpret_cast<PtrT>(*Current); }
     iterator& operator++() { return *this = {Current + 1, End}; }
-    iterator operator++(int) { return std::exchange(*this, {Current + 1, End}); }
     bool operator==(const iterator& Other) const { return Current == Other.Current; }
 
   private:

@@ -1,13 +1,13 @@
 // A set that allocates nothing while it holds only a few elements.
 #pragma once
 
+#include "vorn/ADT/SmallPtrSet.h"
+#include "vorn/ADT/SmallVector.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <set>
-
-#include "vorn/ADT/SmallPtrSet.h"
-#include "vorn/ADT/SmallVector.h"
 
 namespace vorn {
 

@@ -1,10 +1,10 @@
 // A SmallVector of characters that is used as text.
 #pragma once
 
-#include <cstddef>
-
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringRef.h"
+
+#include <cstddef>
 
 namespace vorn {
 

@@ -1,15 +1,14 @@
 // A set of numbers that may be large but come in clusters.
 #pragma once
 
+#include "vorn/ADT/ForwardIterator.h"
+#include "vorn/ADT/SmallVector.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
-#include <utility>
-
-#include "vorn/ADT/SmallVector.h"
 
 namespace vorn {
 
@@ -40,14 +39,8 @@ class SparseBitVector {
 public:
   using value_type = unsigned;
 
-  class iterator {
+  class iterator : public ForwardIterator<iterator, unsigned> {
   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = unsigned;
-    using difference_type = ptrdiff_t;
-    using pointer = void;
-    using reference = unsigned;
-
     iterator() = default;
     iterator(const Element* First, const Element* End)
         : Current(First), End(End), Bit(First == End ? 0 : First->findFrom(0)) {}
@@ -59,8 +52,9 @@ public:
         *this = {Current + 1, End};
       return *this;
     }
-    iterator operator++(int) { return std::exchange(*this, ++iterator(*this)); }
-    bool operator==(const iterator&) const = default;
+    bool operator==(const iterator& Other) const {
+      return Current == Other.Current && Bit == Other.Bit;
+    }
 
   private:
     const Element* Current = nullptr;

@@ -1,12 +1,12 @@
 // Small helpers for taking text apart and putting it together.
 #pragma once
 
+#include "vorn/ADT/StringRef.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
-
-#include "vorn/ADT/StringRef.h"
 
 namespace vorn {
 

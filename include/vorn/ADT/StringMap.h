@@ -1,17 +1,17 @@
 // A hash map from texts, which it copies into its entries.
 #pragma once
 
+#include "vorn/ADT/ForwardIterator.h"
+#include "vorn/ADT/StringRef.h"
+
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include "vorn/ADT/StringRef.h"
 
 namespace vorn {
 
@@ -80,14 +80,8 @@ using StringMapEntry = std::pair<const StringRef, ValueT>;
 
 /// Walks the entries in bucket order. EntryT is a StringMapEntry, const or not.
 template <typename EntryT, typename BucketT>
-class StringMapIterator {
+class StringMapIterator : public ForwardIterator<StringMapIterator<EntryT, BucketT>, EntryT&> {
 public:
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = std::remove_const_t<EntryT>;
-  using difference_type = ptrdiff_t;
-  using pointer = EntryT*;
-  using reference = EntryT&;
-
   StringMapIterator() = default;
   StringMapIterator(const BucketT* First, const BucketT* End) : Current(First), End(End) {
     while (Current != End && !Current->Entry)
@@ -97,10 +91,8 @@ public:
     return {Current, End};
   }
 
-  pointer operator->() const { return static_cast<pointer>(Current->Entry); }
-  reference operator*() const { return *operator->(); }
+  EntryT& operator*() const { return *static_cast<EntryT*>(Current->Entry); }
   StringMapIterator& operator++() { return *this = {Current + 1, End}; }
-  StringMapIterator operator++(int) { return std::exchange(*this, {Current + 1, End}); }
   bool operator==(const StringMapIterator& Other) const { return Current == Other.Current; }
 
 private:

@@ -1,9 +1,9 @@
 // A set of texts that owns its copies of them.
 #pragma once
 
-#include <cassert>
-
 #include "vorn/ADT/StringMap.h"
+
+#include <cassert>
 
 namespace vorn {
 

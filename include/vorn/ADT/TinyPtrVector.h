@@ -1,13 +1,13 @@
 // A list of pointers for places where there are many lists and most have at most one element.
 #pragma once
 
+#include "vorn/ADT/SmallVector.h"
+
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
-
-#include "vorn/ADT/SmallVector.h"
 
 namespace vorn {
 

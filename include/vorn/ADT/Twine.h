@@ -1,13 +1,13 @@
 // Concatenation of texts and numbers that allocates nothing until someone asks for the result.
 #pragma once
 
+#include "vorn/ADT/SmallVector.h"
+#include "vorn/ADT/StringRef.h"
+
 #include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "vorn/ADT/SmallVector.h"
-#include "vorn/ADT/StringRef.h"
 
 namespace vorn {
 

@@ -1,13 +1,13 @@
 // Memory for many small objects that all die together.
 #pragma once
 
+#include "vorn/ADT/SmallVector.h"
+
 #include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-#include "vorn/ADT/SmallVector.h"
 
 namespace vorn {
 

@@ -1,10 +1,10 @@
 // A stream that knows its column, for generators that line text up.
 #pragma once
 
+#include "vorn/Support/raw_ostream.h"
+
 #include <cstddef>
 #include <cstdint>
-
-#include "vorn/Support/raw_ostream.h"
 
 namespace vorn {
 

@@ -1,6 +1,9 @@
 // The byte streams that all output goes through: to descriptors, to strings and to vectors.
 #pragma once
 
+#include "vorn/ADT/SmallVector.h"
+#include "vorn/ADT/StringRef.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,9 +11,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-
-#include "vorn/ADT/SmallVector.h"
-#include "vorn/ADT/StringRef.h"
 
 namespace vorn {
 
