@@ -14,6 +14,13 @@ GuardedSection::GuardedSection(raw_ostream& OS, StringRef Macro) : OS(OS), Macro
 
 GuardedSection::~GuardedSection() { OS << "#endif // " << Macro << "\n\n"; }
 
+unsigned NumberedTexts::getIndex(StringRef Text) {
+  const auto [Entry, IsNew] = Indices.emplace_second(Text, Texts.size());
+  if (IsNew)
+    Texts.push_back(Entry->first);
+  return Entry->second;
+}
+
 const char* getMinimalTypeForRange(uint64_t Range) {
   assert(Range <= UINT32_MAX && "no table holds values this large");
   if (Range <= UINT8_MAX)

@@ -1,6 +1,8 @@
 // Pieces of generated text that several backends write alike.
 #pragma once
 
+#include "vorn/ADT/ArrayRef.h"
+#include "vorn/ADT/StringMap.h"
 #include "vorn/ADT/StringRef.h"
 #include "vorn/Support/raw_ostream.h"
 
@@ -30,6 +32,17 @@ public:
 private:
   raw_ostream& OS;
   std::string Macro;
+};
+
+/// Distinct texts, numbered in order of first use.
+class NumberedTexts {
+public:
+  unsigned getIndex(StringRef Text);
+  ArrayRef<StringRef> getTexts() const { return Texts; }
+
+private:
+  StringMap<unsigned> Indices;
+  std::vector<StringRef> Texts; ///< The keys of `Indices`.
 };
 
 /// The name of the narrowest unsigned type, of at most 32 bits, that holds `Range`.

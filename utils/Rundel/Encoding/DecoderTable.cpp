@@ -133,13 +133,6 @@ void TablePrinter::printTestEnd() {
 
 } // namespace
 
-unsigned NumberedTexts::getIndex(StringRef Text) {
-  const auto [Entry, IsNew] = Indices.emplace_second(Text, Texts.size());
-  if (IsNew)
-    Texts.push_back(Entry->first);
-  return Entry->second;
-}
-
 DecoderTable DecoderTableInfo::buildTable(const FilterChooser& Root) {
   Table.reserve(16384);
   openScope();

@@ -4,10 +4,10 @@
 // when the entry's test fails.
 #pragma once
 
+#include "EmitterSupport.h"
 #include "Encoding/DecoderOperands.h"
 #include "Encoding/FilterChooser.h"
 #include "vorn/ADT/ArrayRef.h"
-#include "vorn/ADT/StringMap.h"
 #include "vorn/Support/FormattedStream.h"
 
 #include <cstdint>
@@ -27,17 +27,6 @@ enum DecoderOpcode : uint8_t {
 };
 
 using DecoderTable = std::vector<uint8_t>;
-
-/// Distinct texts, numbered in order of first use.
-class NumberedTexts {
-public:
-  unsigned getIndex(StringRef Text);
-  ArrayRef<StringRef> getTexts() const { return Texts; }
-
-private:
-  StringMap<unsigned> Indices;
-  std::vector<StringRef> Texts; ///< The keys of `Indices`.
-};
 
 /// Builds tables, one after the other, and collects the texts that all of them refer to.
 ///

@@ -1,0 +1,32 @@
+// -gen-asm-writer: the members of a target's instruction printer.
+#pragma once
+
+#include "Asm/AsmWriterInst.h"
+#include "Target/CodeGenTarget.h"
+#include "vorn/ADT/ArrayRef.h"
+#include "vorn/ADT/StringRef.h"
+#include "vorn/Support/raw_ostream.h"
+
+#include <string>
+
+namespace vorn {
+
+/// The printer class that the selected `AsmWriter` record describes.
+struct PrinterClass {
+  std::string Name;
+  unsigned Variant;
+  bool PassSubtarget;
+
+  /// `Text` if the print methods take the subtarget, and else nothing.
+  StringRef ifSubtarget(StringRef Text) const { return PassSubtarget ? Text : ""; }
+};
+
+/// Writes `printInstruction`, which runs the programs.
+void EmitPrintInstruction(const CodeGenTarget& Target, ArrayRef<AsmWriterInst> Programs,
+                          const PrinterClass& Printer, raw_ostream& OS);
+
+/// Writes `printAliasInstr` and the functions that it calls.
+void EmitPrintAliasInstruction(const CodeGenTarget& Target, const RecordKeeper& Records,
+                               const PrinterClass& Printer, raw_ostream& OS);
+
+} // namespace vorn
