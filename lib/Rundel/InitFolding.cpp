@@ -2,10 +2,10 @@
 
 #include "vorn/Rundel/Record/Operators.h"
 
-#include "NestingGuard.h"
 #include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/NestingGuard.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/ErrorHandling.h"
 

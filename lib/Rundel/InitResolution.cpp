@@ -2,11 +2,11 @@
 
 #include "vorn/Rundel/Record/Init.h"
 
-#include "NestingGuard.h"
 #include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/SetVector.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/NestingGuard.h"
 #include "vorn/Rundel/Record.h"
 
 #include <optional>

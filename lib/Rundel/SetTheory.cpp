@@ -2,9 +2,9 @@
 
 #include "vorn/Rundel/SetTheory.h"
 
-#include "NestingGuard.h"
 #include "SetOperators.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/NestingGuard.h"
 #include "vorn/Rundel/Record.h"
 
 #include <ranges>

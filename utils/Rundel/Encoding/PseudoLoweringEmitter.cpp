@@ -3,6 +3,7 @@
 #include "Backends.h"
 #include "Target/CodeGenTarget.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/NestingGuard.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/Debug.h"
@@ -60,6 +61,7 @@ void addConstants(const Record* Pseudo, const Init* Arg, std::vector<OpData>& Ma
   if (const auto* Imm = dyn_cast<IntInit>(Arg)) {
     Map.push_back({.Kind = OpData::FixedImm, .Value = static_cast<uint64_t>(Imm->getValue())});
   } else if (const auto* Dag = dyn_cast<DagInit>(Arg)) {
+    const NestingGuard Guard(Pseudo->getLoc());
     for (const Init* Part : Dag->getArgs())
       addConstants(Pseudo, Part, Map);
   } else if (isa<DefInit>(Arg) && !getOperandType(Arg)) {
