@@ -2,8 +2,8 @@
 #pragma once
 
 #include "Basics.h"
-#include "MCInst.h"
 #include "MCRegisterInfo.h"
+#include "vorn/MC/MCInst.h"
 
 #include <optional>
 
