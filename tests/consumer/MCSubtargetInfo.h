@@ -34,9 +34,6 @@ struct SubtargetInfoKV {
   const void* Value;
 };
 
-/// What generated text passes for an empty table.
-inline constexpr ArrayRef<SubtargetFeatureKV> None;
-
 class MCSubtargetInfo {
 public:
   /// For tests that need no tables.
