@@ -19,7 +19,7 @@ namespace {
 class Decoder {
 public:
   Decoder(const std::vector<uint8_t>& Bytes, bool Is64Bit)
-      : Bytes(Bytes), Attributes(Is64Bit ? Mode64 : 0) {}
+      : Bytes(Bytes), Attributes(Is64Bit * Mode64) {}
 
   InstrUID findInstruction() {
     readPrefixes();
