@@ -24,6 +24,13 @@ requires HashableAsBytes<std::iter_value_t<Iterator>> hash_code hash_combine_ran
   return hashBytes(std::to_address(First), (Last - First) * sizeof(*First));
 }
 
+/// Lets a vector be the key of a standard container.
+struct RangeHash {
+  size_t operator()(const auto& Range) const {
+    return hash_combine_range(std::begin(Range), std::end(Range));
+  }
+};
+
 /// The hash of the bytes of the values, laid end to end.
 template <HashableAsBytes... Types>
 hash_code hash_combine(const Types&... Values) {

@@ -1,6 +1,7 @@
 // Builds the packetizer's automaton by subset construction, and traces how.
 #include "Tables/PacketizerAutomaton.h"
 
+#include "vorn/ADT/Hashing.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Support/Debug.h"
 #include "vorn/Support/raw_ostream.h"
@@ -10,7 +11,6 @@
 #include <cassert>
 #include <map>
 #include <optional>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -21,13 +21,6 @@ namespace {
 
 /// Resource states, ascending.
 using ResourceStates = std::vector<uint16_t>;
-
-struct HashResourceStates {
-  size_t operator()(const ResourceStates& States) const {
-    const auto* Bytes = reinterpret_cast<const char*>(States.data());
-    return std::hash<std::string_view>()({Bytes, States.size() * sizeof(States[0])});
-  }
-};
 
 std::string hex(uint64_t Value) { return "0x" + utohexstr(Value); }
 
@@ -152,7 +145,7 @@ private:
   std::vector<Candidate> Candidates;
   /// By rank.
   std::vector<DFAInput> Inputs;
-  std::unordered_map<ResourceStates, unsigned, HashResourceStates> StateNumbers;
+  std::unordered_map<ResourceStates, unsigned, RangeHash> StateNumbers;
   /// By number: the keys of `StateNumbers`.
   std::vector<const ResourceStates*> StateInfo;
   std::vector<unsigned> WorkList;

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"
+#include "vorn/ADT/Hashing.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn {
@@ -63,7 +65,7 @@ private:
 
   std::vector<Entry> Entries;
   std::map<Entry, std::vector<unsigned>> RowsOf;
-  std::map<std::vector<Entry>, unsigned> FoundRuns;
+  std::unordered_map<std::vector<Entry>, unsigned, RangeHash> FoundRuns;
 };
 
 } // namespace vorn

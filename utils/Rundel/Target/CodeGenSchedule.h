@@ -5,6 +5,7 @@
 #include "vorn/ADT/ArrayRef.h"
 #include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/DenseSet.h"
+#include "vorn/ADT/Hashing.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/SetTheory.h"
@@ -12,7 +13,8 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -200,6 +202,18 @@ private:
     unsigned ProcIdx;
     const Record* Def;
   };
+  struct ClassKey {
+    const Record* ItinClassDef;
+    IdxVec Writes;
+    IdxVec Reads;
+
+    bool operator==(const ClassKey&) const = default;
+  };
+  struct ClassKeyHash {
+    size_t operator()(const ClassKey& Key) const {
+      return hash_combine(Key.ItinClassDef, RangeHash()(Key.Writes), RangeHash()(Key.Reads));
+    }
+  };
   /// The entries that an expansion has entered and not yet left.
   using ExpansionPath = SmallVector<const CodeGenSchedRW*, 8>;
 
@@ -273,7 +287,7 @@ private:
   /// The first entry that stands for exactly these members, by kind.
   std::map<std::pair<bool, IdxVec>, unsigned> SequenceIndices;
   /// The first class with this itinerary class, these writes and these reads.
-  std::map<std::tuple<const Record*, IdxVec, IdxVec>, unsigned> ClassIndices;
+  std::unordered_map<ClassKey, unsigned, ClassKeyHash> ClassIndices;
   DenseMap<const Record*, unsigned> InstrClassMap;
 
   // Built on first use, so that an action reads no field that it does not need.

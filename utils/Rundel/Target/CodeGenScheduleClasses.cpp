@@ -70,7 +70,7 @@ void CodeGenSchedClass::dump(const CodeGenSchedModels* SchedModels) const {
   dbgs() << "\n  Reads: ";
   dumpOperands(*SchedModels, Reads, /*IsRead=*/true);
   dbgs() << "\n  ProcIdx: " << formatIndices(ProcIndices) << '\n';
-  if (!Transitions.empty())
+  if (isVariant())
     dbgs() << "\n Transitions for Proc ";
   for (const CodeGenSchedTransition& Transition : Transitions)
     dbgs() << formatIndices(Transition.ProcIndices);
