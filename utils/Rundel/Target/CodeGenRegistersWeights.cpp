@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 #define DEBUG_TYPE "regalloc-emitter"
@@ -32,6 +33,10 @@ struct UberRegSet {
 /// The uber set of the registers in no allocatable class. It weighs 0, so they are never adjusted.
 constexpr unsigned UnallocatableSet = 0;
 
+bool hasOneUnit(const CodeGenRegister* Reg) {
+  return std::next(Reg->RegUnits.begin()) == Reg->RegUnits.end();
+}
+
 class WeightBalancer {
 public:
   WeightBalancer(std::deque<CodeGenRegister>& Registers, std::vector<RegUnit>& Units);
@@ -43,14 +48,11 @@ private:
   struct RegState {
     unsigned Set = UnallocatableSet;
     uint64_t Weight = 0; ///< The sum over its units; read it with `getWeight`.
-    unsigned LastWalk = 0;
-    bool IsStale = false;   ///< Whether it is in `Stale`.
-    bool MayInherit = true; ///< Whether a sub-register may have a unit that it lacks.
-  };
-
-  struct UnitState {
-    std::vector<const CodeGenRegister*> Owners;
-    unsigned LastWalk = 0;
+    unsigned EnteredInWalk = 0;
+    unsigned SettledInWalk = 0;
+    bool IsStale = false; ///< Whether it is in `Stale`.
+    /// Units of its sub-registers that it may lack.
+    std::vector<unsigned> Inheritance;
   };
 
   RegState& getState(const CodeGenRegister* Reg) { return RegStates[Reg->EnumValue]; }
@@ -63,6 +65,7 @@ private:
   void updateUberSet(ArrayRef<const CodeGenRegister*> Changed);
 
   void addUnit(CodeGenRegister* Reg, unsigned Unit);
+  void enterOwner(const CodeGenRegister* Reg, unsigned Unit);
   void raiseUnit(unsigned Unit, unsigned Amount);
   void addWeight(const CodeGenRegister* Reg, unsigned Amount);
   [[noreturn]] void reportRunaway() const;
@@ -70,25 +73,23 @@ private:
   std::deque<CodeGenRegister>& Registers;
   std::vector<RegUnit>& Units;
   std::vector<UberRegSet> UberSets;
-  std::vector<RegState> RegStates;   ///< By register number.
-  std::vector<UnitState> UnitStates; ///< By unit number.
+  std::vector<RegState> RegStates;                         ///< By register number.
+  std::vector<std::vector<const CodeGenRegister*>> Owners; ///< By unit number.
 
   /// The allocatable registers that have changed since `computeUberWeights` last ran.
   std::vector<const CodeGenRegister*> Stale;
-  /// Numbers the walks over a register and its sub-registers. What the current walk has reached
-  /// carries this number as its `LastWalk`.
+  /// Units that allocatable registers have gained since then, and that may still weigh nothing.
+  std::vector<unsigned> Unweighed;
+  /// Numbers the walks over a register and its sub-registers, from 1.
   unsigned Walk = 0;
   const CodeGenRegister* LastAdjusted = nullptr;
 };
 
 WeightBalancer::WeightBalancer(std::deque<CodeGenRegister>& Registers, std::vector<RegUnit>& Units)
-    : Registers(Registers),
-      Units(Units),
-      RegStates(Registers.size() + 1),
-      UnitStates(Units.size()) {
+    : Registers(Registers), Units(Units), RegStates(Registers.size() + 1), Owners(Units.size()) {
   for (const CodeGenRegister& Reg : Registers)
     for (unsigned Unit : Reg.RegUnits)
-      UnitStates[Unit].Owners.push_back(&Reg);
+      enterOwner(&Reg, Unit);
 }
 
 void WeightBalancer::computeUberSets(const std::list<CodeGenRegisterClass>& Classes) {
@@ -118,6 +119,8 @@ void WeightBalancer::computeUberSets(const std::list<CodeGenRegisterClass>& Clas
 
 void WeightBalancer::balance() {
   const size_t NumNativeUnits = Units.size();
+  for (const CodeGenRegister* Reg : Stale)
+    Unweighed.insert(Unweighed.end(), Reg->RegUnits.begin(), Reg->RegUnits.end());
   computeUberWeights();
 
   bool Changed = true;
@@ -135,7 +138,7 @@ void WeightBalancer::balance() {
 /// Raises the sub-registers of `Reg`, then `Reg` itself. Returns whether any was too light.
 bool WeightBalancer::normalizeWeight(CodeGenRegister* Reg) {
   RegState& State = getState(Reg);
-  if (std::exchange(State.LastWalk, Walk) == Walk)
+  if (std::exchange(State.EnteredInWalk, Walk) == Walk)
     return false;
 
   bool Changed = false;
@@ -150,24 +153,18 @@ bool WeightBalancer::normalizeWeight(CodeGenRegister* Reg) {
     Changed = true;
   }
 
-  for (unsigned Unit : Reg->RegUnits)
-    UnitStates[Unit].LastWalk = Walk;
+  State.SettledInWalk = Walk;
   return Changed;
 }
 
 /// Gives `Reg` the units that its sub-registers have gained. Returns whether there were any.
 bool WeightBalancer::inheritRegUnits(CodeGenRegister* Reg) {
-  if (!std::exchange(getState(Reg).MayInherit, false))
-    return false;
-
   bool Inherited = false;
-  for (auto [Idx, Sub] : Reg->getSubRegs()) {
-    for (unsigned Unit : Sub->RegUnits) {
-      if (Reg->RegUnits.test(Unit))
-        continue;
-      addUnit(Reg, Unit);
-      Inherited = true;
-    }
+  for (unsigned Unit : std::exchange(getState(Reg).Inheritance, {})) {
+    if (Reg->RegUnits.test(Unit))
+      continue;
+    addUnit(Reg, Unit);
+    Inherited = true;
   }
   return Inherited;
 }
@@ -178,7 +175,10 @@ void WeightBalancer::raiseRegister(CodeGenRegister* Reg, unsigned Amount) {
   // The register's only unit can carry the weight, unless this walk has settled it already or the
   // weight of the set depends on it.
   const unsigned Unit = *Reg->RegUnits.begin();
-  if (Reg->RegUnits.count() == 1 && UnitStates[Unit].LastWalk != Walk &&
+  const auto IsSettled = [&](const CodeGenRegister* Owner) {
+    return getState(Owner).SettledInWalk == Walk;
+  };
+  if (hasOneUnit(Reg) && std::ranges::none_of(Owners[Unit], IsSettled) &&
       !UberSets[getState(Reg).Set].DeterminingUnits.test(Unit)) {
     raiseUnit(Unit, Amount);
     computeUberWeights();
@@ -186,18 +186,16 @@ void WeightBalancer::raiseRegister(CodeGenRegister* Reg, unsigned Amount) {
   }
 
   Units.push_back({.Weight = Amount});
-  UnitStates.emplace_back();
+  Owners.emplace_back();
   addUnit(Reg, Units.size() - 1);
 }
 
 // Weights only grow, so a register that has not changed can neither raise its set nor newly match
 // its weight. It is enough to look at the stale ones.
 void WeightBalancer::computeUberWeights() {
-  // Every allocatable owner of a unit of weight 0 is stale already, so `Stale` does not grow here.
-  for (const CodeGenRegister* Reg : Stale)
-    for (unsigned Unit : Reg->RegUnits)
-      if (Units[Unit].Weight == 0)
-        raiseUnit(Unit, 1);
+  for (unsigned Unit : std::exchange(Unweighed, {}))
+    if (Units[Unit].Weight == 0)
+      raiseUnit(Unit, 1);
 
   const auto SetOf = [&](const CodeGenRegister* Reg) { return getState(Reg).Set; };
   std::ranges::sort(Stale, {}, SetOf);
@@ -229,21 +227,28 @@ void WeightBalancer::updateUberSet(ArrayRef<const CodeGenRegister*> Changed) {
 
   for (const CodeGenRegister* Reg : Changed) {
     getState(Reg).IsStale = false;
-    if (Reg->RegUnits.count() == 1 && getWeight(Reg) == Set.Weight)
+    if (hasOneUnit(Reg) && getWeight(Reg) == Set.Weight)
       Set.DeterminingUnits |= Reg->RegUnits;
   }
 }
 
 void WeightBalancer::addUnit(CodeGenRegister* Reg, unsigned Unit) {
   Reg->RegUnits.set(Unit);
-  UnitStates[Unit].Owners.push_back(Reg);
+  enterOwner(Reg, Unit);
   addWeight(Reg, Units[Unit].Weight);
+  if (getState(Reg).Set != UnallocatableSet)
+    Unweighed.push_back(Unit);
+}
+
+void WeightBalancer::enterOwner(const CodeGenRegister* Reg, unsigned Unit) {
+  Owners[Unit].push_back(Reg);
   for (const CodeGenRegister* Super : Reg->getSuperRegs())
-    getState(Super).MayInherit = true;
+    if (!Super->RegUnits.test(Unit))
+      getState(Super).Inheritance.push_back(Unit);
 }
 
 void WeightBalancer::raiseUnit(unsigned Unit, unsigned Amount) {
-  for (const CodeGenRegister* Owner : UnitStates[Unit].Owners)
+  for (const CodeGenRegister* Owner : Owners[Unit])
     addWeight(Owner, Amount);
   Units[Unit].Weight += Amount;
 }
