@@ -14,14 +14,15 @@ namespace vorn {
 namespace {
 
 template <typename T>
-const T* find(const std::unordered_map<const Record*, T>& Map, const Record* R) {
+const T* find(const DenseMap<const Record*, std::unique_ptr<T>>& Map, const Record* R) {
   const auto Entry = Map.find(R);
-  return Entry == Map.end() ? nullptr : &Entry->second;
+  return Entry == Map.end() ? nullptr : Entry->second.get();
 }
 
 /// A description with base classes of its own can put any record where one of `Class` belongs.
 template <typename T>
-const T& get(const std::unordered_map<const Record*, T>& Map, const Record* R, StringRef Class) {
+const T& get(const DenseMap<const Record*, std::unique_ptr<T>>& Map, const Record* R,
+             StringRef Class) {
   if (const T* Value = find(Map, R))
     return *Value;
   PrintFatalError(R->getLoc(), "'" + R->getName() + "' is not derived from '" + Class + "'!");
@@ -47,7 +48,7 @@ CodeGenDAGPatterns::CodeGenDAGPatterns(RecordKeeper& Records) : Records(Records)
 void CodeGenDAGPatterns::loadIntrinsics() {
   for (const bool WantTarget : {false, true})
     for (CodeGenIntrinsic& Intrinsic : LoadIntrinsics(Records, WantTarget)) {
-      IntrinsicIDs.emplace(Intrinsic.TheDef, Intrinsics.size() + 1);
+      IntrinsicIDs[Intrinsic.TheDef] = Intrinsics.size() + 1;
       Intrinsics.push_back(std::move(Intrinsic));
     }
 }
@@ -56,7 +57,7 @@ void CodeGenDAGPatterns::loadIntrinsics() {
 
 void CodeGenDAGPatterns::ParseNodeInfo() {
   for (const Record* R : Records.getAllDerivedDefinitions("SDNode") | std::views::reverse)
-    SDNodes.try_emplace(R, R);
+    SDNodes[R] = std::make_unique<SDNodeInfo>(R);
   IntrinsicVoidNode = getSDNodeNamed("intrinsic_void");
   IntrinsicWithChainNode = getSDNodeNamed("intrinsic_w_chain");
   IntrinsicWithoutChainNode = getSDNodeNamed("intrinsic_wo_chain");
@@ -64,18 +65,18 @@ void CodeGenDAGPatterns::ParseNodeInfo() {
 
 void CodeGenDAGPatterns::ParseNodeTransforms() {
   for (const Record* R : Records.getAllDerivedDefinitions("SDNodeXForm") | std::views::reverse)
-    SDNodeXForms.emplace(
-        R, NodeXForm{R->getValueAsDef("Opcode"), R->getValueAsString("XFormFunction")});
+    SDNodeXForms[R] = std::make_unique<NodeXForm>(
+        NodeXForm{R->getValueAsDef("Opcode"), R->getValueAsString("XFormFunction")});
 }
 
 void CodeGenDAGPatterns::ParseComplexPatterns() {
   for (const Record* R : Records.getAllDerivedDefinitions("ComplexPattern") | std::views::reverse)
-    ComplexPatterns.try_emplace(R, R);
+    ComplexPatterns[R] = std::make_unique<ComplexPattern>(R);
 }
 
 const Record* CodeGenDAGPatterns::getSDNodeNamed(const std::string& Name) const {
   const Record* R = Records.getDef(Name);
-  if (!SDNodes.contains(R))
+  if (!R || !find(SDNodes, R))
     PrintFatalError("Error getting SDNode '" + Name + "'!");
   return R;
 }
@@ -101,11 +102,11 @@ const DAGInstruction& CodeGenDAGPatterns::getInstruction(const Record* R) const 
 }
 
 const TreePattern* CodeGenDAGPatterns::getPatternFragment(const Record* R) const {
-  return get(PatternFragments, R, "PatFrag").get();
+  return &get(PatternFragments, R, "PatFrag");
 }
 
 const TreePattern* CodeGenDAGPatterns::findPatternFragment(const Record* R) const {
-  return PatternFragments.contains(R) ? getPatternFragment(R) : nullptr;
+  return find(PatternFragments, R);
 }
 
 const DAGInstruction* CodeGenDAGPatterns::findInstruction(const Record* R) const {
@@ -121,9 +122,7 @@ const CodeGenIntrinsic& CodeGenDAGPatterns::getIntrinsic(const Record* R) const 
   return Intrinsics[getIntrinsicID(R) - 1];
 }
 
-unsigned CodeGenDAGPatterns::getIntrinsicID(const Record* R) const {
-  return get(IntrinsicIDs, R, "Intrinsic");
-}
+unsigned CodeGenDAGPatterns::getIntrinsicID(const Record* R) const { return IntrinsicIDs.at(R); }
 
 const CodeGenIntrinsic* CodeGenDAGPatterns::getIntrinsicByID(int64_t ID) const {
   return ID >= 1 && ID <= std::ssize(Intrinsics) ? &Intrinsics[ID - 1] : nullptr;
@@ -134,9 +133,9 @@ RecordRoles CodeGenDAGPatterns::getRoles(const Record* R) const {
 }
 
 TreePatternNode* CodeGenDAGPatterns::makeOperatorNode(const Record* Operator,
-                                                      std::vector<TreePatternNode*> Children,
+                                                      ArrayRef<TreePatternNode*> Children,
                                                       unsigned NumResults) const {
-  return &Nodes.emplace_back(Operator, getRoles(Operator), std::move(Children), NumResults);
+  return &Nodes.emplace_back(Operator, getRoles(Operator), Children, NumResults);
 }
 
 TreePatternNode* CodeGenDAGPatterns::makeLeaf(const Init* Value) const {

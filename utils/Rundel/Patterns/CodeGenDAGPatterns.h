@@ -11,11 +11,11 @@
 #include "Target/CodeGenIntrinsics.h"
 #include "Target/CodeGenTarget.h"
 #include "Target/ComplexPattern.h"
+#include "vorn/ADT/DenseMap.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace vorn {
@@ -85,7 +85,7 @@ public:
   RecordRoles getRoles(const Record* R) const;
 
   /// New nodes, with unknown types, that live as long as the database.
-  TreePatternNode* makeOperatorNode(const Record* Operator, std::vector<TreePatternNode*> Children,
+  TreePatternNode* makeOperatorNode(const Record* Operator, ArrayRef<TreePatternNode*> Children,
                                     unsigned NumResults) const;
   TreePatternNode* makeLeaf(const Init* Value) const;
   TreePatternNodePool& getNodePool() const { return Nodes; }
@@ -93,7 +93,7 @@ public:
 private:
   /// Nothing walks these maps, and their values never move.
   template <typename T>
-  using RecordMap = std::unordered_map<const Record*, T>;
+  using RecordMap = DenseMap<const Record*, std::unique_ptr<T>>;
 
   void loadIntrinsics();
   void ParseNodeInfo();
@@ -119,15 +119,15 @@ private:
   RecordKeeper& Records;
   CodeGenTarget Target;
   mutable TreePatternNodePool Nodes;
-  mutable RecordMap<RecordRoles> Roles;
+  mutable DenseMap<const Record*, RecordRoles> Roles;
 
   std::vector<CodeGenIntrinsic> Intrinsics; ///< By number, less one.
-  RecordMap<unsigned> IntrinsicIDs;
+  DenseMap<const Record*, unsigned> IntrinsicIDs;
 
   RecordMap<SDNodeInfo> SDNodes;
   RecordMap<NodeXForm> SDNodeXForms;
   RecordMap<ComplexPattern> ComplexPatterns;
-  RecordMap<std::unique_ptr<TreePattern>> PatternFragments;
+  RecordMap<TreePattern> PatternFragments;
   RecordMap<DAGDefaultOperand> DefaultOperands;
   RecordMap<DAGInstruction> Instructions;
 

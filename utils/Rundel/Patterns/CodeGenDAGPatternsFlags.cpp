@@ -37,7 +37,7 @@ private:
 void InstAnalyzer::AnalyzeNode(const TreePatternNode* N) {
   for (const TreePatternNode* Child : N->getChildren())
     AnalyzeNode(Child);
-  if (N->isOperatorNamed("set")) {
+  if (N->isOperatorOf(Role::Set)) {
     isBitcast = IsNodeBitcast(N);
     return;
   }

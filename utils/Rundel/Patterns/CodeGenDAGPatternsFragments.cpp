@@ -69,7 +69,7 @@ void CodeGenDAGPatterns::ParsePatternFragments(bool OutFrags) {
       continue;
     std::unique_ptr<TreePattern> Fragment = parseFragment(Def);
     Fragments.push_back(Fragment.get());
-    PatternFragments.emplace(Def, std::move(Fragment));
+    PatternFragments[Def] = std::move(Fragment);
   }
   for (TreePattern* Fragment : Fragments)
     completeFragment(*Fragment);
@@ -108,7 +108,7 @@ void CodeGenDAGPatterns::ParseDefaultOperands() {
                         "' doesn't have a concrete type!");
       Default.DefaultOps.push_back(Value);
     }
-    DefaultOperands.emplace(Def, std::move(Default));
+    DefaultOperands[Def] = std::make_unique<DAGDefaultOperand>(std::move(Default));
   }
 }
 

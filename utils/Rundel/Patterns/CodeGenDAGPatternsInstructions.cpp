@@ -96,7 +96,7 @@ bool OperandBinder::findOperands() {
 
   // Both of these have been reported, and leave nothing to match.
   const TreePatternNode* First = Pattern.getTree(0);
-  return !First->isLeaf() && !(First->isOperatorNamed("set") && First->getNumChildren() == 0);
+  return !First->isLeaf() && !(First->isOperatorOf(Role::Set) && First->getNumChildren() == 0);
 }
 
 /// The destinations of `set` must be the first operands.
@@ -152,7 +152,7 @@ TreePatternNode* OperandBinder::buildResultTree() {
     return nullptr;
   }
 
-  TreePatternNode* Tree = CDP.makeOperatorNode(Inst.TheDef, std::move(ResultOperands), NumResults);
+  TreePatternNode* Tree = CDP.makeOperatorNode(Inst.TheDef, ResultOperands, NumResults);
   for (unsigned I = 0; I != Destinations.size(); ++I)
     Tree->setType(I, Destinations[I]->getExtType(0));
   return Tree;
@@ -168,14 +168,14 @@ void CodeGenDAGPatterns::ParseInstructions() {
     if (List && parseInstructionPattern(Inst, List))
       WithPattern.push_back(Def);
     else
-      Instructions.emplace(Def, describeWithoutPattern(Inst));
+      Instructions[Def] = std::make_unique<DAGInstruction>(describeWithoutPattern(Inst));
   }
 
   std::ranges::sort(WithPattern, LessRecordByID());
   for (const Record* Def : WithPattern) {
     const DAGInstruction& Inst = getInstruction(Def);
     TreePatternNode* Source = Inst.getPattern()->getTree(0);
-    if (Source->isOperatorNamed("set"))
+    if (Source->isOperatorOf(Role::Set))
       Source = Source->getChildren().back()->clone(Nodes);
     AddPatternToMatch(*Inst.getPattern(),
                       {Def, Source, Inst.getResultPattern(), Inst.getImplicitResults()});
@@ -198,8 +198,8 @@ bool CodeGenDAGPatterns::parseInstructionPattern(const CodeGenInstruction& Inst,
     return false;
 
   // The result tree applies the instruction itself, so it can be typed only once that is entered.
-  DAGInstruction& Entry =
-      Instructions.emplace(Inst.TheDef, Binder.finish(std::move(Pattern))).first->second;
+  Instructions[Inst.TheDef] = std::make_unique<DAGInstruction>(Binder.finish(std::move(Pattern)));
+  DAGInstruction& Entry = *Instructions.at(Inst.TheDef);
   TreePattern Result(Inst.TheDef, ResultTree, /*IsInput=*/false, *this);
   Result.InferAllTypes(&Entry.getPattern()->getNamedNodesMap());
   Entry.setResultPattern(Result.getOnlyTree());

@@ -61,7 +61,7 @@ TreePatternNode* buildResultTree(const TreePattern& Result) {
     std::vector<TreePatternNode*> Operands;
     for (TreePatternNode* Child : Root->getChildren())
       Operands.push_back(hoistTransform(Child, CDP));
-    Tree = CDP.makeOperatorNode(Root->getOperator(), std::move(Operands), Root->getNumTypes());
+    Tree = CDP.makeOperatorNode(Root->getOperator(), Operands, Root->getNumTypes());
     for (unsigned I = 0; I != Root->getNumTypes(); ++I)
       Tree->setType(I, Root->getExtType(I));
   }

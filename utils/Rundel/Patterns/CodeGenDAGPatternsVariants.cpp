@@ -23,17 +23,28 @@ using NodeList = std::vector<TreePatternNode*>;
 /// Trees by structure, so that an isomorphic one is found without comparing with all.
 class TreeIndex {
 public:
-  void add(const TreePatternNode* Tree) { Buckets[Tree->getStructuralHash()].push_back(Tree); }
+  void add(const TreePatternNode* Tree) {
+    if (FirstTrees.size() < NumUnhashed)
+      FirstTrees.push_back(Tree);
+    else
+      Buckets[Tree->getStructuralHash()].push_back(Tree);
+  }
 
   bool hasTreeLike(const TreePatternNode* Tree, const MultipleUseVarSet& DepVars) const {
-    const auto Bucket = Buckets.find(Tree->getStructuralHash());
-    return Bucket != Buckets.end() &&
-           std::ranges::any_of(Bucket->second, [&](const TreePatternNode* Known) {
-             return Tree->isIsomorphicTo(Known, DepVars);
-           });
+    const auto IsAlike = [&](const TreePatternNode* Known) {
+      return Tree->isIsomorphicTo(Known, DepVars);
+    };
+    if (std::ranges::any_of(FirstTrees, IsAlike))
+      return true;
+    const auto Bucket = Buckets.empty() ? Buckets.end() : Buckets.find(Tree->getStructuralHash());
+    return Bucket != Buckets.end() && std::ranges::any_of(Bucket->second, IsAlike);
   }
 
 private:
+  /// Most indices hold no more trees than this, too few to be worth hashing.
+  static constexpr unsigned NumUnhashed = 4;
+
+  SmallVector<const TreePatternNode*, NumUnhashed> FirstTrees;
   std::unordered_map<size_t, SmallVector<const TreePatternNode*, 1>> Buckets;
 };
 
@@ -97,9 +108,9 @@ private:
   };
 
   bool GatherChildrenOfAssociativeOpcode(TreePatternNode* N, NodeList& Children) const;
-  NodeList reassociate(const TreePatternNode* N, const NodeList& Operands) const;
+  NodeList reassociate(TreePatternNode* N, const NodeList& Operands) const;
   std::optional<unsigned> findCommutablePair(const TreePatternNode* N) const;
-  void CombineChildVariants(const TreePatternNode* Orig, ArrayRef<const NodeList*> ChildVariants,
+  void CombineChildVariants(TreePatternNode* Orig, ArrayRef<const NodeList*> ChildVariants,
                             Variants& Out) const;
 
   const Record* SrcRecord;
@@ -157,7 +168,7 @@ bool VariantGenerator::GatherChildrenOfAssociativeOpcode(TreePatternNode* N,
 }
 
 /// All ways to join three operands by two copies of `N`.
-NodeList VariantGenerator::reassociate(const TreePatternNode* N, const NodeList& Operands) const {
+NodeList VariantGenerator::reassociate(TreePatternNode* N, const NodeList& Operands) const {
   const NodeList A = GenerateVariantsOf(Operands[0]);
   const NodeList B = GenerateVariantsOf(Operands[1]);
   const NodeList C = GenerateVariantsOf(Operands[2]);
@@ -199,7 +210,7 @@ std::optional<unsigned> VariantGenerator::findCommutablePair(const TreePatternNo
 }
 
 /// Adds a copy of `Orig` for every choice of children that can match and that is new.
-void VariantGenerator::CombineChildVariants(const TreePatternNode* Orig,
+void VariantGenerator::CombineChildVariants(TreePatternNode* Orig,
                                             ArrayRef<const NodeList*> ChildVariants,
                                             Variants& Out) const {
   if (std::ranges::any_of(ChildVariants, &NodeList::empty))
@@ -218,7 +229,8 @@ void VariantGenerator::CombineChildVariants(const TreePatternNode* Orig,
     TreePatternNode Variant = Orig->withChildren(Children);
     std::string Reason;
     if (Variant.canPatternMatch(Reason, CDP) && !Out.Index.hasTreeLike(&Variant, DepVars)) {
-      Out.List.push_back(&CDP.getNodePool().emplace_back(std::move(Variant)));
+      const bool IsOriginal = Variant.getChildren() == Orig->getChildren();
+      Out.List.push_back(IsOriginal ? Orig : &CDP.getNodePool().emplace_back(std::move(Variant)));
       Out.Index.add(Out.List.back());
     }
   } while (advance(Choice, ChildVariants));

@@ -72,9 +72,9 @@ void handleSet(TreePattern& Pattern, const TreePatternNode* Set, PatternOperands
 
 void FindPatternInputsAndOutputs(TreePattern& Pattern, TreePatternNode* Tree,
                                  PatternOperands& Found) {
-  if (Tree->isOperatorNamed("set"))
+  if (Tree->isOperatorOf(Role::Set))
     return handleSet(Pattern, Tree, Found);
-  if (Tree->isOperatorNamed("implicit")) {
+  if (Tree->isOperatorOf(Role::Implicit)) {
     for (const TreePatternNode* Def : Tree->getChildren())
       handleImplicitDef(Pattern, Def, Found);
     return;

@@ -37,6 +37,10 @@ RecordRoles::RecordRoles(const Record* R) {
     for (const auto& [ClassName, ClassRole] : RoleClasses)
       if (ClassName == StringRef(Class->getName()))
         Bits |= bit(ClassRole);
+  if (R->getName() == "set")
+    Bits |= bit(Role::Set);
+  if (R->getName() == "implicit")
+    Bits |= bit(Role::Implicit);
 }
 
 } // namespace vorn

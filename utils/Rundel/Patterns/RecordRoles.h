@@ -9,10 +9,11 @@ namespace vorn {
 
 class Record;
 
-/// Each role stands for the record class of the same name.
+/// Except where noted, a role stands for the record class of the same name.
 enum class Role {
   ComplexPattern,
   CondCode,
+  Implicit, ///< The record `implicit`.
   Instruction,
   Intrinsic,
   Operand,
@@ -25,12 +26,13 @@ enum class Role {
   RegisterOperand,
   SDNode,
   SDNodeXForm,
+  Set, ///< The record `set`.
   SubRegIndex,
   UnknownClass, ///< The class `unknown_class`.
   ValueType,
 };
 
-/// The roles of one record: those whose classes it derives from.
+/// The roles of one record.
 class RecordRoles {
 public:
   RecordRoles() = default;

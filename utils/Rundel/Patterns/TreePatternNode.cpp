@@ -9,14 +9,12 @@
 #include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>
-#include <functional>
-#include <utility>
 
 namespace vorn {
 
-TreePatternNode::TreePatternNode(const Record* Op, RecordRoles Roles,
-                                 std::vector<TreePatternNode*> Ch, unsigned NumResults)
-    : Types(NumResults), Def(Op), Children(std::move(Ch)), Roles(Roles) {}
+TreePatternNode::TreePatternNode(const Record* Op, RecordRoles Roles, ArrayRef<TreePatternNode*> Ch,
+                                 unsigned NumResults)
+    : Types(NumResults), Def(Op), Children(Ch.begin(), Ch.end()), Roles(Roles) {}
 
 TreePatternNode::TreePatternNode(const Init* Val, RecordRoles Roles)
     : Types(1), Def(getDefOrNull(Val)), Val(Val), Roles(Roles) {}
@@ -86,8 +84,9 @@ TreePatternNode* TreePatternNode::clone(TreePatternNodePool& Pool) const {
 }
 
 TreePatternNode TreePatternNode::withChildren(ArrayRef<TreePatternNode*> NewChildren) const {
+  assert(NewChildren.size() == Children.size());
   TreePatternNode Copy = *this;
-  Copy.Children.assign(NewChildren.begin(), NewChildren.end());
+  std::ranges::copy(NewChildren, Copy.Children.begin());
   return Copy;
 }
 

@@ -38,7 +38,7 @@ using MultipleUseVarSet = std::set<std::string>;
 /// `CodeGenDAGPatterns::makeOperatorNode` and `makeLeaf` make them.
 class TreePatternNode {
 public:
-  TreePatternNode(const Record* Op, RecordRoles Roles, std::vector<TreePatternNode*> Ch,
+  TreePatternNode(const Record* Op, RecordRoles Roles, ArrayRef<TreePatternNode*> Ch,
                   unsigned NumResults);
 
   /// A leaf has exactly one result. `Roles` are those of the record that `Val` refers to, if any.
@@ -129,7 +129,7 @@ public:
   /// A deep copy, whose nodes `Pool` owns.
   TreePatternNode* clone(TreePatternNodePool& Pool) const;
 
-  /// A copy of this node alone, with other children.
+  /// A copy of this node alone, with as many other children.
   TreePatternNode withChildren(ArrayRef<TreePatternNode*> NewChildren) const;
 
   /// Whether both trees match the same input. Only the names in `DepVars` are compared.
@@ -170,7 +170,7 @@ private:
   std::string Name;
   std::vector<TreePredicateFn> PredicateFns;
   const Record* TransformFn = nullptr;
-  std::vector<TreePatternNode*> Children;
+  SmallVector<TreePatternNode*, 2> Children;
   RecordRoles Roles;
 };
 

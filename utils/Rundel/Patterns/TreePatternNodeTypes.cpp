@@ -71,9 +71,9 @@ bool TypeRules::apply(TreePatternNode* N) {
   if (N->isLeaf())
     return N->getRecord() && N->UpdateNodeType(0, getImplicitType(N), TP);
 
-  if (N->isOperatorNamed("set"))
+  if (N->isOperatorOf(Role::Set))
     return applyToSet(N);
-  if (N->isOperatorNamed("implicit"))
+  if (N->isOperatorOf(Role::Implicit))
     return applyToChildren(N);
   if (CDP.isIntrinsicNode(N->getOperator()))
     return applyToIntrinsic(N);

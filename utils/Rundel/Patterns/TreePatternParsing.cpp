@@ -20,10 +20,6 @@ constexpr StringRef OperandNodes[] = {
 /// Far above any real need; it keeps a wild number in a type profile from exhausting memory.
 constexpr unsigned MaxNodeResults = 65535;
 
-bool isSetOrImplicit(const Record* Operator) {
-  return Operator->getName() == "set" || Operator->getName() == "implicit";
-}
-
 const Record* getNodeForIntrinsic(const CodeGenIntrinsic& Intrinsic,
                                   const CodeGenDAGPatterns& CDP) {
   if (Intrinsic.IS.RetVTs.empty())
@@ -146,8 +142,7 @@ void TreePattern::checkOperator(const Record* Operator) {
   const RecordRoles Roles = Database.getRoles(Operator);
   const StringRef Name = Operator->getName();
   if (!Roles.has(Role::PatFrag, Role::SDNode, Role::Instruction, Role::SDNodeXForm, Role::Intrinsic,
-                 Role::ComplexPattern) &&
-      !isSetOrImplicit(Operator))
+                 Role::ComplexPattern, Role::Set, Role::Implicit))
     error("Unrecognized node '" + Name + "'!");
 
   if (IsInputPattern) {
@@ -170,7 +165,7 @@ TreePatternNode* TreePattern::buildOperatorNode(const Record* Operator,
   } else if (Roles.has(Role::ComplexPattern)) {
     checkComplexPatternOperands(Operator, Children);
   }
-  return Database.makeOperatorNode(Operator, std::move(Children), NumResults);
+  return Database.makeOperatorNode(Operator, Children, NumResults);
 }
 
 /// A name stands for one result of one selection function, wherever it occurs.
@@ -188,9 +183,9 @@ void TreePattern::checkComplexPatternOperands(const Record* Operator,
 }
 
 unsigned TreePattern::GetNumNodeResults(const Record* Operator) {
-  if (isSetOrImplicit(Operator))
-    return 0;
   const RecordRoles Roles = Database.getRoles(Operator);
+  if (Roles.has(Role::Set, Role::Implicit))
+    return 0;
   if (Roles.has(Role::Intrinsic))
     return Database.getIntrinsic(Operator).IS.RetVTs.size();
   if (Roles.has(Role::SDNode)) {
