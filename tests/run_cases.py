@@ -15,6 +15,9 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 TIME_LIMIT = 120  # Seconds; only there to end a hang.
 ENCODING = "latin-1"  # Every byte stands for itself.
 
+# A sanitizer's report must not pass for an ordinary error, whose status is 1.
+os.environ.update(ASAN_OPTIONS="exitcode=99", UBSAN_OPTIONS="exitcode=99:print_stacktrace=1")
+
 
 @dataclasses.dataclass
 class Case:
