@@ -83,10 +83,6 @@ private:
   /// Nearly all values are done within this many visits and never pay for `Results`.
   static constexpr unsigned MaxUntrackedVisits = 32;
 
-  /// Each round of settling follows references one field further, so it takes about as many rounds
-  /// as there are fields. Elements that refer to other elements of their list take some more.
-  static constexpr size_t MaxExtraRounds = 4096;
-
   const Init* resolveVariable(const VarInit* Var) const;
   const Init* resolveCompound(const Init* V);
 
@@ -115,6 +111,7 @@ private:
   template <typename StepFn>
   const Init* settle(const Init* V, StepFn Step);
   const Init* settle(const Init* V);
+  size_t getMaxRounds() const;
   bool substitutionRepeats(const Init* V);
 
   // A reference can be replaced by a value of another type: through `!cast`, or when a value taken
@@ -133,8 +130,9 @@ private:
   const RecordVal* const RV; ///< The one field whose references are replaced; null for all.
   const StringRef Owner;
 
-  unsigned NumVisits = 0;
+  size_t NumVisits = 0;
   DenseMap<const Init*, const Init*> Results; ///< Null for a value that is still being resolved.
+  size_t NumElementReferences = 0;            ///< Among the keys of `Results`.
   std::optional<bool> RVMentionsItself;
 };
 
@@ -146,6 +144,7 @@ const Init* Resolver::resolveTracked(const Init* V) {
     return Known->second;
   }
   Results[V] = nullptr;
+  NumElementReferences += isa<VarListElementInit>(V);
   const Init* Result = resolveCompound(V);
   Results[V] = Result;
   return Result;
@@ -336,7 +335,7 @@ const Init* Resolver::getElementOfOperator(const OpInit* Op, unsigned Index) {
 
 template <typename StepFn>
 const Init* Resolver::settle(const Init* V, StepFn Step) {
-  for (size_t Round = 0; Round != 2 * R.getValues().size() + MaxExtraRounds; ++Round) {
+  for (size_t Round = 0; Round != getMaxRounds(); ++Round) {
     const Init* Next = Step(V);
     if (Next == V || Next->isConstant() || substitutionRepeats(V))
       return Next;
@@ -347,6 +346,13 @@ const Init* Resolver::settle(const Init* V, StepFn Step) {
 
 const Init* Resolver::settle(const Init* V) {
   return settle(V, [this](const Init* Current) { return resolve(Current); });
+}
+
+/// A cycle need not bring a value back: `a = !add(a, 1)` grows for ever. But each round follows
+/// every reference one link further, a link being a field or a list element, so a chain that
+/// outlasts all links has come round. The rest is room for `!cast`, which first waits for a name.
+size_t Resolver::getMaxRounds() const {
+  return 2 * (R.getValues().size() + NumElementReferences) + 4096;
 }
 
 /// Whether resolving `V` has brought in a new reference to `RV`. That one means another variable of

@@ -28,7 +28,9 @@ std::strong_ordering compareRuns(StringRef A, StringRef B) {
 } // namespace
 
 bool LessRecordFieldName::operator()(const Record* A, const Record* B) const {
-  return A->getValueAsString("Name") < B->getValueAsString("Name");
+  // Read first, so that A is the one reported when neither record has a name.
+  const std::string& NameOfA = A->getValueAsString("Name");
+  return NameOfA < B->getValueAsString("Name");
 }
 
 bool LessRecordRegister::operator()(const Record* A, const Record* B) const {
