@@ -256,9 +256,6 @@ private:
   const RecTy* inferUnaryType(UnOpInit::UnaryOp Opcode, const Init* Operand) const;
   /// A null \p Type stands for the type of the first operand, which is a list.
   const Init* parseBinaryOperation(Record* CurRec, BinOpInit::BinaryOp Opcode, const RecTy* Type);
-  /// Applies an operator to two or more operands, grouping from the right.
-  static const Init* foldFromRight(const FoldContext& Context, BinOpInit::BinaryOp Opcode,
-                                   ArrayRef<const Init*> Operands, const RecTy* Type);
   const Init* parseTernaryOperation(Record* CurRec, TernOpInit::TernaryOp Opcode,
                                     const RecTy* Expected);
   const RecTy* inferTernaryType(TernOpInit::TernaryOp Opcode, const Init* Second,

@@ -1,6 +1,8 @@
 // How the parser reads the bang operators, checks their operands and types their results.
 #include "RNParser.h"
 
+#include <algorithm>
+#include <iterator>
 #include <ranges>
 
 namespace vorn {
@@ -18,16 +20,23 @@ const RecTy* branchType(const Init* Branch, const Init* Other) {
   return isa<BitInit>(Source) ? &BitRecTy::Shared : typeOrNull(Source);
 }
 
-/// The concatenation of strings, or of lists, that are all literals. Joining them by halves keeps
-/// the intermediate results, which stay in the pool, from growing with the square of their number.
-const Init* joinByHalves(const FoldContext& Context, BinOpInit::BinaryOp Opcode,
-                         ArrayRef<const Init*> Operands, const RecTy* Type) {
-  if (Operands.size() == 1)
-    return Operands.front();
-  const size_t Half = Operands.size() / 2;
-  const Init* Left = joinByHalves(Context, Opcode, Operands.slice(0, Half), Type);
-  const Init* Right = joinByHalves(Context, Opcode, Operands.slice(Half), Type);
-  return BinOpInit::get(Opcode, Left, Right, Type)->Fold(Context);
+/// The folded `!listconcat` of one or more values, grouped from the right.
+const Init* concatenateLists(ArrayRef<const Init*> Pieces, const RecTy* Type) {
+  // Joining the literals at the end in one go keeps their many suffixes out of the pool.
+  size_t TailStart = Pieces.size() - 1;
+  while (TailStart != 0 && isa<ListInit>(Pieces[TailStart]) && isa<ListInit>(Pieces[TailStart - 1]))
+    --TailStart;
+
+  const Init* Result = Pieces[TailStart];
+  if (const auto* First = dyn_cast<ListInit>(Result)) {
+    std::vector<const Init*> Elements;
+    for (const Init* Piece : Pieces.slice(TailStart))
+      std::ranges::copy(cast<ListInit>(Piece)->getValues(), std::back_inserter(Elements));
+    Result = ListInit::get(Elements, First->getElementType());
+  }
+  for (const Init* Piece : Pieces.slice(0, TailStart) | std::views::reverse)
+    Result = BinOpInit::get(BinOpInit::ListConcat, Piece, Result, Type);
+  return Result;
 }
 
 } // namespace
@@ -144,23 +153,11 @@ const Init* RNParser::parseBinaryOperation(Record* CurRec, BinOpInit::BinaryOp O
   const bool TakesMore = Opcode == BinOpInit::StrConcat || Opcode == BinOpInit::ListConcat;
   if (Operands.size() < 2 || (Operands.size() > 2 && !TakesMore))
     return errorNull(Loc, "expected two operands to operator");
-  return foldFromRight(foldContext(CurRec, Loc), Opcode, Operands, Type);
-}
-
-const Init* RNParser::foldFromRight(const FoldContext& Context, BinOpInit::BinaryOp Opcode,
-                                    ArrayRef<const Init*> Operands, const RecTy* Type) {
-  const auto IsLiteral = [&](const Init* Value) {
-    return Opcode == BinOpInit::ListConcat ? isa<ListInit>(Value) : isa<StringInit>(Value);
-  };
-  // For the literals at the end the grouping makes no difference.
-  size_t Tail = Operands.size() - 1;
-  while (Tail != 0 && IsLiteral(Operands[Tail]) && IsLiteral(Operands[Tail - 1]))
-    --Tail;
-
-  const Init* Result = joinByHalves(Context, Opcode, Operands.slice(Tail), Type);
-  for (const Init* Operand : Operands.slice(0, Tail) | std::views::reverse)
-    Result = BinOpInit::get(Opcode, Operand, Result, Type)->Fold(Context);
-  return Result;
+  if (Opcode == BinOpInit::StrConcat)
+    return concatenateStrings(Operands);
+  if (Opcode == BinOpInit::ListConcat)
+    return concatenateLists(Operands, Type);
+  return BinOpInit::get(Opcode, Operands[0], Operands[1], Type)->Fold(foldContext(CurRec, Loc));
 }
 
 /// TernaryOperation ::= ("!subst" | "!foreach" | "!if") "(" Value "," Value "," Value ")"

@@ -101,8 +101,7 @@ const Init* RNParser::parsePastes(Record* CurRec, const RecTy* Expected, const I
   if (!isa<TypedInit>(Operand))
     return errorNull(PasteLoc, "RHS of paste is not typed!");
   Operands.push_back(asPasteOperand(cast<TypedInit>(Operand)));
-  return foldFromRight(foldContext(CurRec, PasteLoc), BinOpInit::StrConcat, Operands,
-                       &StringRecTy::Shared);
+  return concatenateStrings(Operands);
 }
 
 /// SimpleValue ::= "#"* (ScalarLiteral | BitsLiteral | ListLiteral | DagLiteral | Id |
