@@ -4,8 +4,6 @@
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 
-#include <cassert>
-
 namespace vorn {
 
 GuardedSection::GuardedSection(raw_ostream& OS, StringRef Macro) : OS(OS), Macro(Macro.str()) {
@@ -22,10 +20,11 @@ unsigned NumberedTexts::getIndex(StringRef Text) {
 }
 
 const char* getMinimalTypeForRange(uint64_t Range) {
-  assert(Range <= UINT32_MAX && "no table holds values this large");
   if (Range <= UINT8_MAX)
     return "uint8_t";
-  return Range <= UINT16_MAX ? "uint16_t" : "uint32_t";
+  if (Range <= UINT16_MAX)
+    return "uint16_t";
+  return Range <= UINT32_MAX ? "uint32_t" : "uint64_t";
 }
 
 std::vector<FeatureTest> parseFeatureTests(StringRef Condition, const Record* Owner) {

@@ -45,7 +45,7 @@ private:
   std::vector<StringRef> Texts; ///< The keys of `Indices`.
 };
 
-/// The name of the narrowest unsigned type, of at most 32 bits, that holds `Range`.
+/// The name of the narrowest unsigned type that holds `Range`.
 const char* getMinimalTypeForRange(uint64_t Range);
 
 /// One item of an "AssemblerCondString": a feature that must be on, or with "!" off.

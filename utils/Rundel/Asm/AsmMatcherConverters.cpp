@@ -1,0 +1,254 @@
+// Writes the code that builds a machine instruction from the operands of a matched statement.
+//
+// Matchables that build theirs alike share a signature. A signature is a row of steps in a table of
+// bytes, and a step is a conversion kind with one argument. Two generated functions run a row:
+// one makes the machine operands, the other only numbers them for inline assembly.
+#include "Asm/AsmMatcherEmitter.h"
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/ADT/StringSet.h"
+
+#include <algorithm>
+#include <variant>
+
+namespace vorn {
+namespace {
+
+/// One way to make machine operands, with its statements in each of the two functions.
+struct ConversionKind {
+  std::string Name;
+  std::string ConvertCode = {};
+  std::string ConstraintCode = {}; ///< Empty where that function has no case for the kind.
+  bool IsCustom = false;           ///< It calls a converter that makes the whole instruction.
+};
+
+/// What one result operand, or a custom converter, adds to a row.
+struct Conversion {
+  std::string SignaturePiece;
+  ConversionKind Kind;
+  unsigned Argument = 0;
+  unsigned MINumOperands = 1;
+};
+
+/// The statements that give a parsed operand its number and its constraint letter.
+std::string getConstraintCode(const std::string& Letter,
+                              const std::string& Advance = "++NumMCOperands") {
+  return "      Operands[*(p + 1)]->setMCOperandNum(NumMCOperands);\n"
+         "      Operands[*(p + 1)]->setConstraint(\"" +
+         Letter + "\");\n      " + Advance + ";\n";
+}
+
+std::string getRenderCode(const AsmMatcherInfo& Info, const std::string& Method, unsigned Count) {
+  return "      static_cast<" + Info.OperandClass + "&>(*Operands[*(p + 1)])." + Method +
+         "(Inst, " + utostr(Count) + ");\n";
+}
+
+std::string getAddOperandCode(const std::string& Operand) {
+  return "      Inst.addOperand(" + Operand + ");\n";
+}
+
+/// Describes the conversion of each kind of result operand.
+struct ConversionMaker {
+  const AsmMatcherInfo& Info;
+  const MatchableInfo& Matchable;
+
+  /// The kind's name does not tell the number of machine operands, so its first use decides that.
+  Conversion operator()(MatchableInfo::RenderAsmOperand Operand) const {
+    const auto [Number, Count] = Operand;
+    const ClassInfo& Class = *Matchable.AsmOperands[Number].Class;
+    const bool IsReg = Class.isRegisterClass();
+    return {"__" + (IsReg ? "Reg" : Class.ClassName) + utostr(Count) + "_" + utostr(Number),
+            {getEnumNameForToken("CVT_" + (IsReg ? "Reg" : Class.RenderMethod)),
+             getRenderCode(Info, Class.RenderMethod, Count),
+             getConstraintCode(IsReg ? "r" : "m", "NumMCOperands += " + utostr(Count))},
+            Number + Info.HasMnemonicFirst,
+            Count};
+  }
+
+  Conversion operator()(MatchableInfo::TiedOperand Operand) const {
+    return {"__Tie" + utostr(Operand.TiedOperandNum), {"CVT_Tied"}, Operand.TiedOperandNum};
+  }
+
+  Conversion operator()(MatchableInfo::ImmOperand Operand) const {
+    const std::string Value = itostr(Operand.ImmVal);
+    const std::string Name = getEnumNameForToken("imm_" + Value);
+    return {"__" + Name,
+            {"CVT_" + Name, getAddOperandCode("MCOperand::createImm(" + Value + ")"),
+             getConstraintCode("")}};
+  }
+
+  Conversion operator()(MatchableInfo::RegOperand Operand) const {
+    const Record* Reg = Operand.Register;
+    const std::string Name = "reg" + (Reg ? Reg->getName() : "0");
+    const std::string Value = Reg ? getQualifiedName(Reg) : "0";
+    return {"__" + Name,
+            {"CVT_" + Name, getAddOperandCode("MCOperand::createReg(" + Value + ")"),
+             getConstraintCode("m")}};
+  }
+};
+
+/// The conversions that make up the row of a matchable.
+std::vector<Conversion> getConversions(const AsmMatcherInfo& Info, const MatchableInfo& Matchable) {
+  const std::string& Custom =
+      Matchable.getResultInst().TheDef->getValueAsString("AsmMatchConverter");
+  if (!Custom.empty() && Matchable.UseInstAsmMatchConverter)
+    return {{"Custom_" + Custom,
+             {.Name = "CVT_" + getEnumNameForToken(Custom),
+              .ConvertCode = "      " + Custom + "(Inst, Operands);\n",
+              .IsCustom = true}}};
+
+  std::vector<Conversion> Conversions;
+  unsigned NumMade = 0;
+  for (const MatchableInfo::ResOperand& Operand : Matchable.ResOperands) {
+    const auto* Tied = std::get_if<MatchableInfo::TiedOperand>(&Operand);
+    if (Tied && Tied->TiedOperandNum >= NumMade)
+      Matchable.fail("an operand is tied to machine operand " + Twine(Tied->TiedOperandNum) +
+                     ", which the asm string does not provide");
+    Conversions.push_back(std::visit(ConversionMaker{Info, Matchable}, Operand));
+    NumMade += Conversions.back().MINumOperands;
+  }
+  return Conversions;
+}
+
+class ConversionTable {
+public:
+  explicit ConversionTable(const AsmMatcherInfo& Info);
+
+  /// Returns the signature of the matchable, and adds its row if that is new.
+  std::string add(const MatchableInfo& Matchable);
+  void emit(raw_ostream& OS) const;
+
+private:
+  struct Step {
+    uint8_t KindID;
+    uint8_t Argument;
+  };
+  struct Row {
+    std::string Signature;
+    std::vector<Step> Steps;
+  };
+
+  unsigned getConverterOperandID(ConversionKind Kind);
+  Step encode(Conversion Operand, const MatchableInfo& Matchable);
+  void emitEnumerations(raw_ostream& OS) const;
+  void emitRows(raw_ostream& OS) const;
+  void emitLoop(std::string ConversionKind::*Code, raw_ostream& OS) const;
+
+  const AsmMatcherInfo& Info;
+  std::vector<ConversionKind> Kinds;
+  StringMap<unsigned> KindIDs;
+  std::vector<Row> Rows;
+  StringSet Signatures;
+  size_t Width = 2;
+};
+
+ConversionTable::ConversionTable(const AsmMatcherInfo& Info) : Info(Info) {
+  getConverterOperandID({"CVT_Done"});
+  getConverterOperandID(
+      {"CVT_Reg", getRenderCode(Info, "addRegOperands", 1), getConstraintCode("r")});
+  getConverterOperandID(
+      {"CVT_Tied", getAddOperandCode("Inst.getOperand(*(p + 1))"), "      ++NumMCOperands;\n"});
+}
+
+/// The number of the first kind of this name.
+unsigned ConversionTable::getConverterOperandID(ConversionKind Kind) {
+  const auto [Entry, IsNew] = KindIDs.emplace_second(Kind.Name, Kinds.size());
+  if (IsNew)
+    Kinds.push_back(std::move(Kind));
+  return Entry->second;
+}
+
+ConversionTable::Step ConversionTable::encode(Conversion Operand, const MatchableInfo& Matchable) {
+  const bool IsCustom = Operand.Kind.IsCustom;
+  const unsigned ID = getConverterOperandID(std::move(Operand.Kind));
+  if (Kinds[ID].IsCustom != IsCustom)
+    Matchable.fail("an AsmMatchConverter has the name of conversion kind '" + Kinds[ID].Name + "'");
+  if (ID > UINT8_MAX)
+    Matchable.fail("too many operand conversion kinds (at most 256)");
+  if (Operand.Argument > UINT8_MAX)
+    Matchable.fail("operand number does not fit the conversion table (at most 255)");
+  return {static_cast<uint8_t>(ID), static_cast<uint8_t>(Operand.Argument)};
+}
+
+std::string ConversionTable::add(const MatchableInfo& Matchable) {
+  Row NewRow{"Convert", {}};
+  for (Conversion& Operand : getConversions(Info, Matchable)) {
+    NewRow.Signature += Operand.SignaturePiece;
+    NewRow.Steps.push_back(encode(std::move(Operand), Matchable));
+  }
+  if (NewRow.Steps.empty())
+    NewRow.Signature += "_NoOperands";
+
+  Width = std::max(Width, 2 * NewRow.Steps.size() + 1);
+  if (Signatures.insert(NewRow.Signature).second)
+    Rows.push_back(NewRow);
+  return NewRow.Signature;
+}
+
+void ConversionTable::emit(raw_ostream& OS) const {
+  emitEnumerations(OS);
+  emitRows(OS);
+
+  OS << "void " << Info.ParserClass << R"(::
+convertToMCInst(unsigned Kind, MCInst &Inst, unsigned Opcode,
+                const OperandVector &Operands) {
+  assert(Kind < CVT_NUM_SIGNATURES && "Invalid signature!");
+  const uint8_t *Converter = ConversionTable[Kind];
+  Inst.setOpcode(Opcode);
+)";
+  emitLoop(&ConversionKind::ConvertCode, OS);
+  OS << "}\n\n";
+
+  OS << "void " << Info.ParserClass << R"(::
+convertToMapAndConstraints(unsigned Kind,
+                           const OperandVector &Operands) {
+  assert(Kind < CVT_NUM_SIGNATURES && "Invalid signature!");
+  unsigned NumMCOperands = 0;
+  const uint8_t *Converter = ConversionTable[Kind];
+)";
+  emitLoop(&ConversionKind::ConstraintCode, OS);
+  OS << "}\n\n";
+}
+
+void ConversionTable::emitEnumerations(raw_ostream& OS) const {
+  OS << "namespace {\nenum OperatorConversionKind {\n";
+  for (const ConversionKind& Kind : Kinds)
+    OS << "  " << Kind.Name << ",\n";
+  OS << "  CVT_NUM_CONVERTERS\n};\n\nenum InstructionConversionKind {\n";
+  for (const Row& Entry : Rows)
+    OS << "  " << Entry.Signature << ",\n";
+  OS << "  CVT_NUM_SIGNATURES\n};\n\n} // end anonymous namespace\n\n";
+}
+
+void ConversionTable::emitRows(raw_ostream& OS) const {
+  OS << "static const uint8_t ConversionTable[CVT_NUM_SIGNATURES][" << Width << "] = {\n";
+  for (const auto& [Signature, Steps] : Rows) {
+    OS << "  // " << Signature << "\n  { ";
+    for (const auto [KindID, Argument] : Steps)
+      OS << Kinds[KindID].Name << ", " << unsigned{Argument} << ", ";
+    OS << "CVT_Done },\n";
+  }
+  OS << "};\n\n";
+}
+
+/// Writes the loop that runs a row, with the given statements of each kind.
+void ConversionTable::emitLoop(std::string ConversionKind::*Code, raw_ostream& OS) const {
+  OS << R"(  for (const uint8_t *p = Converter; *p; p+= 2) {
+    switch (*p) {
+    default: vorn_unreachable("invalid conversion entry!");
+)";
+  for (const ConversionKind& Kind : Kinds)
+    if (!(Kind.*Code).empty())
+      OS << "    case " << Kind.Name << ":\n" << Kind.*Code << "      break;\n";
+  OS << "    }\n  }\n";
+}
+
+} // namespace
+
+void emitConvertFuncs(AsmMatcherInfo& Info, raw_ostream& OS) {
+  ConversionTable Table(Info);
+  for (MatchableInfo* Matchable : Info.Matchables)
+    Matchable->ConversionSignature = Table.add(*Matchable);
+  Table.emit(OS);
+}
+
+} // namespace vorn

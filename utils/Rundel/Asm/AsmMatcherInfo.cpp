@@ -1,0 +1,94 @@
+// Builds the matcher's model: the features, then the matchables, then the classes they refer to.
+#include "Asm/AsmMatcherInfo.h"
+
+#include "vorn/Rundel/Error.h"
+#include "vorn/Support/Debug.h"
+
+#include <algorithm>
+
+#define DEBUG_TYPE "asm-matcher-emitter"
+
+namespace vorn {
+
+AsmMatcherInfo::AsmMatcherInfo(const RecordKeeper& Records, const CodeGenTarget& Target)
+    : Records(Records),
+      Target(Target),
+      AsmParser(Target.getAsmParser()),
+      ParserClass(Target.getName() + AsmParser->getValueAsString("AsmParserClassName")),
+      OperandClass(Target.getName() + "Operand") {}
+
+void AsmMatcherInfo::buildInfo(StringRef Prefix) {
+  collectFeatures();
+  HasMnemonicFirst = AsmParser->getValueAsBit("HasMnemonicFirst");
+  for (unsigned Index = 0, Count = Target.getAsmParserVariantCount(); Index != Count; ++Index)
+    collectMatchables(Variants.emplace_back(Target.getAsmParserVariant(Index)), Prefix);
+
+  buildRegisterClasses();
+  buildOperandClasses();
+  bindMatchables();
+  applyTokenAliases();
+  sortClasses();
+  sortMatchables();
+}
+
+const SubtargetFeatureInfo* AsmMatcherInfo::getSubtargetFeature(const Record* Predicate) const {
+  const auto Found = SubtargetFeatures.find(Predicate);
+  return Found == SubtargetFeatures.end() ? nullptr : &Found->second;
+}
+
+void AsmMatcherInfo::collectFeatures() {
+  constexpr size_t MaxFeatures = 64;
+  for (const Record* Def : Records.getAllDerivedDefinitions("Predicate")) {
+    if (!Def->getValueAsBit("AssemblerMatcherPredicate"))
+      continue;
+    if (Def->getName().empty())
+      PrintFatalError(Def->getLoc(), "Predicate has no name!");
+    if (SubtargetFeatures.size() == MaxFeatures)
+      PrintFatalError(Def->getLoc(), "too many assembler predicates (at most 64)");
+
+    const SubtargetFeatureInfo Feature{Def, static_cast<unsigned>(SubtargetFeatures.size())};
+    SubtargetFeatures.emplace(Def, Feature);
+    DEBUG(errs() << Feature.getEnumName() << ' ' << Feature.Index << '\n'; Def->dump());
+  }
+}
+
+void AsmMatcherInfo::collectMatchables(const AsmVariantInfo& Variant, StringRef Prefix) {
+  for (const CodeGenInstruction* Inst : Target.getInstrsByEnum())
+    if (Inst->TheDef->getName().starts_with(Prefix) && !Inst->isCodeGenOnly)
+      addMatchable(MatchableInfo(*Inst), Variant);
+
+  for (const Record* Def : Records.getAllDerivedDefinitions("InstAlias")) {
+    const CodeGenInstAlias& Alias = Aliases.emplace_back(Def, Variant.AsmVariantNo, Target);
+    if (Alias.ResultInst->TheDef->getName().starts_with(Prefix))
+      addMatchable(MatchableInfo(Alias), Variant);
+  }
+}
+
+void AsmMatcherInfo::addMatchable(MatchableInfo Matchable, const AsmVariantInfo& Variant) {
+  Matchable.initialize(*this, SingletonRegisters, Variant);
+  if (Matchable.validate(Variant.CommentDelimiter))
+    Matchables.push_back(&MatchablePool.emplace_back(std::move(Matchable)));
+}
+
+void AsmMatcherInfo::bindMatchables() {
+  std::vector<MatchableInfo*> TwoOperandAliases;
+  for (MatchableInfo* Matchable : Matchables) {
+    Matchable->bindOperands(*this);
+    if (Matchable->isAlias())
+      continue;
+    const StringRef Constraint = Matchable->TheDef->getValueAsString("TwoOperandAliasConstraint");
+    if (Constraint.empty())
+      continue;
+    MatchableInfo& Copy = MatchablePool.emplace_back(*Matchable);
+    Copy.makeTwoOperandAlias(Constraint);
+    TwoOperandAliases.push_back(&Copy);
+  }
+  Matchables.insert(Matchables.end(), TwoOperandAliases.begin(), TwoOperandAliases.end());
+}
+
+void AsmMatcherInfo::sortMatchables() {
+  std::ranges::stable_sort(Matchables,
+                           [](const MatchableInfo* A, const MatchableInfo* B) { return *A < *B; });
+}
+
+} // namespace vorn

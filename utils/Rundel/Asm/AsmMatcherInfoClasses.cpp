@@ -1,0 +1,164 @@
+// The classes of tokens and of `AsmOperandClass` records, and the order of all classes.
+#include "Asm/AsmMatcherInfo.h"
+#include "vorn/Rundel/Error.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace vorn {
+namespace {
+
+/// The text of a field that holds one, and else nothing.
+std::string readOptionalString(const Record* Def, StringRef Field) {
+  const auto* Text = dyn_cast<StringInit>(Def->getValueInit(Field));
+  return Text ? Text->getValue() : "";
+}
+
+std::string readMethod(const Record* Def, StringRef Field, const Twine& Default) {
+  const Init* Value = Def->getValueInit(Field);
+  if (const auto* Text = dyn_cast<StringInit>(Value))
+    return Text->getValue();
+  if (!isa<UnsetInit>(Value))
+    PrintFatalError(Def->getLoc(), "field '" + Field + "' must be a string or unset");
+  return Default.str();
+}
+
+/// Puts the narrower class first, so that the matcher tries it first.
+struct ClassSortKey {
+  explicit ClassSortKey(const ClassInfo* Class) : Kind(Class->Kind), Name(Class->ValueName) {
+    if (Class->isRegisterClass()) {
+      Breadth = Class->NumRegisters;
+      return;
+    }
+    const ClassInfo* Root = Class;
+    for (; !Root->SuperClasses.empty(); Root = Root->SuperClasses.front())
+      --Breadth;
+    if (Class->isUserClass())
+      Family = Root->ValueName;
+  }
+
+  auto operator<=>(const ClassSortKey&) const = default;
+
+  ClassInfo::ClassInfoKind Kind;
+  std::string_view Family; ///< Keeps the user classes of one root together.
+  int Breadth = 0;         ///< The size of a register set; else the depth below the root, negated.
+  std::string_view Name;
+};
+
+} // namespace
+
+ClassInfo& AsmMatcherInfo::createClass(ClassInfo::ClassInfoKind Kind) {
+  return ClassPool.emplace_back(Kind);
+}
+
+ClassInfo& AsmMatcherInfo::getTokenClass(StringRef Token) {
+  ClassInfo*& Class = TokenClasses[Token];
+  if (!Class) {
+    Class = &createClass(ClassInfo::Token);
+    Class->ClassName = "Token";
+    Class->EnumName = "MCK_" + getEnumNameForToken(Token);
+    Class->ValueName = Token;
+    Class->PredicateMethod = Class->RenderMethod = "<invalid>";
+  }
+  return *Class;
+}
+
+void AsmMatcherInfo::applyTokenAliases() {
+  for (const Record* Def : Records.getAllDerivedDefinitions("TokenAlias")) {
+    ClassInfo& From = getTokenClass(Def->getValueAsString("FromToken"));
+    const ClassInfo& To = getTokenClass(Def->getValueAsString("ToToken"));
+    if (&From == &To)
+      PrintFatalError(Def->getLoc(), "error: Destination value identical to source value.");
+    addSuperClass(From, To, Def);
+  }
+}
+
+void AsmMatcherInfo::buildOperandClasses() {
+  // A record may name a later one as its super class.
+  const std::vector<Record*>& Defs = Records.getAllDerivedDefinitions("AsmOperandClass");
+  for (const Record* Def : Defs)
+    AsmOperandClasses[Def] = &createClass(ClassInfo::UserClass);
+  for (const Record* Def : Defs)
+    buildOperandClass(Def);
+}
+
+void AsmMatcherInfo::buildOperandClass(const Record* Def) {
+  ClassInfo& Class = *AsmOperandClasses.lookup(Def);
+  Class.ValueName = Def->getName();
+  for (const Init* Value : *Def->getValueAsListInit("SuperClasses")) {
+    if (const ClassInfo* Super = findUserClass(Value))
+      addSuperClass(Class, *Super, Def);
+    else
+      PrintError(Def->getLoc(), "Invalid super class reference!");
+  }
+
+  Class.setName(Def->getValueAsString("Name"));
+  Class.PredicateMethod = readMethod(Def, "PredicateMethod", "is" + Class.ClassName);
+  Class.RenderMethod = readMethod(Def, "RenderMethod", "add" + Class.ClassName + "Operands");
+  Class.ParserMethod = readOptionalString(Def, "ParserMethod");
+  Class.DiagnosticType = readOptionalString(Def, "DiagnosticType");
+  const auto* Optional = dyn_cast<BitInit>(Def->getValueInit("IsOptional"));
+  Class.IsOptional = Optional && Optional->getValue();
+}
+
+void AsmMatcherInfo::addSuperClass(ClassInfo& Sub, const ClassInfo& Super, const Record* Def) {
+  if (Super.isSubsetOf(Sub))
+    PrintFatalError(Def->getLoc(), "cycle in the super classes of '" + Sub.ValueName + "'");
+  Sub.SuperClasses.push_back(&Super);
+  SuperClassLinks.push_back({&Sub, &Super, Def});
+}
+
+/// Null unless the value is an `AsmOperandClass` record.
+ClassInfo* AsmMatcherInfo::findUserClass(const Init* Value) const {
+  const auto* Def = dyn_cast<DefInit>(Value);
+  return Def ? AsmOperandClasses.lookup(Def->getDef()) : nullptr;
+}
+
+const ClassInfo& AsmMatcherInfo::getRegisterClassClass(const Record* RegClass,
+                                                       const Record* User) const {
+  const ClassInfo* Class = RegisterClassClasses.lookup(RegClass);
+  if (!Class)
+    PrintFatalError(User->getLoc(), "register class has no class info!");
+  return *Class;
+}
+
+const ClassInfo& AsmMatcherInfo::getOperandClass(const Record* Operand) const {
+  if (Operand->isSubClassOf("RegisterOperand")) {
+    const RecordVal* MatchClass = Operand->getValue("ParserMatchClass");
+    if (!MatchClass)
+      PrintFatalError("Record `" + Operand->getName() + "' does not have a ParserMatchClass!\n");
+    if (const ClassInfo* Class = findUserClass(MatchClass->getValue()))
+      return *Class;
+    return getRegisterClassClass(Operand->getValueAsDef("RegClass"), Operand);
+  }
+  if (Operand->isSubClassOf("RegisterClass"))
+    return getRegisterClassClass(Operand, Operand);
+
+  if (!Operand->isSubClassOf("Operand"))
+    PrintFatalError(Operand->getLoc(),
+                    "Operand `" + Operand->getName() + "' does not derive from class Operand!\n");
+  const ClassInfo* Class = AsmOperandClasses.lookup(Operand->getValueAsDef("ParserMatchClass"));
+  if (!Class)
+    PrintFatalError(Operand->getLoc(), "operand has no match class!");
+  return *Class;
+}
+
+void AsmMatcherInfo::sortClasses() {
+  std::vector<std::pair<ClassSortKey, ClassInfo*>> Keyed;
+  for (ClassInfo& Class : ClassPool)
+    Keyed.emplace_back(ClassSortKey(&Class), &Class);
+  std::ranges::stable_sort(Keyed, {}, &std::pair<ClassSortKey, ClassInfo*>::first);
+  for (const auto& [Key, Class] : Keyed) {
+    Class->Position = Classes.size();
+    Classes.push_back(Class);
+  }
+
+  // The key knows only of parents, so it may misplace a class against its other super classes.
+  for (const auto& [Sub, Super, Def] : SuperClassLinks)
+    if (Sub->Position > Super->Position)
+      PrintFatalError(Def->getLoc(), "operand class '" + Sub->ValueName +
+                                         "' cannot be ordered before its super class '" +
+                                         Super->ValueName + "'");
+}
+
+} // namespace vorn

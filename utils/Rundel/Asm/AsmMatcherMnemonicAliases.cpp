@@ -1,0 +1,88 @@
+// Writes the function that replaces one mnemonic by another before the tables are searched.
+#include "Asm/AsmMatcherEmitter.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/StringMatcher.h"
+
+#include <map>
+
+namespace vorn {
+namespace {
+
+/// The features that the alias needs, as an operand of "&"; empty if it needs none.
+std::string getAliasMask(const Record* Alias, const AsmMatcherInfo& Info) {
+  std::vector<const SubtargetFeatureInfo*> Features;
+  for (const Record* Predicate : Alias->getValueAsListOfDefs("Predicates")) {
+    Features.push_back(Info.getSubtargetFeature(Predicate));
+    if (!Features.back())
+      PrintFatalError(Alias->getLoc(), "Predicate '" + Predicate->getName() +
+                                           "' is not marked as an AssemblerPredicate!");
+  }
+  if (Features.empty())
+    return "";
+  return Features.size() == 1 ? getFeatureMask(Features) : "(" + getFeatureMask(Features) + ")";
+}
+
+std::string getAssignment(const Record* Alias) {
+  return "Mnemonic = \"" + escapeForLiteral(Alias->getValueAsString("ToMnemonic")) + "\";\n";
+}
+
+/// The statements that choose among the aliases of `From`. One without conditions is tried last.
+std::string getReplacementCode(StringRef From, ArrayRef<const Record*> Aliases,
+                               const AsmMatcherInfo& Info) {
+  std::string Code;
+  const Record* Unconditional = nullptr;
+  for (const Record* Alias : Aliases) {
+    const std::string Mask = getAliasMask(Alias, Info);
+    if (Mask.empty()) {
+      if (Unconditional) {
+        PrintError(Unconditional->getLoc(), "two MnemonicAliases with the same 'from' mnemonic!");
+        PrintFatalError(Alias->getLoc(), "this is the other MnemonicAlias.");
+      }
+      Unconditional = Alias;
+      continue;
+    }
+    if (Alias->getValueAsString("ToMnemonic") == From)
+      PrintFatalError(Alias->getLoc(), "MnemonicAlias to the same string");
+    Code += Code.empty() ? "" : "else ";
+    Code += "if ((Features & " + Mask + ") == " + Mask + ")\n  " + getAssignment(Alias);
+  }
+  if (Unconditional)
+    Code += (Code.empty() ? "" : "else\n  ") + getAssignment(Unconditional);
+  return Code + "return;";
+}
+
+void emitMnemonicAliasVariant(const AsmMatcherInfo& Info, ArrayRef<Record*> Aliases,
+                              StringRef VariantName, unsigned Indent, raw_ostream& OS) {
+  std::map<StringRef, std::vector<const Record*>> BySource;
+  for (const Record* Alias : Aliases)
+    if (Alias->getValueAsString("AsmVariantName") == VariantName)
+      BySource[Alias->getValueAsString("FromMnemonic")].push_back(Alias);
+
+  std::vector<StringMatcher::StringPair> Matches;
+  for (const auto& [From, Group] : BySource)
+    Matches.emplace_back(From, getReplacementCode(From, Group, Info));
+  StringMatcher("Mnemonic", Matches, OS).Emit(Indent);
+}
+
+} // namespace
+
+bool emitMnemonicAliases(const AsmMatcherInfo& Info, raw_ostream& OS) {
+  const std::vector<Record*>& Aliases = Info.Records.getAllDerivedDefinitions("MnemonicAlias");
+  if (Aliases.empty())
+    return false;
+
+  OS << "static void applyMnemonicAliases(StringRef &Mnemonic, uint64_t Features, "
+        "unsigned VariantID) {\n"
+        "  switch (VariantID) {\n";
+  for (const AsmVariantInfo& Variant : Info.Variants) {
+    OS << "    case " << Variant.AsmVariantNo << ":\n";
+    emitMnemonicAliasVariant(Info, Aliases, Variant.TheDef->getValueAsString("Name"), 2, OS);
+    OS << "    break;\n";
+  }
+  OS << "  }\n";
+  emitMnemonicAliasVariant(Info, Aliases, "", 0, OS);
+  OS << "}\n\n";
+  return true;
+}
+
+} // namespace vorn
