@@ -135,7 +135,8 @@ void PredTransitions::substituteVariants(const CodeGenSchedRW& RW, unsigned Subs
                                              " combinations");
 
   const size_t FirstCopy = Results.size();
-  Results.insert(Results.end(), Applicable.size() - 1, PredTransition(Results[Pos]));
+  for (size_t Idx = 1; Idx < Applicable.size(); ++Idx)
+    Results.push_back(Results[Pos]);
   for (size_t Idx = 0; Idx < Applicable.size(); ++Idx)
     pushVariant(Applicable[Idx], SubstitutionIdx, Results[Idx == 0 ? Pos : FirstCopy + Idx - 1]);
 }
