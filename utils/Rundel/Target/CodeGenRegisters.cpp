@@ -150,7 +150,13 @@ const CodeGenRegisterClass* CodeGenRegBank::getRegClass(const Record* Def) const
 }
 
 const CodeGenRegisterClass* CodeGenRegBank::getRegClassForRegister(const Record* R) const {
-  const CodeGenRegister* Reg = getReg(R);
+  const auto [Entry, IsNew] = LargestClasses.insert({R, nullptr});
+  if (IsNew)
+    Entry->second = findLargestClass(getReg(R));
+  return Entry->second;
+}
+
+const CodeGenRegisterClass* CodeGenRegBank::findLargestClass(const CodeGenRegister* Reg) const {
   const CodeGenRegisterClass* Found = nullptr;
   for (const CodeGenRegisterClass& RC : RegClasses) {
     if (!RC.contains(Reg))

@@ -353,6 +353,7 @@ private:
   void numberRegClasses();
   void addRegister(const Record* Def);
   CodeGenSubRegIndex* createSubRegIndex(std::string Name, const CodeGenSubRegIndex& Origin);
+  const CodeGenRegisterClass* findLargestClass(const CodeGenRegister* Reg) const;
 
   void computeComposites();
   void computeSubRegLaneMasks();
@@ -384,6 +385,8 @@ private:
 
   std::list<CodeGenRegisterClass> RegClasses;
   DenseMap<const Record*, const CodeGenRegisterClass*> Def2RC;
+  /// The answers that `getRegClassForRegister` has given so far.
+  mutable DenseMap<const Record*, const CodeGenRegisterClass*> LargestClasses;
 
   std::vector<RegUnitSet> RegUnitSets;
   std::vector<std::vector<unsigned>> RegClassUnitSets;
