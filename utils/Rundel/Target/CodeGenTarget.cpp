@@ -205,6 +205,23 @@ const std::vector<MVT::SimpleValueType>& CodeGenTarget::getRegisterVTs(const Rec
   return RegisterVTs[getRegBank().getReg(Reg)->EnumValue];
 }
 
+std::optional<MVT::SimpleValueType> CodeGenTarget::getRegisterValueType(const Record* Reg) const {
+  const auto [Entry, IsNew] = RegisterValueTypes.insert({Reg, std::nullopt});
+  if (!IsNew)
+    return Entry->second;
+
+  const CodeGenRegister* Member = getRegBank().getReg(Reg);
+  std::optional<MVT::SimpleValueType> Type;
+  for (const CodeGenRegisterClass& RC : getRegBank().getRegClasses()) {
+    if (!RC.contains(Member))
+      continue;
+    if (Type && Type != RC.VTs.front())
+      return std::nullopt;
+    Type = RC.VTs.front();
+  }
+  return Entry->second = Type.value_or(MVT::Other);
+}
+
 void CodeGenTarget::ReadLegalValueTypes() const {
   for (const CodeGenRegisterClass& RC : getRegBank().getRegClasses())
     addTypesOf(RC, LegalValueTypes);

@@ -9,6 +9,7 @@
 #include "vorn/ADT/StringRef.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ public:
   /// The types of all classes that hold the register, ascending and without duplicates.
   const std::vector<MVT::SimpleValueType>& getRegisterVTs(const Record* Reg) const;
 
+  /// The first type of the classes that hold the register: `MVT::Other` if no class does, and
+  /// nothing if they disagree.
+  std::optional<MVT::SimpleValueType> getRegisterValueType(const Record* Reg) const;
+
   /// The types of all register classes, ascending and without duplicates.
   ArrayRef<MVT::SimpleValueType> getLegalTypes() const;
 
@@ -93,6 +98,7 @@ private:
   mutable std::vector<const Record*> AltNameIndices;
   mutable std::vector<MVT::SimpleValueType> LegalValueTypes;
   mutable std::vector<std::vector<MVT::SimpleValueType>> RegisterVTs; ///< By register number.
+  mutable DenseMap<const Record*, std::optional<MVT::SimpleValueType>> RegisterValueTypes;
   mutable std::unique_ptr<CodeGenSchedModels> SchedModels;
   mutable std::vector<const CodeGenInstruction*> InstrsByEnum;
 };

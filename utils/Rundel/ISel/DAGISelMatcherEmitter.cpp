@@ -1,0 +1,459 @@
+// The text of the matcher table: an entry for each step, with its index and comments.
+
+#include "ISel/DAGISelMatcherEmitter.h"
+
+#include "ISel/DAGISelMatcher.h"
+#include "ISel/DAGISelMatcherLayout.h"
+#include "ISel/DAGISelSupportFunctions.h"
+#include "Patterns/CodeGenDAGPatterns.h"
+#include "Target/CodeGenRegisters.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+#include "vorn/Support/CommandLine.h"
+#include "vorn/Support/ErrorHandling.h"
+#include "vorn/Support/FormattedStream.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+cl::opt<bool> OmitComments("omit-comments", cl::desc("Do not generate comments"), cl::init(false));
+
+constexpr unsigned TopLevelIndent = 6;
+constexpr unsigned CommentColumn = 30;
+constexpr unsigned HistogramColumn = 40;
+
+/// `Value`, for an operand of one byte; a fatal error if it does not fit.
+unsigned asByte(size_t Value, StringRef What) {
+  if (Value > UINT8_MAX)
+    PrintFatalError("Matcher table operand out of range: " + What + " " + Twine(Value) +
+                    " does not fit in one byte");
+  return Value;
+}
+
+/// The first pattern that can only be selected by way of this step.
+const PatternToMatch& getFirstPatternBehind(const Matcher* M) {
+  while (M->getNext() || !M->getBranches().empty())
+    M = M->getNext() ? M->getNext() : M->getBranches().front().get();
+  const auto* Morph = dyn_cast<MorphNodeToMatcher>(M);
+  return Morph ? Morph->Pattern : cast<CompleteMatchMatcher>(M)->Pattern;
+}
+
+/// The table can only test the type of the value that leads to a node, which is its first result.
+MVT::SimpleValueType getTestableType(const CheckTypeMatcher& Check) {
+  if (Check.ResNo != 0) {
+    const Record* Def = getFirstPatternBehind(&Check).getSrcRecord();
+    PrintFatalError(Def->getLoc(), "In " + Def->getName() + ": Cannot test the type of result " +
+                                       Twine(Check.ResNo) +
+                                       " of a node; its type profile must settle it!");
+  }
+  return Check.Type;
+}
+
+std::string onOneLine(std::string Text) {
+  std::ranges::replace_if(
+      Text, [](char C) { return C == '\n' || C == '\r'; }, ' ');
+  return Text;
+}
+
+/// Counts the steps of each kind, up to the highest kind that occurs.
+void BuildHistogram(const Matcher* M, std::vector<unsigned>& OpcodeFreq) {
+  for (; M; M = M->getNext()) {
+    if (M->getKind() >= OpcodeFreq.size())
+      OpcodeFreq.resize(M->getKind() + 1);
+    ++OpcodeFreq[M->getKind()];
+    for (const MatcherChain& Branch : M->getBranches())
+      BuildHistogram(Branch.get(), OpcodeFreq);
+  }
+}
+
+/// Writes the selector for one tree. Entries stand at column 2 * Indent.
+class MatcherTableEmitter {
+public:
+  MatcherTableEmitter(const Matcher* Root, const CodeGenDAGPatterns& CGP, raw_ostream& Target)
+      : Root(Root), CGP(CGP), Layout(Root), Support(CGP), OS(Target) {}
+
+  void run();
+
+private:
+  void emitHistogram();
+  void EmitMatcherChain(const Matcher* N, unsigned Indent, unsigned CurrentIdx);
+  void EmitMatcher(const Matcher& N, unsigned Indent, unsigned CurrentIdx);
+  void emitScope(const Matcher& Scope, unsigned Indent, unsigned CurrentIdx);
+  void emitSwitch(const Matcher& Switch, unsigned Indent, unsigned CurrentIdx);
+  void emitMachineNode(const EmitNodeMatcherCommon& Emit, unsigned Indent);
+  void emitCompletion(const CompleteMatchMatcher& Complete, unsigned Indent);
+  void emitPatternComment(const PatternToMatch& Pattern, unsigned Indent);
+
+  // Entries of one line, without the line end.
+  void emitMoveOrRecord(const Matcher& N);
+  void emitCheck(const Matcher& N);
+  void emitCodeCheck(const Matcher& N);
+  void emitComplexPatternCheck(const CheckComplexPatMatcher& Check);
+  void emitResultStep(const Matcher& N);
+  void emitRegister(const EmitRegisterMatcher& Emit);
+  void emitChainMerge(const EmitMergeInputChainsMatcher& Merge);
+
+  void startEntry(unsigned Indent, unsigned CurrentIdx);
+  void EmitVBRValue(uint64_t Val);
+  void emitSlots(ArrayRef<unsigned> Slots, StringRef CountComment = "");
+  void noteSlots(unsigned First, unsigned Count);
+
+  /// Writes the pieces in turn.
+  void write(const auto&... Pieces) { (OS << ... << Pieces); }
+
+  /// Writes the pieces unless comments are omitted.
+  void note(const auto&... Pieces) {
+    if (!OmitComments)
+      write(Pieces...);
+  }
+
+  /// Starts a comment in the column for comments.
+  void noteAside(const auto&... Pieces) {
+    if (!OmitComments)
+      OS.PadToColumn(CommentColumn);
+    note("// ", Pieces...);
+  }
+
+  const Matcher* const Root;
+  const CodeGenDAGPatterns& CGP;
+  const MatcherLayout Layout;
+  SupportFunctions Support;
+  formatted_raw_ostream OS;
+};
+
+void MatcherTableEmitter::run() {
+  OS << R"(// The main instruction selector code.
+SDNode *SelectCode(SDNode *N) {
+  // Some target values are emitted as 2 bytes, TARGET_VAL handles
+  // this.
+  #define TARGET_VAL(X) X & 255, unsigned(X) >> 8
+  static const unsigned char MatcherTable[] = {
+)";
+  EmitMatcherChain(Root, TopLevelIndent, 0);
+  OS << "    0\n  }; // Total Array size is " << Layout.getTotalSize() + 1 << " bytes\n\n";
+  if (!OmitComments)
+    emitHistogram();
+  OS << R"(  #undef TARGET_VAL
+  return SelectCodeCommon(N, MatcherTable,sizeof(MatcherTable));
+}
+
+)";
+  Support.EmitPredicateFunctions(OS, !OmitComments);
+}
+
+void MatcherTableEmitter::emitHistogram() {
+  std::vector<unsigned> OpcodeFreq;
+  BuildHistogram(Root, OpcodeFreq);
+  OS << "  // Opcode Histogram:\n";
+  for (unsigned Kind = 0; Kind != OpcodeFreq.size(); ++Kind) {
+    OS << "  // #OPC_" << getKindName(Matcher::MatcherKind(Kind));
+    OS.PadToColumn(HistogramColumn) << " = " << OpcodeFreq[Kind] << '\n';
+  }
+  OS << '\n';
+}
+
+/// `CurrentIdx` is the index in the table of the first byte that is written.
+void MatcherTableEmitter::EmitMatcherChain(const Matcher* N, unsigned Indent, unsigned CurrentIdx) {
+  for (; N; N = N->getNext()) {
+    startEntry(Indent, CurrentIdx);
+    EmitMatcher(*N, Indent, CurrentIdx);
+    CurrentIdx += Layout.getStepSize(*N);
+  }
+}
+
+void MatcherTableEmitter::EmitMatcher(const Matcher& N, unsigned Indent, unsigned CurrentIdx) {
+  if (isa<ScopeMatcher>(N))
+    return emitScope(N, Indent, CurrentIdx);
+  if (isa<SwitchOpcodeMatcher, SwitchTypeMatcher>(N))
+    return emitSwitch(N, Indent, CurrentIdx);
+  if (const auto* Emit = dyn_cast<EmitNodeMatcherCommon>(&N))
+    return emitMachineNode(*Emit, Indent);
+  if (const auto* Complete = dyn_cast<CompleteMatchMatcher>(&N))
+    return emitCompletion(*Complete, Indent);
+
+  if (N.getKind() <= Matcher::MoveParent)
+    emitMoveOrRecord(N);
+  else if (isa<CheckPatternPredicateMatcher, CheckPredicateMatcher, CheckComplexPatMatcher>(N))
+    emitCodeCheck(N);
+  else if (N.isSimplePredicate())
+    emitCheck(N);
+  else
+    emitResultStep(N);
+  OS << '\n';
+}
+
+void MatcherTableEmitter::emitScope(const Matcher& Scope, unsigned Indent, unsigned CurrentIdx) {
+  const ArrayRef<MatcherChain> Branches = Scope.getBranches();
+  OS << "OPC_Scope, ";
+  ++CurrentIdx;
+  for (size_t I = 0; I != Branches.size(); ++I) {
+    if (I != 0) {
+      startEntry(Indent, CurrentIdx);
+      note("/*Scope*/ ");
+    }
+    const unsigned Size = Layout.getBranchSize(Branches[I]);
+    EmitVBRValue(Size);
+    CurrentIdx += vbrSize(Size);
+    note("/*->", CurrentIdx + Size, "*/");
+    if (I == 0)
+      noteAside(Branches.size(), " children in Scope");
+    OS << '\n';
+    EmitMatcherChain(Branches[I].get(), Indent + 1, CurrentIdx);
+    CurrentIdx += Size;
+  }
+  startEntry(Indent, CurrentIdx);
+  OS << "0, ";
+  note("/*End of Scope*/");
+  OS << '\n';
+}
+
+void MatcherTableEmitter::emitSwitch(const Matcher& Switch, unsigned Indent, unsigned CurrentIdx) {
+  const ArrayRef<MatcherChain> Branches = Switch.getBranches();
+  const StringRef Name = getKindName(Switch.getKind());
+  OS << "OPC_" << Name << ' ';
+  note("/*", Branches.size(), " cases */");
+  OS << ", ";
+  ++CurrentIdx;
+  for (size_t I = 0; I != Branches.size(); ++I) {
+    if (I != 0) {
+      startEntry(Indent, CurrentIdx);
+      note("/*", Name, "*/ ");
+    }
+    const unsigned Size = Layout.getBranchSize(Branches[I]);
+    EmitVBRValue(Size);
+    if (const auto* ByOpcode = dyn_cast<SwitchOpcodeMatcher>(&Switch))
+      OS << "TARGET_VAL(" << ByOpcode->Labels[I]->getEnumName() << "),";
+    else
+      OS << getEnumName(cast<SwitchTypeMatcher>(Switch).Labels[I]) << ',';
+    CurrentIdx += vbrSize(Size) + getLabelSize(Switch);
+    note("// ->", CurrentIdx + Size);
+    OS << '\n';
+    EmitMatcherChain(Branches[I].get(), Indent + 1, CurrentIdx);
+    CurrentIdx += Size;
+  }
+  startEntry(Indent, CurrentIdx);
+  OS << "0, ";
+  note("// End", Name);
+  OS << '\n';
+}
+
+void MatcherTableEmitter::emitMachineNode(const EmitNodeMatcherCommon& Emit, unsigned Indent) {
+  const MachineNode& Node = Emit.Node;
+  OS << "OPC_" << getKindName(Emit.getKind()) << ", TARGET_VAL(" << Node.getOpcodeName() << "), 0"
+     << (Node.HasChain ? "|OPFL_Chain" : "") << (Node.HasInGlue ? "|OPFL_GlueInput" : "")
+     << (Node.HasOutGlue ? "|OPFL_GlueOutput" : "") << (Node.HasMemRefs ? "|OPFL_MemRefs" : "");
+  if (Node.NumFixedArityOperands != -1)
+    OS << "|OPFL_Variadic" << Node.NumFixedArityOperands;
+  OS << ",\n";
+
+  OS.PadToColumn(2 * Indent + 4) << asByte(Node.VTs.size(), "count");
+  note("/*#VTs*/");
+  OS << ", ";
+  for (const MVT::SimpleValueType VT : Node.VTs)
+    OS << getEnumName(VT) << ", ";
+  emitSlots(Node.Operands, "/*#Ops*/");
+  if (const auto* Fresh = dyn_cast<EmitNodeMatcher>(&Emit); Fresh && !Node.VTs.empty()) {
+    noteAside("Results =");
+    noteSlots(Fresh->FirstResultSlot, Node.VTs.size());
+  }
+  OS << '\n';
+
+  if (const auto* Morph = dyn_cast<MorphNodeToMatcher>(&Emit); Morph && !OmitComments)
+    emitPatternComment(Morph->Pattern, Indent);
+}
+
+void MatcherTableEmitter::emitCompletion(const CompleteMatchMatcher& Complete, unsigned Indent) {
+  OS << "OPC_CompleteMatch, ";
+  emitSlots(Complete.Results);
+  OS << '\n';
+  if (OmitComments)
+    OS << '\n';
+  else
+    emitPatternComment(Complete.Pattern, Indent);
+}
+
+void MatcherTableEmitter::emitPatternComment(const PatternToMatch& Pattern, unsigned Indent) {
+  OS.PadToColumn(2 * Indent) << "// Src: " << *Pattern.getSrcPattern()
+                             << " - Complexity = " << Pattern.getPatternComplexity(CGP) << '\n';
+  OS.PadToColumn(2 * Indent) << "// Dst: " << *Pattern.getDstPattern() << '\n';
+}
+
+void MatcherTableEmitter::emitMoveOrRecord(const Matcher& N) {
+  if (const auto* Move = dyn_cast<MoveChildMatcher>(&N)) {
+    write("OPC_MoveChild, ", asByte(Move->ChildNo, "child"), ',');
+  } else if (const auto* Child = dyn_cast<RecordChildMatcher>(&N)) {
+    write("OPC_RecordChild", Child->ChildNo, ',');
+    noteAside('#', Child->ResultNo, " = ", Child->WhatFor);
+  } else {
+    write("OPC_", getKindName(N.getKind()), ',');
+    if (const auto* Current = dyn_cast<RecordMatcher>(&N))
+      noteAside('#', Current->ResultNo, " = ", Current->WhatFor);
+  }
+}
+
+/// The checks that the interpreter does by itself.
+void MatcherTableEmitter::emitCheck(const Matcher& N) {
+  switch (N.getKind()) {
+    case Matcher::CheckSame:
+      return write("OPC_CheckSame, ", asByte(cast<CheckSameMatcher>(N).MatchNumber, "slot"), ',');
+    case Matcher::CheckChildSame: {
+      const auto& Check = cast<CheckChildSameMatcher>(N);
+      return write("OPC_CheckChild", Check.ChildNo, "Same, ", asByte(Check.MatchNumber, "slot"),
+                   ',');
+    }
+    case Matcher::CheckOpcode:
+      return write("OPC_CheckOpcode, TARGET_VAL(", cast<CheckOpcodeMatcher>(N).Opcode.getEnumName(),
+                   "),");
+    case Matcher::CheckType:
+      return write("OPC_CheckType, ", getEnumName(getTestableType(cast<CheckTypeMatcher>(N))), ',');
+    case Matcher::CheckChildType: {
+      const auto& Check = cast<CheckChildTypeMatcher>(N);
+      return write("OPC_CheckChild", Check.ChildNo, "Type, ", getEnumName(Check.Type), ',');
+    }
+    case Matcher::CheckInteger:
+      write("OPC_CheckInteger, ");
+      return EmitVBRValue(cast<CheckIntegerMatcher>(N).Value);
+    case Matcher::CheckChildInteger:
+      write("OPC_CheckChild", cast<CheckChildIntegerMatcher>(N).ChildNo, "Integer, ");
+      return EmitVBRValue(cast<CheckChildIntegerMatcher>(N).Value);
+    case Matcher::CheckCondCode:
+      return write("OPC_CheckCondCode, ISD::", cast<CheckCondCodeMatcher>(N).Name, ',');
+    case Matcher::CheckValueType:
+      return write("OPC_CheckValueType, MVT::", cast<CheckValueTypeMatcher>(N).Name, ',');
+    case Matcher::CheckAndImm:
+      write("OPC_CheckAndImm, ");
+      return EmitVBRValue(cast<CheckAndImmMatcher>(N).Value);
+    case Matcher::CheckOrImm:
+      write("OPC_CheckOrImm, ");
+      return EmitVBRValue(cast<CheckOrImmMatcher>(N).Value);
+    case Matcher::CheckFoldableChainNode:
+      return write("OPC_CheckFoldableChainNode,");
+    default:
+      vorn_unreachable("Not a check of the interpreter's own");
+  }
+}
+
+/// The checks that call the target's code.
+void MatcherTableEmitter::emitCodeCheck(const Matcher& N) {
+  if (const auto* OfPattern = dyn_cast<CheckPatternPredicateMatcher>(&N)) {
+    const unsigned Number = Support.numberPatternPredicate(OfPattern->Predicate);
+    write("OPC_CheckPatternPredicate, ", asByte(Number, "pattern predicate"), ',');
+    noteAside(onOneLine(OfPattern->Predicate));
+  } else if (const auto* OfNode = dyn_cast<CheckPredicateMatcher>(&N)) {
+    const unsigned Number = Support.getNodePredicate(OfNode->Predicate);
+    write("OPC_CheckPredicate, ", asByte(Number, "node predicate"), ',');
+    noteAside(OfNode->Predicate.getFnName());
+  } else {
+    emitComplexPatternCheck(cast<CheckComplexPatMatcher>(N));
+  }
+}
+
+void MatcherTableEmitter::emitComplexPatternCheck(const CheckComplexPatMatcher& Check) {
+  const ComplexPattern& Pattern = Check.Pattern;
+  OS << "OPC_CheckComplexPat, /*CP*/"
+     << asByte(Support.numberComplexPattern(Pattern), "complex pattern") << ", /*#*/"
+     << asByte(Check.MatchNumber, "slot") << ',';
+  noteAside(Pattern.getSelectFunc(), ":$", Check.Name);
+  noteSlots(Check.FirstResult, Pattern.getNumOperands());
+  if (Pattern.hasProperty(SDNPHasChain))
+    note(" + chain result");
+}
+
+void MatcherTableEmitter::emitResultStep(const Matcher& N) {
+  switch (N.getKind()) {
+    case Matcher::EmitInteger:
+      write("OPC_EmitInteger, ", getEnumName(cast<EmitIntegerMatcher>(N).VT), ", ");
+      return EmitVBRValue(cast<EmitIntegerMatcher>(N).Value);
+    case Matcher::EmitStringInteger: {
+      const auto& Emit = cast<EmitStringIntegerMatcher>(N);
+      return write("OPC_EmitInteger, ", getEnumName(Emit.VT), ", ", Emit.Value, ',');
+    }
+    case Matcher::EmitRegister:
+      return emitRegister(cast<EmitRegisterMatcher>(N));
+    case Matcher::EmitConvertToTarget:
+      return write("OPC_EmitConvertToTarget, ",
+                   asByte(cast<EmitConvertToTargetMatcher>(N).Slot, "slot"), ',');
+    case Matcher::EmitMergeInputChains:
+      return emitChainMerge(cast<EmitMergeInputChainsMatcher>(N));
+    case Matcher::EmitCopyToReg: {
+      const auto& Copy = cast<EmitCopyToRegMatcher>(N);
+      write("OPC_EmitCopyToReg, ", asByte(Copy.SrcSlot, "slot"), ", ");
+      asByte(Copy.DestReg->EnumValue, "register");
+      return write(getQualifiedName(Copy.DestReg->TheDef), ',');
+    }
+    case Matcher::EmitNodeXForm: {
+      const auto& Emit = cast<EmitNodeXFormMatcher>(N);
+      OS << "OPC_EmitNodeXForm, "
+         << asByte(Support.numberNodeXForm(Emit.Transform), "node transform") << ", "
+         << asByte(Emit.Slot, "slot") << ',';
+      return noteAside(Emit.Transform->getName());
+    }
+    case Matcher::MarkGlueResults:
+      write("OPC_MarkGlueResults, ");
+      return emitSlots(cast<MarkGlueResultsMatcher>(N).GlueResultNodes);
+    default:
+      vorn_unreachable("Not a step of one line that builds the result");
+  }
+}
+
+void MatcherTableEmitter::emitRegister(const EmitRegisterMatcher& Emit) {
+  const std::string Type = getEnumName(Emit.VT);
+  if (hasWideRegister(Emit)) {
+    write("OPC_EmitRegister2, ", Type, ", TARGET_VAL(", getQualifiedName(Emit.Reg->TheDef), ')');
+  } else if (Emit.Reg) {
+    write("OPC_EmitRegister, ", Type, ", ", getQualifiedName(Emit.Reg->TheDef));
+  } else {
+    write("OPC_EmitRegister, ", Type, ", 0 ");
+    note("/*zero_reg*/");
+  }
+  OS << ',';
+}
+
+void MatcherTableEmitter::emitChainMerge(const EmitMergeInputChainsMatcher& Merge) {
+  if (hasImpliedSlot(Merge))
+    return write("OPC_EmitMergeInputChains1_", Merge.ChainNodes.front(), ',');
+  write("OPC_EmitMergeInputChains, ", asByte(Merge.ChainNodes.size(), "count"), ", ");
+  for (const unsigned Slot : Merge.ChainNodes)
+    write(asByte(Slot, "slot"), ", ");
+}
+
+void MatcherTableEmitter::startEntry(unsigned Indent, unsigned CurrentIdx) {
+  note("/*", CurrentIdx, "*/");
+  OS.PadToColumn(2 * Indent);
+}
+
+void MatcherTableEmitter::EmitVBRValue(uint64_t Val) {
+  uint64_t Rest = Val;
+  for (; Rest >= 128; Rest >>= 7)
+    OS << Rest % 128 << "|128,";
+  OS << Rest;
+  if (Rest != Val)
+    note("/*", Val, "*/");
+  OS << ", ";
+}
+
+/// Writes the number of the slots, then each in VBR form.
+void MatcherTableEmitter::emitSlots(ArrayRef<unsigned> Slots, StringRef CountComment) {
+  OS << asByte(Slots.size(), "count");
+  note(CountComment);
+  OS << ", ";
+  for (const unsigned Slot : Slots)
+    EmitVBRValue(Slot);
+}
+
+void MatcherTableEmitter::noteSlots(unsigned First, unsigned Count) {
+  for (unsigned I = 0; I != Count; ++I)
+    note(" #", First + I);
+}
+
+} // namespace
+
+void EmitMatcherTable(const Matcher* TheMatcher, const CodeGenDAGPatterns& CGP, raw_ostream& OS) {
+  MatcherTableEmitter(TheMatcher, CGP, OS).run();
+}
+
+} // namespace vorn

@@ -1,0 +1,114 @@
+// Turns one pattern into a chain of matcher steps: first those that recognise its source, then
+// those that build its result.
+
+#pragma once
+
+#include "ISel/DAGISelMatcher.h"
+#include "Patterns/CodeGenDAGPatterns.h"
+#include "vorn/ADT/SmallVector.h"
+#include "vorn/ADT/StringMap.h"
+#include "vorn/ADT/Twine.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace vorn {
+
+/// The chain of a variant of the pattern, or null if it has no such variant. A source whose root is
+/// a complex pattern has one variant for each of its root nodes; any other has just variant 0.
+MatcherChain ConvertPatternToMatcher(const PatternToMatch& Pattern, unsigned Variant,
+                                     const CodeGenDAGPatterns& CGP);
+
+/// Builds one chain. It counts slots just as the interpreter will fill them, so that later steps
+/// can name the values of earlier ones.
+class MatcherGen {
+public:
+  MatcherGen(const PatternToMatch& Pattern, const CodeGenDAGPatterns& CGP);
+
+  /// Call these three in this order.
+  void EmitMatcherCode(unsigned Variant);
+  void EmitResultCode();
+  MatcherChain takeChain() { return std::move(FirstMatcher); }
+
+private:
+  using SlotList = SmallVectorImpl<unsigned>;
+
+  template <typename Step, typename... Arguments>
+  void appendMatcher(Arguments&&... Args) {
+    *ChainEnd = std::make_unique<Step>(std::forward<Arguments>(Args)...);
+    ChainEnd = &(*ChainEnd)->Next;
+  }
+
+  /// Appends a step that creates one value, and adds its slot to `Slots`.
+  template <typename Step, typename... Arguments>
+  void appendValue(SlotList& Slots, Arguments&&... Args) {
+    appendMatcher<Step>(std::forward<Arguments>(Args)...);
+    Slots.push_back(NextRecordedOperandNo++);
+  }
+
+  [[noreturn]] void fail(const Twine& Message) const;
+  MVT::SimpleValueType getConcreteType(const TreePatternNode* N, unsigned ResNo) const;
+  unsigned getNumValues(const TreePatternNode* N) const;
+
+  // Matching the source.
+  void inferPossibleTypes();
+  SmallVector<unsigned, 2> findTypesToCheck(const TreePatternNode* N, TreePatternNode* NodeNoTypes);
+  void EmitMatchCode(const TreePatternNode* N, TreePatternNode* NodeNoTypes);
+  void EmitLeafMatchCode(const TreePatternNode* N);
+  [[noreturn]] void reportUnknownLeaf(const TreePatternNode* N) const;
+  void emitOperatorChecks(const TreePatternNode* N, TreePatternNode* NodeNoTypes);
+  void emitChildChecks(const TreePatternNode* Child, TreePatternNode* ChildNoTypes,
+                       unsigned OperandNo);
+  bool emitMaskCheck(const TreePatternNode* N);
+  void emitChainAndGlueSteps(const TreePatternNode* N, const SDNodeInfo& Info);
+  bool needsFoldingCheck(const TreePatternNode* N) const;
+  void recordComplexOperator(const TreePatternNode* N);
+  void emitComplexPatternCheck(const TreePatternNode* N, unsigned Slot);
+  unsigned recordNode(std::string WhatFor);
+  bool recordUniqueNode(const std::string& Name);
+
+  // Building the result.
+  void EmitResultOperand(const TreePatternNode* N, SlotList& ResultOps);
+  void emitNamedOperand(const TreePatternNode* N, SlotList& ResultOps);
+  unsigned getNamedArgumentSlot(StringRef Name) const;
+  void emitLeafOperand(const TreePatternNode* N, SlotList& ResultOps);
+  void emitEnumerator(std::string Name, unsigned Value, SlotList& ResultOps);
+  void EmitResultSDNodeXFormAsOperand(const TreePatternNode* N, SlotList& ResultOps);
+  void EmitResultInstructionAsOperand(const TreePatternNode* N, SlotList& OutputOps);
+  void emitInstructionOperands(const TreePatternNode* N, MachineNode& Node);
+  void completeRootNode(MachineNode& Node);
+  bool needsChain(const TreePatternNode* N, const CodeGenInstruction& II) const;
+  bool needsMemRefs(const TreePatternNode* N, const CodeGenInstruction& II) const;
+  SmallVector<const Record*, 2> getExtraResultRegisters() const;
+
+  const PatternToMatch& Pattern;
+  const CodeGenDAGPatterns& CGP;
+  const TreePatternNode* const Source;
+  const TreePatternNode* const Result;
+
+  /// A copy of the source with only those types that follow from the checks made so far. Where it
+  /// differs from the source, the selector must test the type.
+  TreePatternNodePool UntypedNodes;
+  TreePattern UntypedSource;
+
+  /// The slot of each recorded name, and the first slot of each name that a complex pattern fills.
+  StringMap<unsigned> NamedSlots;
+  StringMap<unsigned> ComplexOperandSlots;
+  unsigned NextRecordedOperandNo = 0;
+
+  /// The matched nodes that have a chain, and those below the root that produce glue.
+  SmallVector<unsigned, 2> InputChainSlots;
+  SmallVector<unsigned, 2> GlueOutputSlots;
+
+  /// Complex patterns are costly, so they run last, on nodes that were recorded for them.
+  SmallVector<std::pair<const TreePatternNode*, unsigned>, 2> PendingComplexPatterns;
+
+  /// The physical registers of the source, with the slots of the values that go into them.
+  SmallVector<std::pair<const Record*, unsigned>, 2> PhysRegInputSlots;
+
+  MatcherChain FirstMatcher;
+  MatcherChain* ChainEnd = &FirstMatcher;
+};
+
+} // namespace vorn

@@ -1,0 +1,124 @@
+// The size of each kind of table entry.
+
+#include "ISel/DAGISelMatcherLayout.h"
+
+#include "Target/CodeGenRegisters.h"
+#include "vorn/Support/ErrorHandling.h"
+
+#include <bit>
+
+namespace vorn {
+
+namespace {
+
+/// A count of one byte, then the slots in VBR form.
+unsigned getSlotListSize(ArrayRef<unsigned> Slots) {
+  unsigned Size = 1;
+  for (const unsigned Slot : Slots)
+    Size += vbrSize(Slot);
+  return Size;
+}
+
+/// The bytes that follow the opcode of a step without branches.
+unsigned getOperandsSize(const Matcher& M) {
+  using enum Matcher::MatcherKind;
+  switch (M.getKind()) {
+    case RecordNode:
+    case RecordChild:
+    case RecordMemRef:
+    case CaptureGlueInput:
+    case MoveParent:
+    case CheckFoldableChainNode:
+      return 0;
+    case MoveChild:
+    case CheckSame:
+    case CheckChildSame:
+    case CheckPatternPredicate:
+    case CheckPredicate:
+    case CheckType:
+    case CheckChildType:
+    case CheckCondCode:
+    case CheckValueType:
+    case EmitConvertToTarget:
+      return 1;
+    case CheckOpcode:
+    case CheckComplexPat:
+    case EmitStringInteger:
+    case EmitCopyToReg:
+    case EmitNodeXForm:
+      return 2;
+    case CheckInteger:
+      return vbrSize(cast<CheckIntegerMatcher>(M).Value);
+    case CheckChildInteger:
+      return vbrSize(cast<CheckChildIntegerMatcher>(M).Value);
+    case CheckAndImm:
+      return vbrSize(cast<CheckAndImmMatcher>(M).Value);
+    case CheckOrImm:
+      return vbrSize(cast<CheckOrImmMatcher>(M).Value);
+    case EmitInteger:
+      return 1 + vbrSize(cast<EmitIntegerMatcher>(M).Value);
+    case EmitRegister:
+      return hasWideRegister(cast<EmitRegisterMatcher>(M)) ? 3 : 2;
+    case EmitMergeInputChains: {
+      const auto& Merge = cast<EmitMergeInputChainsMatcher>(M);
+      return hasImpliedSlot(Merge) ? 0 : 1 + Merge.ChainNodes.size();
+    }
+    case EmitNode:
+    case MorphNodeTo: {
+      // Two bytes of opcode, the flags, and the count of the types.
+      const MachineNode& Node = cast<EmitNodeMatcherCommon>(M).Node;
+      return 4 + Node.VTs.size() + getSlotListSize(Node.Operands);
+    }
+    case MarkGlueResults:
+      return getSlotListSize(cast<MarkGlueResultsMatcher>(M).GlueResultNodes);
+    case CompleteMatch:
+      return getSlotListSize(cast<CompleteMatchMatcher>(M).Results);
+    case Scope:
+    case SwitchOpcode:
+    case SwitchType:
+      break;
+  }
+  vorn_unreachable("The step has branches");
+}
+
+} // namespace
+
+unsigned vbrSize(uint64_t Val) { return (std::bit_width(Val | 1) + 6) / 7; }
+
+unsigned getLabelSize(const Matcher& Branching) {
+  if (isa<SwitchOpcodeMatcher>(Branching))
+    return 2;
+  return isa<SwitchTypeMatcher>(Branching) ? 1 : 0;
+}
+
+bool hasWideRegister(const EmitRegisterMatcher& Emit) {
+  return Emit.Reg && Emit.Reg->EnumValue > UINT8_MAX;
+}
+
+bool hasImpliedSlot(const EmitMergeInputChainsMatcher& Merge) {
+  return Merge.ChainNodes.size() == 1 && Merge.ChainNodes.front() <= 2;
+}
+
+unsigned MatcherLayout::getStepSize(const Matcher& M) const {
+  if (M.getBranches().empty())
+    return 1 + getOperandsSize(M);
+
+  unsigned Size = 2; // The opcode, and the size 0 that ends the branches.
+  for (const MatcherChain& Branch : M.getBranches()) {
+    const unsigned BranchSize = getBranchSize(Branch);
+    Size += vbrSize(BranchSize) + getLabelSize(M) + BranchSize;
+  }
+  return Size;
+}
+
+unsigned MatcherLayout::measureChain(const Matcher* Chain) {
+  unsigned Size = 0;
+  for (const Matcher* M = Chain; M; M = M->getNext()) {
+    for (const MatcherChain& Branch : M->getBranches())
+      BranchSizes.insert({Branch.get(), measureChain(Branch.get())});
+    Size += getStepSize(*M);
+  }
+  return Size;
+}
+
+} // namespace vorn

@@ -1,0 +1,123 @@
+// One switch each over the pattern predicates, node predicates, complex patterns and transforms.
+
+#include "ISel/DAGISelSupportFunctions.h"
+
+#include "Patterns/CodeGenDAGPatterns.h"
+#include "vorn/Rundel/Record.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr StringRef EndOfFunction = "  }\n}\n\n";
+
+/// The position of `Item` in `List`, to which it is appended if it is new.
+template <typename T>
+unsigned number(T Item, DenseMap<T, unsigned>& Numbers, std::vector<T>& List) {
+  const auto [Entry, IsNew] = Numbers.insert({Item, List.size()});
+  if (IsNew)
+    List.push_back(Item);
+  return Entry->second;
+}
+
+} // namespace
+
+unsigned SupportFunctions::getNodePredicate(TreePredicateFn Pred) {
+  const auto [Entry, IsNew] = NodePredicateNumbers.insert({Pred.getFragmentPattern(), 0});
+  if (IsNew) {
+    Entry->second = NodePredicateCodes.getIndex(Pred.getCodeToRunOnSDNode());
+    FragmentsByCode.resize(NodePredicateCodes.getTexts().size());
+    FragmentsByCode[Entry->second].push_back(Pred);
+  }
+  return Entry->second;
+}
+
+unsigned SupportFunctions::numberComplexPattern(const ComplexPattern& P) {
+  return number(&P, ComplexPatternNumbers, ComplexPatternList);
+}
+
+unsigned SupportFunctions::numberNodeXForm(const Record* XForm) {
+  return number(XForm, NodeXFormNumbers, NodeXFormList);
+}
+
+void SupportFunctions::EmitPredicateFunctions(raw_ostream& OS, bool WithComments) const {
+  if (!PatternPredicateTexts.getTexts().empty())
+    emitPatternPredicates(OS);
+  if (!FragmentsByCode.empty())
+    emitNodePredicates(OS);
+  if (!ComplexPatternList.empty())
+    emitComplexPatterns(OS);
+  if (!NodeXFormList.empty())
+    emitNodeXForms(OS, WithComments);
+}
+
+void SupportFunctions::emitPatternPredicates(raw_ostream& OS) const {
+  OS << R"(bool CheckPatternPredicate(unsigned PredNo) const override {
+  switch (PredNo) {
+  default: vorn_unreachable("Invalid predicate in table?");
+)";
+  for (unsigned Number = 0; const StringRef Text : PatternPredicateTexts.getTexts())
+    OS << "  case " << Number++ << ": return " << Text << ";\n";
+  OS << EndOfFunction;
+}
+
+void SupportFunctions::emitNodePredicates(raw_ostream& OS) const {
+  OS << R"(bool CheckNodePredicate(SDNode *Node,
+                        unsigned PredNo) const override {
+  switch (PredNo) {
+  default: vorn_unreachable("Invalid predicate in table?");
+)";
+  for (unsigned Number = 0; Number != FragmentsByCode.size(); ++Number) {
+    OS << "  case " << Number << ": { \n";
+    for (const TreePredicateFn& Fragment : FragmentsByCode[Number])
+      OS << "    // " << Fragment.getFnName() << '\n';
+    OS << NodePredicateCodes.getTexts()[Number] << "\n  }\n";
+  }
+  OS << EndOfFunction;
+}
+
+void SupportFunctions::emitComplexPatterns(raw_ostream& OS) const {
+  OS << R"(bool CheckComplexPattern(SDNode *Root, SDNode *Parent,
+                         SDValue N, unsigned PatternNo,
+         SmallVectorImpl<std::pair<SDValue, SDNode*> > &Result) override {
+  unsigned NextRes = Result.size();
+  switch (PatternNo) {
+  default: vorn_unreachable("Invalid pattern # in table?");
+)";
+  for (unsigned Number = 0; const ComplexPattern* P : ComplexPatternList) {
+    const unsigned NumResults = P->getNumOperands() + P->hasProperty(SDNPHasChain);
+    OS << "  case " << Number++ << ":\n"
+       << "    Result.resize(NextRes+" << NumResults << ");\n"
+       << "    return " << P->getSelectFunc() << '('
+       << (P->hasProperty(SDNPWantRoot) ? "Root, " : "")
+       << (P->hasProperty(SDNPWantParent) ? "Parent, " : "") << 'N';
+    for (unsigned I = 0; I != NumResults; ++I)
+      OS << ", Result[NextRes+" << I << "].first";
+    OS << ");\n";
+  }
+  OS << EndOfFunction;
+}
+
+void SupportFunctions::emitNodeXForms(raw_ostream& OS, bool WithComments) const {
+  OS << R"(SDValue RunSDNodeXForm(SDValue V, unsigned XFormNo) override {
+  switch (XFormNo) {
+  default: vorn_unreachable("Invalid xform # in table?");
+)";
+  for (unsigned Number = 0; const Record* Def : NodeXFormList) {
+    OS << "  case " << Number++ << ": {  ";
+    if (WithComments)
+      OS << "// " << Def->getName();
+    OS << '\n';
+
+    const NodeXForm& XForm = CGP.getSDNodeTransform(Def);
+    const std::string& Class = CGP.getSDNodeInfo(XForm.Opcode).getSDClassName();
+    if (Class == "SDNode")
+      OS << "    SDNode *N = V.getNode();\n";
+    else
+      OS << "    " << Class << " *N = cast<" << Class << ">(V.getNode());\n";
+    OS << XForm.Code << "\n  }\n";
+  }
+  OS << EndOfFunction;
+}
+
+} // namespace vorn
