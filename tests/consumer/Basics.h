@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #define VORN_READONLY
 
@@ -20,6 +21,9 @@ using StringRef = std::string_view;
 
 template <typename T>
 using ArrayRef = std::span<const T>;
+
+template <typename T>
+using SmallVectorImpl = std::vector<T>;
 
 template <typename T>
 ArrayRef<T> makeArrayRef(const T* Data, size_t Size) {

@@ -12,9 +12,6 @@ namespace vorn {
 
 struct MCFixup {};
 
-template <typename T>
-using SmallVectorImpl = std::vector<T>;
-
 [[noreturn]] inline void report_fatal_error(const std::string& Message) {
   throw std::runtime_error(Message);
 }
