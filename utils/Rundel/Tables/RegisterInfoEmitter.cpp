@@ -31,8 +31,8 @@ void checkCounts(const CodeGenRegBank& Bank) {
       PrintFatalError(Message);
 }
 
-/// Reads the records again, because the model keeps only 32 bits of each value. Synthesized classes
-/// have their values from these.
+/// Reads the spill slots from the records, since cutting them to the model's 32 bits could make a
+/// huge one pass as small. Synthesized classes have their values from the others.
 void checkClassRanges(const CodeGenRegBank& Bank) {
   const auto FitsAsBytes = [](int64_t Bits) { return Bits >= 0 && Bits / 8 <= UINT16_MAX; };
   for (const CodeGenRegisterClass& RC : Bank.getRegClasses()) {
@@ -43,7 +43,7 @@ void checkClassRanges(const CodeGenRegBank& Bank) {
       reportOutOfRange("Spill size", Def);
     if (!FitsAsBytes(Def->getValueAsInt("Alignment")))
       reportOutOfRange("Spill alignment", Def);
-    if (!std::in_range<int8_t>(Def->getValueAsInt("CopyCost")))
+    if (!std::in_range<int8_t>(RC.CopyCost))
       reportOutOfRange("CopyCost", Def);
   }
 }

@@ -124,6 +124,19 @@ unsigned getEncoding(const CodeGenRegister& Reg) {
 
 void printMask(raw_ostream& OS, unsigned Mask) { OS << format("0x%08X", Mask); }
 
+/// A set of numbers, written as bytes up to that of the highest number.
+class BitVectorEmitter {
+public:
+  void add(unsigned Number) {
+    Bits.resize(std::max(Bits.size(), Number + 1));
+    Bits.set(Number);
+  }
+  void print(raw_ostream& OS) const { writeMaskWords(OS, Bits, 8); }
+
+private:
+  BitVector Bits;
+};
+
 /// Writes the tables of the section, each of which is named after the target.
 class MCTableWriter {
 public:
@@ -203,13 +216,12 @@ void MCTableWriter::emitRegClassMembers() {
       OS << getQualifiedName(Def) << ", ";
     OS << "\n  };\n\n";
 
-    // The bit set ends with the byte of the highest member.
-    BitVector Bits(RC.Members.empty() ? 0 : RC.Members.back()->EnumValue + 1);
+    BitVectorEmitter Bits;
     for (const CodeGenRegister* Reg : RC.Members)
-      Bits.set(Reg->EnumValue);
+      Bits.add(Reg->EnumValue);
     OS << "  // " << RC.Name << " Bit set.\n"
        << "  const uint8_t " << RC.Name << "Bits[] = {\n    ";
-    writeMaskWords(OS, Bits, 8);
+    Bits.print(OS);
     OS << "\n  };\n\n";
   }
   OS << "}\n\n";

@@ -174,6 +174,23 @@ private:
   DenseMap<const CodeGenRegister*, CodeGenSubRegIndex*> SubReg2Idx;
 };
 
+/// Walks the units of each register of a list in turn. A shared unit comes once for each owner.
+class RegUnitIterator {
+public:
+  explicit RegUnitIterator(ArrayRef<const CodeGenRegister*> Regs) : Rest(Regs) { enterRegister(); }
+
+  bool isValid() const { return !Rest.empty(); }
+  const CodeGenRegister* getReg() const { return Rest.front(); }
+  unsigned operator*() const { return *Unit; }
+  RegUnitIterator& operator++();
+
+private:
+  void enterRegister();
+
+  ArrayRef<const CodeGenRegister*> Rest; ///< From the current register on.
+  CodeGenRegister::RegUnitList::iterator Unit;
+};
+
 /// Ends the run with an error at `Def`, which stands where a register is needed.
 [[noreturn]] void reportNotARegister(const Record* Def);
 

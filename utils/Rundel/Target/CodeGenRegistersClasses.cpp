@@ -111,9 +111,8 @@ void CodeGenRegisterClass::getSuperRegClasses(const CodeGenSubRegIndex* SubIdx,
 
 BitVector CodeGenRegisterClass::buildRegUnitSet(const CodeGenRegBank& Bank) const {
   BitVector Units(Bank.getRegUnits().size());
-  for (const CodeGenRegister* Reg : Members)
-    for (unsigned Unit : Reg->RegUnits)
-      Units.set(Unit);
+  for (RegUnitIterator Unit(Members); Unit.isValid(); ++Unit)
+    Units.set(*Unit);
   return Units;
 }
 

@@ -3,6 +3,7 @@
 
 #include "Target/CodeGenRegisters.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/NestingGuard.h"
 
 #include <algorithm>
 #include <bit>
@@ -62,6 +63,7 @@ unsigned CodeGenSubRegIndex::computeLaneMask() {
   if (std::exchange(ComputingLaneMask, true))
     PrintFatalError(Loc, "SubRegIndex '" + Name + "' is part of a cycle of composites");
 
+  const NestingGuard Guard(Loc);
   unsigned Lanes = 0;
   for (auto [Inner, Composite] : Composed)
     Lanes |= Composite->computeLaneMask();

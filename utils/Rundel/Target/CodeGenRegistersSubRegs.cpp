@@ -3,6 +3,7 @@
 #include "Target/CodeGenRegisters.h"
 #include "vorn/ADT/SmallPtrSet.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/NestingGuard.h"
 
 #include <utility>
 
@@ -39,6 +40,7 @@ const CodeGenRegister::SubRegMap& CodeGenRegister::computeSubRegs(CodeGenRegBank
   if (std::exchange(SubRegsComplete, true))
     return SubRegs;
 
+  const NestingGuard Guard(TheDef->getLoc());
   addExplicitSubRegs();
   inheritSubRegs(Bank);
   indexSubRegs();
@@ -164,6 +166,7 @@ void CodeGenRegister::computeSuperRegs(CodeGenRegBank& Bank) {
     return;
 
   // Finishing the sub-registers first leaves every super-register list in topological order.
+  const NestingGuard Guard(TheDef->getLoc());
   for (auto [Idx, Sub] : SubRegs)
     Sub->computeSuperRegs(Bank);
 
@@ -196,6 +199,21 @@ unsigned CodeGenRegister::getWeight(const CodeGenRegBank& Bank) const {
   for (unsigned Unit : RegUnits)
     Weight += Bank.getRegUnits()[Unit].Weight;
   return Weight;
+}
+
+RegUnitIterator& RegUnitIterator::operator++() {
+  if (++Unit == getReg()->RegUnits.end()) {
+    Rest = Rest.slice(1);
+    enterRegister();
+  }
+  return *this;
+}
+
+void RegUnitIterator::enterRegister() {
+  while (isValid() && getReg()->RegUnits.empty())
+    Rest = Rest.slice(1);
+  if (isValid())
+    Unit = getReg()->RegUnits.begin();
 }
 
 } // namespace vorn

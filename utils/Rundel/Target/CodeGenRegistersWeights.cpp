@@ -119,8 +119,8 @@ void WeightBalancer::computeUberSets(const std::list<CodeGenRegisterClass>& Clas
 
 void WeightBalancer::balance() {
   const size_t NumNativeUnits = Units.size();
-  for (const CodeGenRegister* Reg : Stale)
-    Unweighed.insert(Unweighed.end(), Reg->RegUnits.begin(), Reg->RegUnits.end());
+  for (RegUnitIterator Unit(Stale); Unit.isValid(); ++Unit)
+    Unweighed.push_back(*Unit);
   computeUberWeights();
 
   bool Changed = true;
