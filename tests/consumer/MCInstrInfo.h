@@ -3,9 +3,11 @@
 
 #include "Basics.h"
 #include "MCRegisterInfo.h"
+#include "MCSubtargetInfo.h"
 #include "vorn/MC/MCInst.h"
 
 #include <optional>
+#include <string>
 
 namespace vorn {
 
@@ -46,6 +48,12 @@ struct MCInstrDesc {
   ArrayRef<MCOperandInfo> operands() const { return {Operands, NumOperands}; }
   ArrayRef<MCPhysReg> implicitUses() const { return registers(ImplicitUses); }
   ArrayRef<MCPhysReg> implicitDefs() const { return registers(ImplicitDefs); }
+
+  bool getDeprecatedInfo(const MCInst& Inst, const MCSubtargetInfo& STI, std::string& Info) const {
+    Info = "deprecated";
+    return IsDeprecated ? IsDeprecated(Inst)
+                        : DeprecatingFeature != -1 && STI.getFeatureBits()[DeprecatingFeature];
+  }
 
   uint16_t Opcode;
   uint16_t NumOperands;
