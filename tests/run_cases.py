@@ -98,6 +98,7 @@ def main():
     rundel = pathlib.Path(sys.argv[1]).resolve()
     passed = failed = 0
     for path in map(pathlib.Path, sys.argv[2:]):
+        os.environ["TABLE_DIR"] = str(path.resolve().parent)
         for case in read_table(path):
             if faults := list(run(case, rundel)):
                 print(f"{path}:{case.line}: FAILED: {case.title}", *faults, sep="\n")
