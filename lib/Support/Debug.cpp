@@ -54,6 +54,8 @@ void debug_user_sig_handler(void* Stream) {
   static_cast<circular_raw_ostream*>(Stream)->flushBufferWithBanner();
 }
 
+size_t getRingSize() { return EnableDebugBuffering && DebugFlag ? *DebugBufferSize : 0; }
+
 /// The debug stream, set up so that a crash does not lose what it holds back.
 struct dbgstream {
   dbgstream() {
@@ -61,8 +63,7 @@ struct dbgstream {
       sys::AddSignalHandler(debug_user_sig_handler, &Stream);
   }
 
-  circular_raw_ostream Stream{errs(), "*** Debug Log Output ***\n",
-                              EnableDebugBuffering&& DebugFlag ? *DebugBufferSize : 0};
+  circular_raw_ostream Stream{errs(), "*** Debug Log Output ***\n", getRingSize()};
 };
 
 } // namespace

@@ -43,30 +43,55 @@ private:
   std::unique_ptr<char[]> Text;
 };
 
-/// A whole file, mapped into memory.
+/// The bytes of a file that a buffer is to hold.
+struct FilePart {
+  int FD;
+  uint64_t Offset;
+  size_t Size;
+};
+
+/// A part of a file, mapped into memory.
 class MemoryBufferMMapFile final : public MemoryBuffer {
 public:
-  MemoryBufferMMapFile(int FD, size_t Size, const Twine& Name, bool RequiresNullTerminator,
+  MemoryBufferMMapFile(const FilePart& Part, const Twine& Name, bool RequiresNullTerminator,
                        std::error_code& Error)
-      : MemoryBuffer(Name), Region(FD, sys::fs::mapped_file_region::ReadOnly, Size, 0, Error) {
-    if (!Error)
-      init(Region.const_data(), Region.const_data() + Size, RequiresNullTerminator);
+      : MemoryBuffer(Name),
+        Lead(Part.Offset % sys::fs::mapped_file_region::alignment()),
+        Region(Part.FD, sys::fs::mapped_file_region::ReadOnly, Lead + Part.Size, Part.Offset - Lead,
+               Error) {
+    if (Error)
+      return;
+    const char* const Start = Region.const_data() + Lead;
+    init(Start, Start + Part.Size, RequiresNullTerminator);
   }
 
   BufferKind getBufferKind() const override { return MappedFile; }
 
 private:
+  const size_t Lead; ///< The bytes mapped before the text, since a mapping starts at a page.
   sys::fs::mapped_file_region Region;
 };
 
-bool shouldUseMmap(size_t Size, bool RequiresNullTerminator, bool IsVolatileSize) {
+bool shouldUseMmap(const FilePart& Part, int64_t FileSize, bool RequiresNullTerminator,
+                   bool IsVolatileSize) {
   // Mapping many small files would fragment the address space.
   constexpr size_t SmallestMappedSize = 16 * 1024;
   const size_t PageSize = sys::Process::getPageSize();
-  if (IsVolatileSize || Size < std::max(SmallestMappedSize, PageSize))
+  if (IsVolatileSize || Part.Size < std::max(SmallestMappedSize, PageSize))
     return false;
-  // The NUL is the first of the zeros that fill up the last page.
-  return !RequiresNullTerminator || Size % PageSize != 0;
+  if (!RequiresNullTerminator)
+    return true;
+
+  if (FileSize == MemoryBuffer::UnknownSize) {
+    sys::fs::file_status Status;
+    if (sys::fs::status(Part.FD, Status))
+      return false;
+    FileSize = Status.Size;
+  }
+  // The NUL is the first of the zeros that fill up the file's last page.
+  const int64_t End = Part.Offset + Part.Size;
+  assert(End <= FileSize && "the part reaches past the end of the file");
+  return End == FileSize && FileSize % PageSize != 0;
 }
 
 BufferOrError getMemoryBufferForStream(int FD, const Twine& Name) {
@@ -83,45 +108,25 @@ BufferOrError getMemoryBufferForStream(int FD, const Twine& Name) {
   return std::errc::not_enough_memory;
 }
 
-/// Reads `Size` bytes; if the file has become shorter, zeros stand for the missing ones.
-BufferOrError readOntoHeap(int FD, size_t Size, const Twine& Name) {
-  auto Buffer = MemoryBufferMem::create(Size, Name);
+/// If the file has become shorter, zeros stand for the missing bytes.
+BufferOrError readOntoHeap(const FilePart& Part, const Twine& Name) {
+  auto Buffer = MemoryBufferMem::create(Part.Size, Name);
   if (!Buffer)
     return std::errc::not_enough_memory;
 
   size_t Done = 0;
-  while (Done != Size) {
-    const ssize_t Count = sys::retryIfInterrupted(
-        [&] { return ::pread(FD, Buffer->data() + Done, Size - Done, Done); });
+  while (Done != Part.Size) {
+    const ssize_t Count = sys::retryIfInterrupted([&] {
+      return ::pread(Part.FD, Buffer->data() + Done, Part.Size - Done, Part.Offset + Done);
+    });
     if (Count < 0)
       return sys::lastError();
     if (Count == 0)
       break;
     Done += Count;
   }
-  std::fill_n(Buffer->data() + Done, Size - Done, '\0');
+  std::fill_n(Buffer->data() + Done, Part.Size - Done, '\0');
   return Buffer;
-}
-
-BufferOrError getOpenFileImpl(int FD, const Twine& Name, int64_t FileSize,
-                              bool RequiresNullTerminator, bool IsVolatileSize) {
-  if (FileSize == MemoryBuffer::UnknownSize) {
-    sys::fs::file_status Status;
-    if (const std::error_code Error = sys::fs::status(FD, Status))
-      return Error;
-    if (Status.Type != sys::fs::FileType::Regular && Status.Type != sys::fs::FileType::BlockDevice)
-      return getMemoryBufferForStream(FD, Name);
-    FileSize = Status.Size;
-  }
-
-  if (shouldUseMmap(FileSize, RequiresNullTerminator, IsVolatileSize)) {
-    std::error_code Error;
-    auto Mapped =
-        std::make_unique<MemoryBufferMMapFile>(FD, FileSize, Name, RequiresNullTerminator, Error);
-    if (!Error)
-      return Mapped;
-  }
-  return readOntoHeap(FD, FileSize, Name);
 }
 
 } // namespace
@@ -133,13 +138,36 @@ void MemoryBuffer::init(const char* Start, const char* End,
   TextEnd = End;
 }
 
+BufferOrError MemoryBuffer::getOpenFileImpl(int FD, const Twine& Name, int64_t FileSize,
+                                            int64_t MapSize, uint64_t Offset,
+                                            bool RequiresNullTerminator, bool IsVolatileSize) {
+  if (MapSize == UnknownSize && FileSize == UnknownSize) {
+    sys::fs::file_status Status;
+    if (const std::error_code Error = sys::fs::status(FD, Status))
+      return Error;
+    if (Status.Type != sys::fs::FileType::Regular && Status.Type != sys::fs::FileType::BlockDevice)
+      return getMemoryBufferForStream(FD, Name);
+    FileSize = Status.Size;
+  }
+
+  const FilePart Part = {FD, Offset,
+                         static_cast<size_t>(MapSize == UnknownSize ? FileSize : MapSize)};
+  if (shouldUseMmap(Part, FileSize, RequiresNullTerminator, IsVolatileSize)) {
+    std::error_code Error;
+    auto Mapped = std::make_unique<MemoryBufferMMapFile>(Part, Name, RequiresNullTerminator, Error);
+    if (!Error)
+      return Mapped;
+  }
+  return readOntoHeap(Part, Name);
+}
+
 BufferOrError MemoryBuffer::getFile(const Twine& Name, int64_t FileSize,
                                     bool RequiresNullTerminator, bool IsVolatileSize) {
   int FD = -1;
   if (const std::error_code Error = sys::fs::openFileForRead(Name, FD))
     return Error;
-  BufferOrError Result =
-      getOpenFileImpl(FD, Name, FileSize, RequiresNullTerminator, IsVolatileSize);
+  BufferOrError Result = getOpenFileImpl(FD, Name, FileSize, /*MapSize=*/FileSize, /*Offset=*/0,
+                                         RequiresNullTerminator, IsVolatileSize);
   ::close(FD);
   return Result;
 }

@@ -44,8 +44,6 @@ size_t lastComponentPosition(StringRef Path) {
 }
 
 void appendComponent(SmallVectorImpl<char>& Path, StringRef Component) {
-  if (Component.empty())
-    return;
   if (!Path.empty() && Path.back() == Separator)
     Component = Component.substr(Component.find_first_not_of(Separator));
   else if (!Path.empty() && !Component.starts_with(Separator))
@@ -121,7 +119,12 @@ bool has_root_directory(const Twine& Path) {
 void append(SmallVectorImpl<char>& Path, const Twine& A, const Twine& B, const Twine& C,
             const Twine& D) {
   // Rendered first, since a component may refer to the path itself.
-  for (const std::string& Component : {A.str(), B.str(), C.str(), D.str()})
+  SmallVector<std::string, 4> Components;
+  for (const Twine* Component : {&A, &B, &C, &D}) {
+    if (!Component->isTriviallyEmpty())
+      Components.push_back(Component->str());
+  }
+  for (const std::string& Component : Components)
     appendComponent(Path, Component);
 }
 

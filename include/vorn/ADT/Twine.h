@@ -21,7 +21,7 @@ class Twine {
 public:
   Twine() = default;
   Twine(std::nullptr_t) = delete;
-  Twine(const char* Text) : Left(Child::text(Text, TerminatedText)) {}
+  Twine(const char* Text) : Left(Child::text(Text, *Text ? TerminatedText : Empty)) {}
   Twine(const std::string& Text) : Left(Child::text(Text, TerminatedText)) {}
   Twine(StringRef Text) : Left(Child::text(Text, PlainText)) {}
   Twine(std::string_view Text) : Twine(StringRef(Text)) {}
@@ -53,6 +53,9 @@ public:
       return *this;
     return Twine(asChild(), Suffix.asChild());
   }
+
+  /// Whether the twine has no piece at all. An empty string object or view is still a piece.
+  bool isTriviallyEmpty() const { return Left.Kind == Null || Left.Kind == Empty; }
 
   /// Whether the whole twine is one text that can be viewed without copying.
   bool isSingleStringRef() const {
@@ -93,9 +96,7 @@ private:
     /// The number, the character, or the length of a text.
     uint64_t Value = 0;
 
-    static Child text(StringRef Text, NodeKind Kind) {
-      return {Text.empty() ? Empty : Kind, Text.data(), Text.size()};
-    }
+    static Child text(StringRef Text, NodeKind Kind) { return {Kind, Text.data(), Text.size()}; }
     StringRef asText() const { return StringRef(static_cast<const char*>(Pointer), Value); }
   };
 

@@ -6,6 +6,12 @@ namespace vorn {
 
 class Twine;
 
+using FatalErrorHandler = void (*)(const Twine& Reason, void* UserData);
+
+/// Makes `report_fatal_error` hand the reason to `Handler` instead of writing it; null undoes that.
+/// The run ends all the same.
+void setFatalErrorHandler(FatalErrorHandler Handler, void* UserData = nullptr);
+
 /// Writes "VORN ERROR: " and the reason to standard error, deletes the unfinished output files and
 /// exits with status 1. No crash report is printed, whatever `WantCrashReport` says.
 [[noreturn]] void report_fatal_error(const char* Reason, bool WantCrashReport = false);

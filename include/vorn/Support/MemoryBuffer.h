@@ -33,6 +33,14 @@ public:
                                                                int64_t FileSize = UnknownSize,
                                                                bool RequiresNullTerminator = true);
 
+  /// Reads the `MapSize` bytes from `Offset` on of a file that is open, and leaves it open. An
+  /// unknown `MapSize` stands for the size of the file.
+  static ErrorOr<std::unique_ptr<MemoryBuffer>> getOpenFileImpl(int FD, const Twine& Name,
+                                                                int64_t FileSize, int64_t MapSize,
+                                                                uint64_t Offset,
+                                                                bool RequiresNullTerminator,
+                                                                bool IsVolatileSize);
+
   /// A buffer of `Size` uninitialised bytes; null when there is no memory for it.
   static std::unique_ptr<MemoryBuffer> getNewUninitMemBuffer(size_t Size, const Twine& Name);
 

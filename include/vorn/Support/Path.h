@@ -60,7 +60,8 @@ bool has_root_name(const Twine& Path);
 bool has_root_directory(const Twine& Path);
 inline bool is_absolute(const Twine& Path) { return has_root_directory(Path); }
 
-/// Appends up to four components, with a separator where neither side brings one.
+/// Appends up to four components, with a separator where neither side brings one. An empty
+/// string object or view counts as a component, and so leaves a separator at the end.
 void append(SmallVectorImpl<char>& Path, const Twine& A, const Twine& B = Twine(),
             const Twine& C = Twine(), const Twine& D = Twine());
 

@@ -51,7 +51,7 @@ TEST(Path, Components) {
 
 TEST(Path, Append) {
   const StringRef Cases[][3] = {{"a", "b", "a/b"}, {"a", "/b", "a/b"},       {"a/", "//b", "a/b"},
-                                {"", "b", "b"},    {"a", "//net", "a//net"}, {"a", "", "a"}};
+                                {"", "b", "b"},    {"a", "//net", "a//net"}, {"a", "", "a/"}};
   for (const auto& [Start, Component, Expected] : Cases) {
     SmallString<16> Path(Start);
     path::append(Path, Component);
@@ -132,6 +132,35 @@ TEST_F(Files, AFileThatShrankIsPaddedWithZeros) {
   writeFile("file", "ab");
   const auto Buffer = MemoryBuffer::getFile("file", /*FileSize=*/4);
   EXPECT_EQ((*Buffer)->getContents(), StringRef("ab\0\0", 4));
+}
+
+TEST_F(Files, APartIsMappedOnlyWhereTheFileSuppliesItsNul) {
+  const size_t Pages = 4 * Process::getPageSize();
+  std::string Text;
+  while (Text.size() < 3 * Pages + 1)
+    Text += std::to_string(Text.size());
+  writeFile("file", Text);
+  int FD = -1;
+  ASSERT_FALSE(fs::openFileForRead("file", FD));
+
+  const size_t Offset = Pages + 3;
+  const struct {
+    size_t Size;
+    bool RequiresNul;
+    MemoryBuffer::BufferKind Kind;
+  } Cases[] = {
+      {Text.size() - Offset, true, MemoryBuffer::MappedFile},
+      {Pages + 1, true, MemoryBuffer::HeapBuffer},
+      {Pages + 1, false, MemoryBuffer::MappedFile},
+  };
+  for (const auto& [Size, RequiresNul, Kind] : Cases) {
+    const auto Part = MemoryBuffer::getOpenFileImpl(FD, "part", MemoryBuffer::UnknownSize, Size,
+                                                    Offset, RequiresNul, /*IsVolatileSize=*/false);
+    ASSERT_TRUE(Part);
+    EXPECT_EQ((*Part)->getContents(), Text.substr(Offset, Size));
+    EXPECT_EQ((*Part)->getBufferKind(), Kind) << Size;
+  }
+  close(FD);
 }
 
 TEST_F(Files, ReadErrorsAreReturned) {

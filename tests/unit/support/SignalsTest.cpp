@@ -189,6 +189,16 @@ TEST_F(Signals, EachRegistrationIsTakenBackSeparately) {
   EXPECT_FALSE(exists("twice"));
 }
 
+TEST_F(Signals, AFatalErrorHandlerReplacesOnlyTheMessage) {
+  const Outcome Run = inChild([] {
+    setFatalErrorHandler(
+        [](const Twine& Reason, void* OS) { *static_cast<raw_ostream*>(OS) << Reason; }, &errs());
+    runTool([](tool_output_file&) { report_fatal_error("no luck"); });
+  });
+  EXPECT_EQ(Run, (Outcome{1, "no luck"}));
+  EXPECT_FALSE(exists("out"));
+}
+
 TEST_F(Signals, ACrashWritesOutTheDebugRing) {
   const Outcome Crash = inChild([] {
     const char* const Args[] = {"tool", "-debug", "-debug-buffer-size=8"};
