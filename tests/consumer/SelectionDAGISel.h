@@ -100,21 +100,29 @@ private:
   }
 
   bool step(const Entry& E, State& S) {
-    const SDValue N = S.Path.at(S.Path.size() - 1);
+    const SDValue N = S.Path.back();
     const uint64_t Field = E.Fields.empty() ? 0 : E.Fields[0];
-    // clang-format off
     switch (E.Opcode) {
-    case OPC_CheckSame:             return N == S.slot(Field);
-    case OPC_CheckOpcode:           return N->Opcode == Field;
-    case OPC_CheckType:             return typeOf(N) == resolve(Field);
-    case OPC_CheckInteger:          return N->is(ISD::Constant, Field);
-    case OPC_CheckCondCode:         return N->is(ISD::Condition, Field);
-    case OPC_CheckValueType:        return N->is(ISD::Type, Field);
-    case OPC_CheckAndImm:           return isMasking(N, ISD::AND, Field);
-    case OPC_CheckOrImm:            return isMasking(N, ISD::OR, Field);
-    case OPC_CheckPatternPredicate: return CheckPatternPredicate(Field);
-    case OPC_CheckPredicate:        return CheckNodePredicate(N.getNode(), Field);
-      // clang-format on
+      case OPC_CheckSame:
+        return N == S.slot(Field);
+      case OPC_CheckOpcode:
+        return N->Opcode == Field;
+      case OPC_CheckType:
+        return typeOf(N) == resolve(Field);
+      case OPC_CheckInteger:
+        return N->is(ISD::Constant, Field);
+      case OPC_CheckCondCode:
+        return N->is(ISD::Condition, Field);
+      case OPC_CheckValueType:
+        return N->is(ISD::Type, Field);
+      case OPC_CheckAndImm:
+        return isMasking(N, ISD::AND, Field);
+      case OPC_CheckOrImm:
+        return isMasking(N, ISD::OR, Field);
+      case OPC_CheckPatternPredicate:
+        return CheckPatternPredicate(Field);
+      case OPC_CheckPredicate:
+        return CheckNodePredicate(N.getNode(), Field);
       case OPC_CheckComplexPat: {
         const auto [Operand, Parent] = S.Slots.at(E.Fields[1]);
         return CheckComplexPattern(Root, Parent, Operand, Field, S.Slots);
@@ -143,18 +151,22 @@ private:
 
   /// The text of a step that is only logged.
   std::optional<std::string> describe(const Entry& E, const State& S) const {
-    // clang-format off
     switch (E.Opcode) {
-    case OPC_RecordMemRef:           return "memory " + toString(S.Path.back());
-    case OPC_CheckFoldableChainNode: return "fold " + toString(S.Path.back());
-    case OPC_CaptureGlueInput:       return "glue into " + toString(S.Path.back());
-    case OPC_MarkGlueResults:        return "glue from " + toString(S.slots(E.Lists[0]));
-    case OPC_EmitMergeInputChains:   return "chains " + toString(S.slots(E.Lists[0]));
-    case OPC_EmitCopyToReg:
-      return "copy " + toString(S.slot(E.Fields[0])) + " to " + getRegisterLabel(E.Fields[1]);
-    default: return std::nullopt;
+      case OPC_RecordMemRef:
+        return "memory " + toString(S.Path.back());
+      case OPC_CheckFoldableChainNode:
+        return "fold " + toString(S.Path.back());
+      case OPC_CaptureGlueInput:
+        return "glue into " + toString(S.Path.back());
+      case OPC_MarkGlueResults:
+        return "glue from " + toString(S.slots(E.Lists[0]));
+      case OPC_EmitMergeInputChains:
+        return "chains " + toString(S.slots(E.Lists[0]));
+      case OPC_EmitCopyToReg:
+        return "copy " + toString(S.slot(E.Fields[0])) + " to " + getRegisterLabel(E.Fields[1]);
+      default:
+        return std::nullopt;
     }
-    // clang-format on
   }
 
   void emit(const Entry& E, State& S) {

@@ -41,7 +41,7 @@ def is_constant(node):
 
 def can_match(node):
     """A commutative operation has its constant, if only one, on the right."""
-    return node.op not in COMMUTATIVE or is_constant(node.children[1]) or not is_constant(node.children[0])
+    return node.op not in COMMUTATIVE or [*map(is_constant, node.children)] != [True, False]
 
 
 # Well-typed random trees.
@@ -155,7 +155,8 @@ def near_match(source):
         if random.random() < 0.06:
             return random_tree(node.type, random.randint(0, 1), graph_leaf)
         if node.op == "value":
-            return chosen.setdefault(node.name, random_tree(node.type, random.randint(-1, 1), graph_leaf))
+            value = random_tree(node.type, random.randint(-1, 1), graph_leaf)
+            return chosen.setdefault(node.name, value)
         if node.op == "imm":
             return Node("constant", node.type, detail=random.choice(CONSTANTS))
         if node.op == "Address":
@@ -173,7 +174,7 @@ def near_match(source):
 def commuted_forms(node):
     choices = [commuted_forms(child) for child in node.children]
     orders = [choices, choices[::-1]] if node.op in COMMUTATIVE else [choices]
-    forms = (node._replace(children=children) for order in orders for children in itertools.product(*order))
+    forms = [node._replace(children=c) for order in orders for c in itertools.product(*order)]
     return list(filter(can_match, forms))
 
 
@@ -185,7 +186,8 @@ def with_variants(patterns):
 
     def is_covered(source, other):
         names = [node.name for node in walk(source) if node.name]
-        return all(a.name == b.name for a, b in zip(walk(source), walk(other)) if names.count(a.name) > 1)
+        pairs = zip(walk(source), walk(other))
+        return all(own.name == theirs.name for own, theirs in pairs if names.count(own.name) > 1)
 
     known = collections.defaultdict(list)
     for pattern in patterns:
@@ -212,9 +214,9 @@ def rank(pattern):
 def match(source, graph, named, accesses):
     if source.type != graph.type:
         return False
-    if source.op == "imm" and not (graph.op == "constant" and CONDITIONS[source.detail](graph.detail)):
+    if source.op == "imm" and not (is_constant(graph) and CONDITIONS[source.detail](graph.detail)):
         return False
-    if source.op == "Address" and not (graph.op in ("add", "or") and graph.children[1].op == "constant"):
+    if source.op == "Address" and not (graph.op in ("add", "or") and is_constant(graph.children[1])):
         return False
     if source.name:
         return named.setdefault(source.name, graph) == graph
@@ -253,7 +255,8 @@ def emit(node, named, flags=""):
         return spell(f"#{-named[node.children[0].name].detail}", node.type)
     if is_constant(node):
         return spell(f"#{named.get(node.name, node).detail}", node.type)
-    return spell(instruction_name(node) + flags, node.type, [emit(child, named) for child in node.children])
+    operands = [emit(child, named) for child in node.children]
+    return spell(instruction_name(node) + flags, node.type, operands)
 
 
 def memory_steps(graph, accesses):
@@ -269,7 +272,7 @@ def memory_steps(graph, accesses):
 def select(patterns, graph, features):
     for pattern in patterns:
         named, accesses = {}, []
-        if match(pattern.source, graph, named, accesses) and all(features >> n & 1 for n in pattern.features):
+        if features.issuperset(pattern.features) and match(pattern.source, graph, named, accesses):
             result = emit(pattern.result, named, "+chain+memory" if accesses else "")
             return "; ".join([*memory_steps(graph, accesses), result])
     return "no match"
@@ -298,7 +301,8 @@ def print_description(patterns):
     print('include "Bench.rdl"')
     for number, (source, result, features, bonus) in enumerate(patterns):
         # Variants are made in the order of the names.
-        print(f"def P{number:05} : Pattern<{pattern_text(source, False)}, {pattern_text(result, True)}> {{")
+        print(f"def P{number:05} : Pattern<{pattern_text(source, False)},")
+        print(f"                     {pattern_text(result, True)}> {{")
         print(f"  let Predicates = [{', '.join(f'Feature{n}' for n in features)}];")
         print(f"  let AddedComplexity = {bonus};\n}}")
 
@@ -307,15 +311,15 @@ def print_cases(patterns):
     in_order = sorted(with_variants(patterns), key=rank)
     for pattern in patterns * max(2, 60 // len(patterns)):
         graph = near_match(pattern.source)
-        features = sum(1 << n for n in range(4) if random.random() < (0.9 if n in pattern.features else 0.2))
-        print(features, graph_text(graph))
+        features = {n for n in range(4) if random.random() < (0.9 if n in pattern.features else 0.2)}
+        print(sum(1 << n for n in features), graph_text(graph))
         print(select(in_order, graph, features))
 
 
 def main(what, seed, count=None):
     random.seed(seed)
-    patterns = [*padded_patterns()] if seed == "padded" else [*map(random_pattern, range(int(count)))]
-    {"description": print_description, "cases": print_cases}[what](patterns)
+    patterns = padded_patterns() if seed == "padded" else map(random_pattern, range(int(count)))
+    {"description": print_description, "cases": print_cases}[what](list(patterns))
 
 
 main(*sys.argv[1:])
