@@ -27,7 +27,6 @@ endif()
 # Adds the library of one folder. It is an object library, because an archive would drop or reorder
 # the units whose only effect is to register command-line options.
 function(rundel_add_library name)
-  file(CONFIGURE OUTPUT Empty.cpp CONTENT "")
-  add_library(${name} OBJECT ${ARGN} ${CMAKE_CURRENT_BINARY_DIR}/Empty.cpp)
+  add_library(${name} OBJECT ${ARGN})
   target_compile_options(${name} PRIVATE -fno-exceptions)
 endfunction()
