@@ -28,7 +28,7 @@ const ListInit* getPatternList(const Record* Def) {
     if (!Dag)
       PrintFatalError(Def->getLoc(),
                       "In " + Def->getName() + ": Every element of Pattern must be a dag!");
-    if (hasNullFragReference(Dag))
+    if (hasNullFragReference(Dag, Def))
       return nullptr;
   }
   return List;

@@ -121,7 +121,7 @@ void CodeGenDAGPatterns::ParsePatterns() {
 
 void CodeGenDAGPatterns::parsePattern(const Record* Def) {
   const DagInit* SourceDag = Def->getValueAsDag("PatternToMatch");
-  if (hasNullFragReference(SourceDag))
+  if (hasNullFragReference(SourceDag, Def))
     return;
   TreePattern Source(Def, SourceDag, /*IsInput=*/true, *this);
   Source.InlinePatternFragments();

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <ranges>
 #include <unordered_map>
 #include <utility>
 
@@ -20,14 +21,23 @@ namespace {
 
 using NodeList = std::vector<TreePatternNode*>;
 
+/// Each commutative node may double the forms of a tree, so a long sum would exhaust memory.
+constexpr size_t MaxVariants = 100'000;
+
 /// Trees by structure, so that an isomorphic one is found without comparing with all.
 class TreeIndex {
 public:
+  TreeIndex() = default;
+
+  /// For the forms of one tree. These have the same leaves, so the places of the repeated names
+  /// help to tell them apart.
+  explicit TreeIndex(const MultipleUseVarSet& DepVars) : HashedNames(DepVars) {}
+
   void add(const TreePatternNode* Tree) {
     if (FirstTrees.size() < NumUnhashed)
       FirstTrees.push_back(Tree);
     else
-      Buckets[Tree->getStructuralHash()].push_back(Tree);
+      Buckets[Tree->getStructuralHash(HashedNames)].push_back(Tree);
   }
 
   bool hasTreeLike(const TreePatternNode* Tree, const MultipleUseVarSet& DepVars) const {
@@ -36,7 +46,9 @@ public:
     };
     if (std::ranges::any_of(FirstTrees, IsAlike))
       return true;
-    const auto Bucket = Buckets.empty() ? Buckets.end() : Buckets.find(Tree->getStructuralHash());
+    if (Buckets.empty())
+      return false;
+    const auto Bucket = Buckets.find(Tree->getStructuralHash(HashedNames));
     return Bucket != Buckets.end() && std::ranges::any_of(Bucket->second, IsAlike);
   }
 
@@ -44,6 +56,7 @@ private:
   /// Most indices hold no more trees than this, too few to be worth hashing.
   static constexpr unsigned NumUnhashed = 4;
 
+  MultipleUseVarSet HashedNames;
   SmallVector<const TreePatternNode*, NumUnhashed> FirstTrees;
   std::unordered_map<size_t, SmallVector<const TreePatternNode*, 1>> Buckets;
 };
@@ -103,6 +116,8 @@ public:
 
 private:
   struct Variants {
+    explicit Variants(const MultipleUseVarSet& DepVars) : Index(DepVars) {}
+
     NodeList List;
     TreeIndex Index;
   };
@@ -112,6 +127,10 @@ private:
   std::optional<unsigned> findCommutablePair(const TreePatternNode* N) const;
   void CombineChildVariants(TreePatternNode* Orig, ArrayRef<const NodeList*> ChildVariants,
                             Variants& Out) const;
+
+  [[noreturn]] void fail(const Twine& Message) const {
+    PrintFatalError(SrcRecord->getLoc(), "In " + SrcRecord->getName() + ": " + Message);
+  }
 
   const Record* SrcRecord;
   const MultipleUseVarSet& DepVars;
@@ -132,7 +151,7 @@ NodeList VariantGenerator::GenerateVariantsOf(TreePatternNode* N) const {
   for (const NodeList& List : ChildVariants)
     Order.push_back(&List);
 
-  Variants Out;
+  Variants Out(DepVars);
   CombineChildVariants(N, Order, Out);
   if (const std::optional<unsigned> First = findCommutablePair(N)) {
     std::swap(Order[*First], Order[*First + 1]);
@@ -149,9 +168,7 @@ bool VariantGenerator::GatherChildrenOfAssociativeOpcode(TreePatternNode* N,
   if (N->getNumChildren() != 2) {
     // A count that the node's profile forbids has already made the pattern fail.
     if (CDP.getSDNodeInfo(Operator).acceptsNumOperands(N->getNumChildren()))
-      PrintFatalError(SrcRecord->getLoc(), "In " + SrcRecord->getName() + ": Associative node '" +
-                                               Operator->getName() +
-                                               "' must have exactly two operands!");
+      fail("Associative node '" + Operator->getName() + "' must have exactly two operands!");
     return false;
   }
   if (N->hasName() || !N->getPredicateFns().empty() || N->getTransformFn()) {
@@ -173,12 +190,12 @@ NodeList VariantGenerator::reassociate(TreePatternNode* N, const NodeList& Opera
   const NodeList B = GenerateVariantsOf(Operands[1]);
   const NodeList C = GenerateVariantsOf(Operands[2]);
   const auto Join = [&](const NodeList& Left, const NodeList& Right) {
-    Variants Pairs;
+    Variants Pairs(DepVars);
     CombineChildVariants(N, {&Left, &Right}, Pairs);
     return std::move(Pairs.List);
   };
 
-  Variants Out;
+  Variants Out(DepVars);
   if (!N->NodeHasProperty(SDNPCommutative, CDP)) {
     const NodeList AB = Join(A, B), BC = Join(B, C);
     CombineChildVariants(N, {&AB, &C}, Out);
@@ -233,6 +250,8 @@ void VariantGenerator::CombineChildVariants(TreePatternNode* Orig,
       Out.List.push_back(IsOriginal ? Orig : &CDP.getNodePool().emplace_back(std::move(Variant)));
       Out.Index.add(Out.List.back());
     }
+    if (Out.List.size() > MaxVariants)
+      fail("Pattern has more than " + Twine(MaxVariants) + " commuted forms!");
   } while (advance(Choice, ChildVariants));
 }
 
@@ -258,16 +277,19 @@ void CodeGenDAGPatterns::GenerateVariants() {
       continue;
     DEBUG(errs() << "FOUND VARIANTS OF: " << *Pattern.getSrcPattern() << '\n');
     TreeIndex& Known = Matched[Pattern.getPredicates()];
+    const size_t FirstAdded = Added.size();
     for (size_t I = 1; I != Variants.size(); ++I) {
       DEBUG(errs() << "  VAR#" << I - 1 << ": " << *Variants[I] << '\n');
-      if (Known.hasTreeLike(Variants[I], DepVars)) {
+      if (!Known.hasTreeLike(Variants[I], DepVars))
+        Added.push_back(Pattern.makeVariant(Variants[I]));
+      else
         DEBUG(errs() << "  *** ALREADY EXISTS, ignoring variant.\n");
-        continue;
-      }
-      Known.add(Variants[I]);
-      Added.push_back(Pattern.makeVariant(Variants[I]));
     }
     DEBUG(errs() << '\n');
+
+    // The variants of one pattern differ already; only those of later patterns can repeat them.
+    for (const PatternToMatch& Variant : Added | std::views::drop(FirstAdded))
+      Known.add(Variant.getSrcPattern());
   }
   std::ranges::move(Added, std::back_inserter(PatternsToMatch));
 }

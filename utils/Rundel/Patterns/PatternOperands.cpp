@@ -3,6 +3,7 @@
 #include "Patterns/PatternOperands.h"
 
 #include "Patterns/CodeGenDAGPatterns.h"
+#include "Patterns/PatternLevel.h"
 #include "vorn/Rundel/Record.h"
 
 #include <algorithm>
@@ -97,13 +98,14 @@ TreePatternNode* hoistTransform(TreePatternNode* N, const CodeGenDAGPatterns& CD
   return CDP.makeOperatorNode(Transform, {N}, N->getNumTypes());
 }
 
-bool hasNullFragReference(const DagInit* Dag) {
+bool hasNullFragReference(const DagInit* Dag, const Record* Owner) {
+  const PatternLevel Level(Owner);
   const Record* Operator = getDefOrNull(Dag->getOperator());
   if (!Operator)
     return false;
   return Operator->getName() == "null_frag" ||
-         std::ranges::any_of(Dag->getArgs(), [](const Init* Arg) {
-           return isa<DagInit>(Arg) && hasNullFragReference(cast<DagInit>(Arg));
+         std::ranges::any_of(Dag->getArgs(), [&](const Init* Arg) {
+           return isa<DagInit>(Arg) && hasNullFragReference(cast<DagInit>(Arg), Owner);
          });
 }
 

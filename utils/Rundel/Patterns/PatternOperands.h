@@ -25,7 +25,8 @@ void FindPatternInputsAndOutputs(TreePattern& Pattern, TreePatternNode* Tree,
 /// If `N` carries a transform, takes it off and returns a node that applies it to `N`; else `N`.
 TreePatternNode* hoistTransform(TreePatternNode* N, const CodeGenDAGPatterns& CDP);
 
-/// Whether `null_frag` is an operator anywhere in the dag, which switches the whole pattern off.
-bool hasNullFragReference(const DagInit* Dag);
+/// Whether `null_frag` is an operator anywhere in this dag of `Owner`, which switches the whole
+/// pattern off.
+bool hasNullFragReference(const DagInit* Dag, const Record* Owner);
 
 } // namespace vorn

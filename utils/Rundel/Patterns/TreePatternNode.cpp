@@ -104,14 +104,16 @@ bool TreePatternNode::isIsomorphicTo(const TreePatternNode* N,
   });
 }
 
-size_t TreePatternNode::getStructuralHash() const {
+size_t TreePatternNode::getStructuralHash(const MultipleUseVarSet& Names) const {
   size_t Hash = hash_combine(Val, Def, TransformFn);
+  if (getLeafRecord() && Names.contains(Name))
+    Hash = hash_combine(Hash, std::hash<std::string>()(Name));
   for (const EEVT::TypeSet& Type : Types)
     Hash = hash_combine(Hash, Type.hash());
   for (const TreePredicateFn& Predicate : PredicateFns)
     Hash = hash_combine(Hash, Predicate.getFragmentPattern());
   for (const TreePatternNode* Child : Children)
-    Hash = hash_combine(Hash, Child->getStructuralHash());
+    Hash = hash_combine(Hash, Child->getStructuralHash(Names));
   return Hash;
 }
 

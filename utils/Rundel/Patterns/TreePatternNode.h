@@ -135,8 +135,8 @@ public:
   /// Whether both trees match the same input. Only the names in `DepVars` are compared.
   bool isIsomorphicTo(const TreePatternNode* N, const MultipleUseVarSet& DepVars) const;
 
-  /// Equal for any two isomorphic trees.
-  size_t getStructuralHash() const;
+  /// Equal for isomorphic trees that have the leaves named in `Names` in the same places.
+  size_t getStructuralHash(const MultipleUseVarSet& Names) const;
 
   /// Expands every fragment in this tree and returns the node that replaces this one; null once
   /// `TP` has failed. The tree stays whole in either case.

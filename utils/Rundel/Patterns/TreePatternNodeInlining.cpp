@@ -1,6 +1,7 @@
 // Replacing the uses of pattern fragments by copies of their bodies.
 
 #include "Patterns/CodeGenDAGPatterns.h"
+#include "Patterns/PatternLevel.h"
 #include "Patterns/TreePatternNode.h"
 #include "vorn/Rundel/Record.h"
 
@@ -32,6 +33,7 @@ private:
 TreePatternNode* FragmentInliner::inlineTree(TreePatternNode* N) {
   if (TP.hasError())
     return nullptr;
+  const PatternLevel Level(TP.getRecord());
   if (N->isOperatorOf(Role::PatFrag))
     return expand(N);
   for (unsigned I = 0; I != N->getNumChildren(); ++I) {

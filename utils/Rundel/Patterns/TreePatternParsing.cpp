@@ -1,6 +1,7 @@
 // Turning the dags of the record language into pattern trees.
 
 #include "Patterns/CodeGenDAGPatterns.h"
+#include "Patterns/PatternLevel.h"
 #include "Patterns/TreePattern.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
@@ -98,6 +99,7 @@ TreePatternNode* TreePattern::parseRecordReference(const Record* R, StringRef Op
 }
 
 TreePatternNode* TreePattern::parseDag(const DagInit* Dag, StringRef OpName) {
+  const PatternLevel Level(TheRecord);
   const Record* Operator = getDefOrNull(Dag->getOperator());
   if (!Operator) {
     error("Pattern has unexpected operator type!");
@@ -217,6 +219,7 @@ unsigned TreePattern::getNumFragmentResults(const Record* Fragment) {
   const Record* Operator = getDefOrNull(Fragment->getValueAsDag("Fragment")->getOperator());
   if (!Operator)
     return 1; // Parsing the fragment will report it, and make it a leaf.
+  const PatternLevel Level(TheRecord);
   FragmentsBeingCounted.push_back(Fragment);
   const unsigned NumResults = GetNumNodeResults(Operator);
   FragmentsBeingCounted.pop_back();
