@@ -19,7 +19,7 @@ from run_cases import ENCODING, ROOT, read_table
 
 TIME_LIMIT = 60  # Seconds; only there to end a hang.
 ACTION = re.compile(r"(?<!\S)-(?:gen-[a-z-]+|print-(?:records|enums|sets))")
-TOKEN = re.compile(r'\[\{.*?\}\]|"(?:\\.|[^"\\\n])*"|//[^\n]*|[!$]?\w+|\S', re.DOTALL)
+TOKEN = re.compile(r'\[\{.*?\}\]|"(?:\\.|[^"\\\n])*"|//[^\n]*|[-!$]?\w+|\S', re.DOTALL)
 NUMBERS = [0, 1, -1, 2, 3, 7, 32, 64, 65, 127, 128, 255, 256, 65535, 65536, 2**31, -(2**31), 2**32,
            2**63 - 1, -(2**63)]
 STRINGS = ["", " ", "$", "$a", "${", "{|", "\\\\", "%s", "a,,b", "!", "$a = $a", "'\\\"", "x" * 200]
@@ -27,12 +27,16 @@ STRINGS = ["", " ", "$", "$a", "${", "{|", "\\\\", "%s", "a,,b", "!", "$a = $a",
 
 def flatten(text, files):
     """Replaces includes by their text, so that the base classes get damaged too."""
-    return re.sub(r'\binclude "(.*?)"', lambda m: flatten(files.get(m[1], ""), files), text)
+    return re.sub(r'\binclude "(.*?)"', lambda m: flatten(files.get(m[1].split("/")[-1], ""), files), text)
+
+
+def read_files(paths):
+    return {path.name: path.read_text(ENCODING) for path in sorted(paths)}
 
 
 def find_sources():
     """Yields each example and each test input, with the actions that it was written for."""
-    files = {path.name: path.read_text(ENCODING) for path in sorted(ROOT.glob("examples/*/*.rdl"))}
+    files = read_files(ROOT.glob("examples/*/*.rdl"))
     for text in files.values():
         if actions := ACTION.findall(" ".join(re.findall(r"//   rundel .*", text))):
             yield "examples", flatten(text, files), actions
@@ -40,8 +44,10 @@ def find_sources():
         for case in read_table(path):
             actions = ACTION.findall(case.settings["run"])
             if actions and "input.rdl" in case.sections:
-                own = {name: case.text(name) for name in case.sections}
-                yield "cases", flatten('include "input.rdl"', files | own), actions
+                own = read_files(path.parent.glob("*.rdl")) | {name: case.text(name) for name in case.sections}
+                # Some commands put an include in front of the input.
+                includes = re.findall(r'include ".*?"', case.settings["run"])[:1] + ['include "input.rdl"']
+                yield "cases", flatten("\n".join(includes), files | own), actions
 
 
 class Source:
