@@ -191,7 +191,9 @@ const Record* OperandCosts::findAliasTarget(const CodeGenSchedRW& RW) const {
   const Record* Found = nullptr;
   for (const Record* AliasDef : RW.Aliases) {
     const Record* TargetDef = SchedModels.getAliasTarget(AliasDef).TheDef;
-    if (SchedModels.getOptionalProcIdx(TargetDef).value_or(Model.Index) != Model.Index)
+    // A plain read or write need not have the field at all.
+    if (TargetDef->getValue("SchedModel") &&
+        SchedModels.getOptionalProcIdx(TargetDef).value_or(Model.Index) != Model.Index)
       continue;
     if (Found)
       Model.reportSecondAlias(TargetDef);

@@ -33,13 +33,6 @@ public:
   void run(raw_ostream& OS);
 
 private:
-  template <typename Order>
-  RecVec getSortedDefs(StringRef Class) const {
-    RecVec Defs = Records.getAllDerivedDefinitions(Class);
-    std::ranges::stable_sort(Defs, Order());
-    return Defs;
-  }
-
   void emitFeatureEnum(raw_ostream& OS) const;
   void emitMCDesc(raw_ostream& OS);
   void emitFeatureKeyValues(raw_ostream& OS);
@@ -68,7 +61,7 @@ private:
 };
 
 void SubtargetEmitter::run(raw_ostream& OS) {
-  Features = getSortedDefs<LessRecord>("SubtargetFeature");
+  Features = getSortedDefs(Records, "SubtargetFeature");
   if (Features.size() > MaxSubtargetFeatures)
     PrintFatalError("Too many subtarget features! Bump MAX_SUBTARGET_FEATURES.");
 
@@ -111,7 +104,7 @@ void SubtargetEmitter::emitFeatureKeyValues(raw_ostream& OS) {
     return;
   OS << "// Sorted (by key) array of values for CPU features.\n"
      << "extern const vorn::SubtargetFeatureKV " << Target << "FeatureKV[] = {\n";
-  const RecVec ByKey = getSortedDefs<LessRecordFieldName>("SubtargetFeature");
+  const RecVec ByKey = getSortedDefs<LessRecordFieldName>(Records, "SubtargetFeature");
   for (Record* Feature : ByKey) {
     const StringRef Name = Feature->getValueAsString("Name");
     const StringRef Desc = Feature->getValueAsString("Desc");
@@ -249,7 +242,7 @@ void SubtargetEmitter::emitResolveSchedClass(raw_ostream& OS) const {
   OS << "unsigned " << ClassName << R"(
 ::resolveSchedClass(unsigned SchedClass, const MachineInstr *MI, const TargetSchedModel *SchedModel) const {
 )";
-  for (const Record* Prolog : getSortedDefs<LessRecord>("PredicateProlog"))
+  for (const Record* Prolog : getSortedDefs(Records, "PredicateProlog"))
     OS << Prolog->getValueAsString("Code") << '\n';
 
   if (std::ranges::any_of(SchedModels.SchedClasses, &CodeGenSchedClass::isVariant)) {

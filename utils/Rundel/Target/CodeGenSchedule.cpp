@@ -78,15 +78,8 @@ Record* CodeGenSchedModels::getReservedDef(StringRef Name) const {
   return Def;
 }
 
-RecVec CodeGenSchedModels::getSortedDefs(StringRef ClassName) const {
-  RecVec Defs = Records.getAllDerivedDefinitions(ClassName);
-  std::ranges::stable_sort(Defs, LessRecord());
-  return Defs;
-}
-
 void CodeGenSchedModels::collectProcModels() {
-  Processors = Records.getAllDerivedDefinitions("Processor");
-  std::ranges::stable_sort(Processors, LessRecordFieldName());
+  Processors = getSortedDefs<LessRecordFieldName>(Records, "Processor");
 
   Record* NoModelDef = Records.getDef("NoSchedModel");
   ProcModels.emplace_back(0, "NoSchedModel", NoModelDef, getReservedDef("NoItineraries"));
@@ -161,7 +154,7 @@ void CodeGenSchedModels::collectProcItins() {
 }
 
 void CodeGenSchedModels::collectProcItinRW() {
-  for (Record* Def : getSortedDefs("ItinRW")) {
+  for (Record* Def : getSortedDefs(Records, "ItinRW")) {
     const std::optional<unsigned> ProcIdx = getOptionalProcIdx(Def);
     if (!ProcIdx)
       PrintFatalError(Def->getLoc(), "SchedModel is undefined");

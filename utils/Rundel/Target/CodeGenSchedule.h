@@ -6,10 +6,11 @@
 #include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/DenseSet.h"
 #include "vorn/ADT/Hashing.h"
-#include "vorn/ADT/SmallVector.h"
+#include "vorn/ADT/SmallPtrSet.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/SetTheory.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,6 +34,14 @@ inline constexpr unsigned AllProcessors = 0;
 
 /// The record in a field that may be left unset, or null.
 Record* getOptionalDef(const Record* Def, StringRef Field);
+
+/// The definitions of a class, stably sorted.
+template <typename Order = LessRecord>
+RecVec getSortedDefs(const RecordKeeper& Records, StringRef ClassName) {
+  RecVec Defs = Records.getAllDerivedDefinitions(ClassName);
+  std::ranges::stable_sort(Defs, Order());
+  return Defs;
+}
 
 /// For debug output: each index followed by ", ".
 std::string formatIndices(ArrayRef<unsigned> Indices);
@@ -60,6 +69,8 @@ struct CodeGenSchedRW {
   CodeGenSchedRW(unsigned Idx, bool Read, ArrayRef<unsigned> Seq, std::string Name);
 
   bool isValid() const { return TheDef || !Sequence.empty(); }
+  /// Empty for an implied sequence.
+  ArrayRef<SMLoc> getLoc() const;
   /// How often a sequence runs through its members.
   int64_t getRepeat() const;
   /// Ends the run because expanding this entry has led back to it.
@@ -215,11 +226,10 @@ private:
     }
   };
   /// The entries that an expansion has entered and not yet left.
-  using ExpansionPath = SmallVector<const CodeGenSchedRW*, 8>;
+  using ExpansionPath = SmallPtrSet<const CodeGenSchedRW*, 8>;
 
   // CodeGenSchedule.cpp
   Record* getReservedDef(StringRef Name) const;
-  RecVec getSortedDefs(StringRef ClassName) const;
   void collectProcModels();
   void addProcModel(const Record* ProcDef);
   void collectProcItins();

@@ -94,7 +94,7 @@ void CodeGenSchedModels::collectSchedClasses() {
   }
 
   DenseMap<unsigned, unsigned> ClassSizes;
-  for (Record* InstRWDef : getSortedDefs("InstRW"))
+  for (Record* InstRWDef : getSortedDefs(Records, "InstRW"))
     createInstRWClass(InstRWDef, ClassSizes);
   NumInstrSchedClasses = SchedClasses.size();
 

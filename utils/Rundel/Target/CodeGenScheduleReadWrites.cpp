@@ -5,6 +5,7 @@
 #include "Target/CodeGenTarget.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/NestingGuard.h"
 #include "vorn/Support/Casting.h"
 #include "vorn/Support/Debug.h"
 #include "vorn/Support/raw_ostream.h"
@@ -59,6 +60,7 @@ private:
   void scanSchedRW(Record* Def, bool IsRead) {
     if (!Visited.insert(Def).second)
       return;
+    const NestingGuard Guard(Def->getLoc());
     (IsRead ? Reads : Writes).push_back(Def);
     if (Def->isSubClassOf("WriteSequence")) {
       for (Record* Member : Def->getValueAsListOfDefs("Writes"))
@@ -122,10 +124,14 @@ CodeGenSchedRW::CodeGenSchedRW(unsigned Idx, bool Read, ArrayRef<unsigned> Seq, 
   assert(Sequence.size() > 1 && "A single member stands for itself");
 }
 
+ArrayRef<SMLoc> CodeGenSchedRW::getLoc() const {
+  return TheDef ? TheDef->getLoc() : ArrayRef<SMLoc>();
+}
+
 int64_t CodeGenSchedRW::getRepeat() const { return TheDef ? TheDef->getValueAsInt("Repeat") : 1; }
 
 void CodeGenSchedRW::reportCycle() const {
-  PrintFatalError(TheDef->getLoc(), "SchedReadWrite '" + Name + "' is defined in terms of itself");
+  PrintFatalError(getLoc(), "SchedReadWrite '" + Name + "' is defined in terms of itself");
 }
 
 void CodeGenSchedRW::dump() const {
@@ -150,7 +156,7 @@ void CodeGenSchedModels::collectSchedRW() {
   for (const char* ClassName : {"InstRW", "ItinRW"})
     for (const Record* Def : Records.getAllDerivedDefinitions(ClassName))
       Scanner.scanOperands(Def, "OperandReadWrites");
-  const RecVec AliasDefs = getSortedDefs("SchedAlias");
+  const RecVec AliasDefs = getSortedDefs(Records, "SchedAlias");
   for (const Record* AliasDef : AliasDefs)
     Scanner.scanAlias(AliasDef);
 
@@ -273,9 +279,9 @@ void CodeGenSchedModels::expandRWSeqForProc(unsigned RWIdx, IdxVec& RWSeq, bool 
 
 void CodeGenSchedModels::expandRW(const CodeGenSchedRW& RW, const CodeGenProcModel* ProcModel,
                                   ExpansionPath& Path, IdxVec& RWSeq) const {
-  if (std::ranges::count(Path, &RW))
+  const NestingGuard Guard(RW.getLoc());
+  if (!Path.insert(&RW).second)
     RW.reportCycle();
-  Path.push_back(&RW);
   if (const CodeGenSchedRW* Alias = ProcModel ? findAliasForProc(RW, *ProcModel) : nullptr) {
     expandRW(*Alias, ProcModel, Path, RWSeq);
   } else if (!RW.IsSequence) {
@@ -286,7 +292,7 @@ void CodeGenSchedModels::expandRW(const CodeGenSchedRW& RW, const CodeGenProcMod
       expandRW(getSchedRW(Member, RW.IsRead), ProcModel, Path, RWSeq);
     repeatTail(RW, Repeat, Start, RWSeq);
   }
-  Path.pop_back();
+  Path.erase(&RW);
 }
 
 const CodeGenSchedRW* CodeGenSchedModels::findAliasForProc(

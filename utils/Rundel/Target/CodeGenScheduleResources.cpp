@@ -2,6 +2,7 @@
 #include "Target/CodeGenSchedule.h"
 
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/NestingGuard.h"
 #include "vorn/Support/Debug.h"
 #include "vorn/Support/raw_ostream.h"
 
@@ -130,7 +131,8 @@ void CodeGenSchedModels::collectRWResources(ArrayRef<unsigned> Writes, ArrayRef<
 
 void CodeGenSchedModels::collectRWResources(const CodeGenSchedRW& RW,
                                             ArrayRef<unsigned> ProcIndices, ExpansionPath& Path) {
-  if (std::ranges::count(Path, &RW))
+  const NestingGuard Guard(RW.getLoc());
+  if (!Path.insert(&RW).second)
     RW.reportCycle();
   if (RW.TheDef && RW.TheDef->isSubClassOf(RW.IsRead ? "SchedReadAdvance" : "SchedWriteRes")) {
     for (const unsigned PIdx : ProcIndices) {
@@ -141,17 +143,18 @@ void CodeGenSchedModels::collectRWResources(const CodeGenSchedRW& RW,
     }
   }
 
-  Path.push_back(&RW);
   for (const Record* AliasDef : RW.Aliases) {
     const std::optional<unsigned> AliasProcIdx = getOptionalProcIdx(AliasDef);
     const ArrayRef<unsigned> AliasProcs =
         AliasProcIdx ? ArrayRef<unsigned>(*AliasProcIdx) : ProcIndices;
     IdxVec Leaves;
     expandRWSequence(getAliasTarget(AliasDef).Index, Leaves, RW.IsRead);
+    DenseSet<unsigned> Collected;
     for (const unsigned Leaf : Leaves)
-      collectRWResources(getSchedRW(Leaf, RW.IsRead), AliasProcs, Path);
+      if (Collected.insert(Leaf).second)
+        collectRWResources(getSchedRW(Leaf, RW.IsRead), AliasProcs, Path);
   }
-  Path.pop_back();
+  Path.erase(&RW);
 }
 
 void CodeGenSchedModels::addWriteRes(Record* WriteResDef, unsigned PIdx) {

@@ -4,6 +4,7 @@
 
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/NestingGuard.h"
 #include "vorn/Support/Debug.h"
 #include "vorn/Support/raw_ostream.h"
 
@@ -18,6 +19,8 @@ namespace {
 /// Independent variants multiply. This many transitions of one class are a mistake, and a few more
 /// variants would exhaust the memory.
 constexpr size_t MaxTransitions = 1 << 17;
+/// Repeated sequences multiply with them, and with each other.
+constexpr size_t MaxEntries = 1 << 24;
 
 /// Whether `Term` has already chosen against `Pred` in a variant that offers it.
 bool mutuallyExclusive(const Record* Pred, ArrayRef<PredCheck> Term) {
@@ -39,6 +42,7 @@ std::vector<PredTransition> PredTransitions::resolve(PredTransition Seed) {
   Results.push_back(std::move(Seed));
   const auto HasVariants = [&](const PredTransition& Trans) { return anyAliasedVariant(Trans); };
   while (std::ranges::any_of(Results, HasVariants)) {
+    NumEntries = 0;
     for (const PredTransition& Trans : std::exchange(Results, {}))
       expandTransition(Trans);
     DEBUG(dump());
@@ -54,6 +58,7 @@ bool PredTransitions::hasAliasedVariants(const CodeGenSchedRW& RW) {
       RW.reportCycle();
     return *Known->second;
   }
+  const NestingGuard Guard(RW.getLoc());
   const bool Answer = std::ranges::any_of(RW.Aliases, [&](const Record* AliasDef) {
     return leadsToVariants(SchedModels.getAliasTarget(AliasDef));
   });
@@ -84,7 +89,7 @@ bool PredTransitions::anyAliasedVariant(const PredTransition& Trans) {
 
 void PredTransitions::expandTransition(const PredTransition& Trans) {
   const size_t First = Results.size();
-  Results.push_back({Trans.Term, {}, {}, Trans.ProcIndices});
+  Results.push_back({Trans.Term, Trans.DistinctChecks, {}, {}, Trans.ProcIndices});
   for (const bool IsRead : {false, true})
     for (const OperandSeq& Operand : Trans.getSeqs(IsRead))
       substituteVariantOperand(Operand, IsRead, First);
@@ -100,7 +105,7 @@ void PredTransitions::substituteVariantOperand(const OperandSeq& Operand, bool I
     const size_t End = Results.size();
     if (!isUnresolved(Pending, IsRead)) {
       for (size_t Pos = First; Pos < End; ++Pos)
-        Results[Pos].getSeqs(IsRead).back().RWs.push_back(Pending);
+        append(Results[Pos].getSeqs(IsRead).back(), Pending);
       continue;
     }
     const CodeGenSchedRW& RW = SchedModels.getSchedRW(Pending.Index, IsRead);
@@ -126,7 +131,7 @@ void PredTransitions::substituteVariants(const CodeGenSchedRW& RW, unsigned Subs
   const std::vector<TransVariant> Applicable = findApplicableVariants(RW, Results[Pos]);
   if (Applicable.empty()) {
     if (!RW.HasVariants)
-      Results[Pos].getSeqs(RW.IsRead).back().RWs.push_back({.Index = RW.Index, .IsSettled = true});
+      append(Results[Pos].getSeqs(RW.IsRead).back(), {.Index = RW.Index, .IsSettled = true});
     return;
   }
   if (Results.size() + Applicable.size() - 1 > MaxTransitions)
@@ -136,9 +141,16 @@ void PredTransitions::substituteVariants(const CodeGenSchedRW& RW, unsigned Subs
 
   const size_t FirstCopy = Results.size();
   for (size_t Idx = 1; Idx < Applicable.size(); ++Idx)
-    Results.push_back(Results[Pos]);
+    forkTransition(Pos);
   for (size_t Idx = 0; Idx < Applicable.size(); ++Idx)
     pushVariant(Applicable[Idx], SubstitutionIdx, Results[Idx == 0 ? Pos : FirstCopy + Idx - 1]);
+}
+
+void PredTransitions::forkTransition(size_t Pos) {
+  for (const bool IsRead : {false, true})
+    for (const OperandSeq& Operand : Results[Pos].getSeqs(IsRead))
+      countEntries(Operand, Operand.RWs.size());
+  Results.push_back(Results[Pos]);
 }
 
 std::vector<PredTransitions::TransVariant> PredTransitions::findApplicableVariants(
@@ -183,11 +195,11 @@ bool PredTransitions::isApplicable(const TransVariant& Variant, const PredTransi
   if (!Def->isSubClassOf("SchedVar"))
     PrintFatalError(Def->getLoc(), "'" + Def->getName() + "', a choice of '" + Variant.RW->Name +
                                        "', is not a SchedVar");
-  return !mutuallyExclusive(Def->getValueAsDef("Predicate"), Trans.Term);
+  return !mutuallyExclusive(Def->getValueAsDef("Predicate"), Trans.DistinctChecks);
 }
 
 void PredTransitions::pushVariant(const TransVariant& Variant, unsigned SubstitutionIdx,
-                                  PredTransition& Trans) const {
+                                  PredTransition& Trans) {
   const CodeGenSchedRW& RW = *Variant.RW;
   const Record* Def = Variant.VarOrSeqDef;
   if (Variant.ModelIdx != AllProcessors)
@@ -197,7 +209,10 @@ void PredTransitions::pushVariant(const TransVariant& Variant, unsigned Substitu
   if (RW.IsSequence) {
     Selected.push_back(RW.Index);
   } else {
-    Trans.Term.push_back({RW.TheDef, Def->getValueAsDef("Predicate")});
+    const PredCheck Check = {RW.TheDef, Def->getValueAsDef("Predicate")};
+    Trans.Term.push_back(Check);
+    if (!std::ranges::count(Trans.DistinctChecks, Check))
+      Trans.DistinctChecks.push_back(Check);
     SchedModels.findRWs(Def->getValueAsListOfDefs("Selected"), Selected, RW.IsRead);
   }
 
@@ -207,16 +222,32 @@ void PredTransitions::pushVariant(const TransVariant& Variant, unsigned Substitu
     if (Selected.empty())
       PrintFatalError(Def->getLoc(), "Choice '" + Def->getName() + "' of the variadic variant '" +
                                          RW.Name + "' selects nothing");
+    countEntries(Operands.back(), (Selected.size() - 1) * Operands.back().RWs.size());
     Operands.insert(Operands.end(), Selected.size() - 1, OperandSeq(Operands.back()));
   }
   for (const unsigned SelectedIdx : Selected) {
     IdxVec Leaves;
     SchedModels.expandRWSequence(SelectedIdx, Leaves, RW.IsRead);
     for (const unsigned Leaf : Leaves)
-      Operands[OperIdx].RWs.push_back({Leaf, SubstitutionIdx});
+      append(Operands[OperIdx], {Leaf, SubstitutionIdx});
     if (RW.IsVariadic)
       ++OperIdx;
   }
+}
+
+void PredTransitions::append(OperandSeq& Operand, PendingRW Pending) {
+  countEntries(Operand, 1);
+  Operand.RWs.push_back(Pending);
+}
+
+/// Accounts for reads or writes that are about to be added to `Operand`, or to copies of it.
+void PredTransitions::countEntries(const OperandSeq& Operand, size_t Added) {
+  NumEntries += Added;
+  if (NumEntries > MaxEntries)
+    PrintFatalError(Operand.Source->getLoc(),
+                    "With '" + Operand.Source->getName() +
+                        "', the variants of one class expand to more than " + Twine(MaxEntries) +
+                        " reads and writes");
 }
 
 void PredTransitions::dump() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Target/CodeGenSchedule.h"
+#include "vorn/ADT/SmallVector.h"
 
 #include <cstddef>
 #include <optional>
@@ -14,6 +15,8 @@ namespace vorn {
 struct PredCheck {
   const Record* Variant;
   Record* Predicate;
+
+  bool operator==(const PredCheck&) const = default;
 };
 
 /// A read or write within an operand of a transition.
@@ -35,6 +38,8 @@ struct OperandSeq {
 /// Some choices, the processors on which they can be made, and the operands that result.
 struct PredTransition {
   SmallVector<PredCheck, 4> Term;
+  /// `Term` without its repeats, of which a repeated sequence of variants has thousands.
+  SmallVector<PredCheck, 4> DistinctChecks;
   std::vector<OperandSeq> WriteSeqs;
   std::vector<OperandSeq> ReadSeqs;
   IdxVec ProcIndices;
@@ -77,16 +82,20 @@ private:
   void substituteVariantOperand(const OperandSeq& Operand, bool IsRead, size_t First);
   unsigned beginSubstitution(const CodeGenSchedRW& RW, unsigned Parent);
   void substituteVariants(const CodeGenSchedRW& RW, unsigned SubstitutionIdx, size_t Pos);
+  void forkTransition(size_t Pos);
   std::vector<TransVariant> findApplicableVariants(const CodeGenSchedRW& RW,
                                                    const PredTransition& Trans) const;
   bool isApplicable(const TransVariant& Variant, const PredTransition& Trans) const;
-  void pushVariant(const TransVariant& Variant, unsigned SubstitutionIdx,
-                   PredTransition& Trans) const;
+  void pushVariant(const TransVariant& Variant, unsigned SubstitutionIdx, PredTransition& Trans);
+  void append(OperandSeq& Operand, PendingRW Pending);
+  void countEntries(const OperandSeq& Operand, size_t Added);
   void dump() const;
 
   const CodeGenSchedModels& SchedModels;
   /// The transitions of the current step.
   std::vector<PredTransition> Results;
+  /// The reads and writes in all of `Results`.
+  size_t NumEntries = 0;
   std::vector<Substitution> Substitutions;
   /// The answers of `hasAliasedVariants`; empty while one is being worked out.
   DenseMap<const Record*, std::optional<bool>> AliasedVariants;
