@@ -54,6 +54,9 @@ struct ConversionMaker {
   /// The kind's name does not tell the number of machine operands, so its first use decides that.
   Conversion operator()(MatchableInfo::RenderAsmOperand Operand) const {
     const auto [Number, Count] = Operand;
+    // A constraint "$a = $a" fills the operand from whatever followed it in the statement.
+    if (Number == Matchable.AsmOperands.size() || Matchable.AsmOperands[Number].Class->isToken())
+      Matchable.fail("two-operand alias constraint drops an operand that no other one fills");
     const ClassInfo& Class = *Matchable.AsmOperands[Number].Class;
     const bool IsReg = Class.isRegisterClass();
     return {"__" + (IsReg ? "Reg" : Class.ClassName) + utostr(Count) + "_" + utostr(Number),

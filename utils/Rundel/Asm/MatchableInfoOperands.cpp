@@ -46,8 +46,9 @@ std::optional<StringRef> MatchableInfo::AsmOperand::getReferencedName() const {
 }
 
 std::optional<unsigned> MatchableInfo::findAsmOperandNamed(StringRef Name) const {
+  // The empty name would find literal text.
   const auto Found = std::ranges::find(AsmOperands, Name, &AsmOperand::SrcOpName);
-  if (Found == AsmOperands.end())
+  if (Name.empty() || Found == AsmOperands.end())
     return std::nullopt;
   return Found - AsmOperands.begin();
 }
@@ -184,8 +185,6 @@ void MatchableInfo::makeTwoOperandAlias(StringRef Constraint) {
   const StringRef KeptName = parseConstraintName(Right, *this);
   const unsigned Dropped = findConstraintOperand(DroppedName, "source");
   const unsigned Kept = findConstraintOperand(KeptName, "destination");
-  if (Dropped == Kept)
-    fail("two-operand alias constraint names operand '" + KeptName + "' twice");
 
   // Ties count machine operands, of which none goes away.
   AsmOperands.erase(AsmOperands.begin() + Dropped);
