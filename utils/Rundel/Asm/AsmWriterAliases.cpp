@@ -25,6 +25,13 @@ constexpr unsigned CustomOperandMarker = 0xFF;
 
 std::string getOperandCode(unsigned Index) { return "MI->getOperand(" + utostr(Index) + ")"; }
 
+/// The generated code prints the first word as it stands. A tab ends it also when spelt as an
+/// escape.
+bool hasOperandInFirstWord(std::string AsmString) {
+  UnescapeString(AsmString);
+  return AsmString.find('$') < AsmString.find_first_of(" \t");
+}
+
 /// One alias, and the conditions under which it is printed.
 class IAPrinter {
 public:
@@ -191,10 +198,7 @@ std::optional<IAPrinter> AliasWriter::makeCandidate(const CodeGenInstAlias& Alia
   if (countBlanks(Alias.AsmString, Alias.TheDef) > MaxBlanks)
     return std::nullopt;
 
-  // The generated code prints the first word as it stands.
-  const StringRef AsmString = Alias.AsmString;
-  bool IsPrintable = !AsmString.substr(0, AsmString.find_first_of(" \t")).contains('$');
-
+  bool IsPrintable = !hasOperandInFirstWord(Alias.AsmString);
   IAPrinter Candidate(Alias);
   std::vector<std::string>& Conditions = Candidate.Conditions;
   unsigned OpIdx = 0;
@@ -238,7 +242,8 @@ void AliasWriter::addRecordOperand(IAPrinter& Candidate, StringRef Name, const R
     return;
   }
 
-  if (Earlier && !Name.empty()) {
+  // Operands without a name, and parts without one ("address."), are not thereby the same.
+  if (Earlier && !Name.empty() && !Name.ends_with('.')) {
     const std::string Other = getOperandCode(Earlier->OpIdx);
     Conditions.insert(Conditions.end(), {Op + ".isImm()", Other + ".isImm()",
                                          Op + ".getImm() == " + Other + ".getImm()"});

@@ -2,15 +2,18 @@
 //
 // The lowest program not yet written opens a case. The lowest other one that differs from it in
 // exactly one piece decides which piece may vary, and all that agree in the other pieces join. To
-// find them without a search, each program is filed under each of its pieces blanked out.
+// find them without a search, each program joins a family for each of its pieces: those that
+// have the same pieces before that one and the same after it.
 #include "Asm/AsmWriterRemainder.h"
 
+#include "vorn/ADT/DenseMap.h"
 #include "vorn/Rundel/Record.h"
 
 #include <algorithm>
 #include <deque>
 #include <map>
 #include <optional>
+#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -24,6 +27,7 @@ using ProgramList = std::vector<const PendingProgram*>;
 struct EqualPrograms {
   PieceList Pieces;
   ProgramList Members;
+  std::vector<unsigned> FamilyOfPiece = {};
   bool IsTaken = false;
 
   unsigned getFirstOpcode() const { return Members.front()->EnumIndex; }
@@ -41,13 +45,18 @@ public:
   std::vector<CaseGroup> takeGroups();
 
 private:
-  using Family = std::deque<EqualPrograms*>;
+  /// Highest opcode first, so that those taken leave at the back.
+  using Family = std::vector<EqualPrograms*>;
+  using PairNumbers = DenseMap<std::pair<unsigned, unsigned>, unsigned>;
 
-  Family& getFamily(const EqualPrograms& Program, size_t BlankedPiece);
+  unsigned extendSequence(unsigned Sequence, unsigned Piece);
+  void joinFamilies(EqualPrograms& Program);
   CaseGroup takeGroup(EqualPrograms& First);
 
   std::deque<EqualPrograms> Distinct; ///< In order of their first members.
-  std::map<PieceList, Family> Families;
+  std::vector<Family> Families;
+  PairNumbers SequenceNumbers; ///< By shorter sequence and added piece. The empty sequence is 0.
+  PairNumbers FamilyNumbers;   ///< By the sequences before and after the piece that varies.
 };
 
 CaseGrouper::CaseGrouper(ArrayRef<PendingProgram> Programs) {
@@ -59,15 +68,29 @@ CaseGrouper::CaseGrouper(ArrayRef<PendingProgram> Programs) {
       Equal = &Distinct.emplace_back(EqualPrograms{Pieces, {}});
     Equal->Members.push_back(&Program);
   }
-  for (EqualPrograms& Program : Distinct)
-    for (size_t Piece = 0; Piece != Program.Pieces.size(); ++Piece)
-      getFamily(Program, Piece).push_back(&Program);
+  for (EqualPrograms& Program : Distinct | std::views::reverse)
+    joinFamilies(Program);
 }
 
-CaseGrouper::Family& CaseGrouper::getFamily(const EqualPrograms& Program, size_t BlankedPiece) {
-  PieceList Key = Program.Pieces;
-  Key[BlankedPiece] = ~0u;
-  return Families[std::move(Key)];
+unsigned CaseGrouper::extendSequence(unsigned Sequence, unsigned Piece) {
+  return SequenceNumbers.try_emplace({Sequence, Piece}, SequenceNumbers.size() + 1).first->second;
+}
+
+void CaseGrouper::joinFamilies(EqualPrograms& Program) {
+  const PieceList& Pieces = Program.Pieces;
+  std::vector<unsigned> After(Pieces.size());
+  for (size_t Piece = Pieces.size() - 1; Piece != 0; --Piece)
+    After[Piece - 1] = extendSequence(After[Piece], Pieces[Piece]);
+
+  unsigned Before = 0;
+  for (size_t Piece = 0; Piece != Pieces.size(); ++Piece) {
+    const auto [Entry, IsNew] = FamilyNumbers.try_emplace({Before, After[Piece]}, Families.size());
+    if (IsNew)
+      Families.emplace_back();
+    Families[Entry->second].push_back(&Program);
+    Program.FamilyOfPiece.push_back(Entry->second);
+    Before = extendSequence(Before, Pieces[Piece]);
+  }
 }
 
 std::vector<CaseGroup> CaseGrouper::takeGroups() {
@@ -83,17 +106,17 @@ CaseGroup CaseGrouper::takeGroup(EqualPrograms& First) {
   CaseGroup Group{{&First}, std::nullopt};
   const Family* Nearest = nullptr;
   for (size_t Piece = 0; Piece != First.Pieces.size(); ++Piece) {
-    Family& Relatives = getFamily(First, Piece);
-    while (!Relatives.empty() && Relatives.front()->IsTaken)
-      Relatives.pop_front();
+    Family& Relatives = Families[First.FamilyOfPiece[Piece]];
+    while (!Relatives.empty() && Relatives.back()->IsTaken)
+      Relatives.pop_back();
     if (!Relatives.empty() &&
-        (!Nearest || Relatives.front()->getFirstOpcode() < Nearest->front()->getFirstOpcode())) {
+        (!Nearest || Relatives.back()->getFirstOpcode() < Nearest->back()->getFirstOpcode())) {
       Nearest = &Relatives;
       Group.DifferingPiece = Piece;
     }
   }
   if (Nearest)
-    for (EqualPrograms* Relative : *Nearest)
+    for (EqualPrograms* Relative : *Nearest | std::views::reverse)
       if (!std::exchange(Relative->IsTaken, true))
         Group.Variants.push_back(Relative);
   return Group;

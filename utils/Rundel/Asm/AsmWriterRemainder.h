@@ -18,6 +18,7 @@ struct PendingProgram {
 };
 
 /// Programs that differ in at most one piece share a case. Writes nothing if there are none.
+/// Each must have a piece left.
 void emitRemainderSwitch(ArrayRef<PendingProgram> Programs, ArrayRef<StringRef> Statements,
                          raw_ostream& OS);
 

@@ -37,7 +37,8 @@ OperandInfo describeType(const Record* Type) {
   else
     Info.Decoder = getDecoderMethod(Type);
 
-  if (const RecordVal* Field = Type->getValue("hasCompleteDecoder"))
+  // A plain immediate is never refused, whatever its type says.
+  if (const RecordVal* Field = Type->getValue("hasCompleteDecoder"); Field && !Info.Decoder.empty())
     Info.IsComplete = getFixedBit(Field->getValue()).value_or(true);
   return Info;
 }
@@ -65,8 +66,10 @@ private:
   };
 
   void addPositionalField(StringRef FieldName, unsigned Flat, FieldSlice Slice);
+  void addOperandSteps(unsigned Index, OperandInfoList& Steps) const;
   const OperandInfo* findTiedStep(unsigned Index, unsigned Partner) const;
-  OperandInfo describeNamedOperand(unsigned Index) const;
+  void addNamedStep(const Record* Type, StringRef Name, StringRef PartnerName,
+                    OperandInfoList& Steps) const;
 
   const Record* Def;
   const CGIOperandList& Operands;
@@ -126,18 +129,28 @@ void OperandAnalysis::addPositionalField(StringRef FieldName, unsigned Flat, Fie
 
 OperandInfoList OperandAnalysis::collectSteps() const {
   OperandInfoList Steps;
-  for (unsigned Index = 0; Index != Operands.size(); ++Index) {
-    const auto& [Partner, Positional, DecodesAllParts] = States[Index];
-    if (!Positional.empty()) {
-      Steps.insert(Steps.end(), Positional.begin(), Positional.end());
-    } else if (Partner && !States[*Partner].Positional.empty()) {
-      if (const OperandInfo* Step = findTiedStep(Index, *Partner))
-        Steps.push_back(*Step);
-    } else if (OperandInfo Step = describeNamedOperand(Index); !Step.Slices.empty()) {
-      Steps.push_back(std::move(Step));
+  unsigned Index = 0;
+  for (const StringRef List : {"OutOperandList", "InOperandList"}) {
+    for (const auto [Arg, Name] : Def->getValueAsDag(List)->getNamedArgs()) {
+      const Record* Type = getDefOrNull(Arg);
+      if (Index != Operands.size() && Operands[Index].OperandRec == Type)
+        addOperandSteps(Index++, Steps);
+      else // `variable_ops` has no entry in the operand list, but may have a name and bits.
+        addNamedStep(Type, Name, Name, Steps);
     }
   }
   return Steps;
+}
+
+void OperandAnalysis::addOperandSteps(unsigned Index, OperandInfoList& Steps) const {
+  const auto& [Partner, Positional, DecodesAllParts] = States[Index];
+  if (!Positional.empty())
+    Steps.insert(Steps.end(), Positional.begin(), Positional.end());
+  else if (!Partner || States[*Partner].Positional.empty())
+    addNamedStep(Operands[Index].OperandRec, Operands[Index].Name,
+                 Operands[Partner.value_or(Index)].Name, Steps);
+  else if (const OperandInfo* Step = findTiedStep(Index, *Partner))
+    Steps.push_back(*Step);
 }
 
 /// The positional step of `Partner` that also decodes the operand tied to it, if that needs one.
@@ -155,12 +168,10 @@ const OperandInfo* OperandAnalysis::findTiedStep(unsigned Index, unsigned Partne
   return &State.Positional[SubIndex];
 }
 
-/// The step that gathers the bits named like the operand or like its tie partner.
-OperandInfo OperandAnalysis::describeNamedOperand(unsigned Index) const {
-  const StringRef Name = Operands[Index].Name;
-  const StringRef PartnerName = Operands[States[Index].TiePartner.value_or(Index)].Name;
-
-  OperandInfo Step = describeType(unwrapRegisterOperand(Operands[Index].OperandRec));
+/// Adds a step that gathers the bits named like the operand or its tie partner, if there are any.
+void OperandAnalysis::addNamedStep(const Record* Type, StringRef Name, StringRef PartnerName,
+                                   OperandInfoList& Steps) const {
+  OperandInfo Step = describeType(unwrapRegisterOperand(Type));
   for (unsigned Position = 0; Position != Bits.size(); ++Position) {
     const Init* Bit = Bits[Position];
     if (!refersToVariable(Bit, Name) && !refersToVariable(Bit, PartnerName))
@@ -172,7 +183,8 @@ OperandInfo OperandAnalysis::describeNamedOperand(unsigned Index) const {
     else
       Step.Slices.push_back({Position, 1, Bit->getBitNum()});
   }
-  return Step;
+  if (!Step.Slices.empty())
+    Steps.push_back(std::move(Step));
 }
 
 /// Writes the statements that put an operand's value into `tmp`.
