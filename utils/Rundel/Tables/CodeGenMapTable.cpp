@@ -237,11 +237,11 @@ void RelationMapWriter::emitColumnChoice(raw_ostream& OS) const {
     return;
   }
   for (size_t C = 0; C != Desc.ValueCols.size(); ++C) {
-    OS << "  if (";
-    ListSeparator And(" && ");
+    OS << "  if (in";
+    ListSeparator And(" && in");
     for (unsigned I = 0; I != Desc.ColFields->size(); ++I) {
       const std::string Field = Desc.ColFields->getElement(I)->getAsUnquotedString();
-      OS << And << "in" << Field << " == " << Field << '_'
+      OS << And << Field << " == " << Field << '_'
          << Desc.ValueCols[C]->getElement(I)->getAsUnquotedString();
     }
     OS << ")\n    return " << Desc.Name << "Table[mid][" << C + 1 << "];\n";

@@ -5,8 +5,6 @@
 
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringExtras.h"
-#include "vorn/Rundel/Error.h"
-#include "vorn/Rundel/Record.h"
 
 #include <algorithm>
 #include <map>
@@ -34,9 +32,7 @@ struct AttributeSets {
     for (const CodeGenIntrinsic& Int : Intrinsics) {
       Numbers.try_emplace(&Int, Numbers.size() + 1);
       if (Numbers.size() > MaxAttributeSets)
-        PrintFatalError(Int.TheDef->getLoc(), "Intrinsic '" + Int.TheDef->getName() +
-                                                  "' exceeds the limit of " +
-                                                  Twine(MaxAttributeSets) + " attribute sets");
+        Int.reject("exceeds the limit of " + Twine(MaxAttributeSets) + " attribute sets");
       MaxArgumentAttributes = std::max(MaxArgumentAttributes, Int.ArgumentAttributes.size());
     }
   }

@@ -87,10 +87,6 @@ private:
   void encodeNonPointer(MVT VT);
   void encodeReference(int64_t Number);
 
-  [[noreturn]] void reject(const Twine& Complaint) const {
-    PrintFatalError(Int.TheDef->getLoc(), "Intrinsic '" + Int.TheDef->getName() + "' " + Complaint);
-  }
-
   const CodeGenIntrinsic& Int;
   Signature Codes;
 
@@ -101,7 +97,7 @@ private:
 Signature SignatureEncoder::ComputeFixedEncoding() && {
   const size_t NumResults = Int.IS.RetTypeDefs.size();
   if (NumResults > MaxResults)
-    reject("has more than " + Twine(MaxResults) + " result types");
+    Int.reject("has more than " + Twine(MaxResults) + " result types");
   if (NumResults == 0)
     Codes.push_back(NoResult);
   else if (NumResults > 1)
@@ -161,10 +157,9 @@ void SignatureEncoder::encodeNonPointer(MVT VT) {
 }
 
 void SignatureEncoder::encodeReference(int64_t Number) {
-  if (Number < 0 || Number >= std::ssize(ArgCodes))
-    reject("refers to overloaded type #" + Twine(Number) + ", which does not precede it");
+  Int.checkTypeReference(Number, ArgCodes.size());
   if (Number >= MaxOverloadedTypes)
-    reject("has more than " + Twine(MaxOverloadedTypes) + " overloaded types");
+    Int.reject("has more than " + Twine(MaxOverloadedTypes) + " overloaded types");
   Codes.push_back(Number << KindBits | ArgCodes[Number]);
 }
 

@@ -101,8 +101,7 @@ PrefixTable numberPrefixLists(const std::vector<Option>& Options) {
 bool isUnset(const Record* R, StringRef Field) { return isa<UnsetInit>(R->getValueInit(Field)); }
 
 const Record* getOptionalDef(const Record* R, StringRef Field) {
-  const auto* Def = dyn_cast<DefInit>(R->getValueInit(Field));
-  return Def ? Def->getDef() : nullptr;
+  return getDefOrNull(R->getValueInit(Field));
 }
 
 /// The enumerator of an option or a group, or of none.

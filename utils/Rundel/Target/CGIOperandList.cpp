@@ -20,8 +20,8 @@ StringRef skipBlanks(StringRef Text) { return Text.substr(Text.find_first_not_of
 const DagInit* readOperandDag(const Record* R, StringRef Field, StringRef Operator,
                               StringRef Direction) {
   const DagInit* Dag = R->getValueAsDag(Field);
-  const auto* Head = dyn_cast<DefInit>(Dag->getOperator());
-  if (!Head || Head->getDef()->getName() != Operator)
+  const Record* Head = getDefOrNull(Dag->getOperator());
+  if (!Head || Head->getName() != Operator)
     PrintFatalError(R->getName() + (Head ? ": invalid def name for " : ": invalid ") + Direction +
                     " list: use '" + Operator + "'");
   return Dag;
@@ -38,11 +38,11 @@ void readMethodAndType(CGIOperandList::OperandInfo& Op) {
 } // namespace
 
 const Record* CGIOperandList::OperandInfo::getSubOperandRecord(unsigned SubIndex) const {
-  const auto* Def = dyn_cast<DefInit>(MIOperandInfo->getArg(SubIndex));
-  if (!Def)
+  const Record* Part = getDefOrNull(MIOperandInfo->getArg(SubIndex));
+  if (!Part)
     PrintFatalError(OperandRec->getLoc(), "MIOperandInfo argument #" + Twine(SubIndex) + " of '" +
                                               OperandRec->getName() + "' is not a record");
-  return Def->getDef();
+  return Part;
 }
 
 CGIOperandList::CGIOperandList(const Record* R) : TheDef(R) {
@@ -56,12 +56,10 @@ CGIOperandList::CGIOperandList(const Record* R) : TheDef(R) {
 
 void CGIOperandList::addOperands(const DagInit* Dag, unsigned FirstPosition) {
   for (unsigned I = 0; I != Dag->getNumArgs(); ++I) {
-    const auto* Def = dyn_cast<DefInit>(Dag->getArg(I));
-    if (!Def)
-      PrintFatalError("Illegal operand for the '" + TheDef->getName() + "' instruction!");
-
     OperandInfo Op;
-    Op.OperandRec = Def->getDef();
+    Op.OperandRec = getDefOrNull(Dag->getArg(I));
+    if (!Op.OperandRec)
+      PrintFatalError("Illegal operand for the '" + TheDef->getName() + "' instruction!");
     if (!describeOperand(Op))
       continue;
 
@@ -104,8 +102,8 @@ void CGIOperandList::describeGeneralOperand(OperandInfo& Op) {
   Op.EncoderMethod = Rec->getValueAsString("EncoderMethod");
 
   Op.MIOperandInfo = Rec->getValueAsDag("MIOperandInfo");
-  const auto* Head = dyn_cast<DefInit>(Op.MIOperandInfo->getOperator());
-  if (!Head || Head->getDef()->getName() != "ops")
+  const Record* Head = getDefOrNull(Op.MIOperandInfo->getOperator());
+  if (!Head || Head->getName() != "ops")
     PrintFatalError("Bad value for MIOperandInfo in operand '" + Rec->getName() + "'\n");
   Op.MINumOperands = std::max(1u, Op.MIOperandInfo->getNumArgs());
 

@@ -8,15 +8,12 @@
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 
+#include <algorithm>
+
 namespace vorn {
 namespace {
 
 using ResultOperand = CodeGenInstAlias::ResultOperand;
-
-const Record* getRecordOrNull(const Init* Value) {
-  const auto* Def = dyn_cast<DefInit>(Value);
-  return Def ? Def->getDef() : nullptr;
-}
 
 /// The class of a `RegisterOperand`; any other record itself.
 const Record* stripRegisterOperand(const Record* R) {
@@ -31,7 +28,7 @@ bool hasOwnMatchClass(const Record* Operand) {
 
 const Record* getOptionalDefClass(const Record* Operand) {
   const DagInit* Parts = Operand->getValueAsDag("MIOperandInfo");
-  const Record* Class = Parts->getNumArgs() ? getRecordOrNull(Parts->getArg(0)) : nullptr;
+  const Record* Class = Parts->getNumArgs() ? getDefOrNull(Parts->getArg(0)) : nullptr;
   if (!Class)
     PrintFatalError(Operand->getLoc(), "MIOperandInfo of OptionalDefOperand '" +
                                            Operand->getName() + "' does not name a register class");
@@ -58,7 +55,7 @@ CodeGenInstAlias::CodeGenInstAlias(const Record* R, unsigned Variant, const Code
   AsmString =
       CodeGenInstruction::FlattenAsmStringVariants(R->getValueAsString("AsmString"), Variant, R);
 
-  const Record* InstRec = getRecordOrNull(Result->getOperator());
+  const Record* InstRec = getDefOrNull(Result->getOperator());
   if (!InstRec || !InstRec->isSubClassOf("Instruction"))
     PrintFatalError(R->getLoc(), "result of inst alias should be an instruction");
   ResultInst = &Target.getInstruction(InstRec);
@@ -74,7 +71,7 @@ CodeGenInstAlias::CodeGenInstAlias(const Record* R, unsigned Variant, const Code
 void CodeGenInstAlias::checkArgumentNames() const {
   StringMap<const Record*> RecordOfName;
   for (const auto [Value, Name] : Result->getNamedArgs()) {
-    const Record* Rec = getRecordOrNull(Value);
+    const Record* Rec = getDefOrNull(Value);
     if (!Rec || Name.empty())
       continue;
     const Record*& Known = RecordOfName[Name];
@@ -130,7 +127,7 @@ std::optional<ResultOperand> CodeGenInstAlias::tryAliasOpMatch(unsigned ArgIndex
                                                                const Record* OperandRecord,
                                                                bool WholeComplexOperand,
                                                                const CodeGenTarget& Target) const {
-  const Record* Written = getRecordOrNull(Result->getArg(ArgIndex));
+  const Record* Written = getDefOrNull(Result->getArg(ArgIndex));
   const std::string& Name = Result->getArgName(ArgIndex);
   if (Written == OperandRecord) {
     if (Name.empty())

@@ -19,10 +19,6 @@ bool extends(StringRef Text, StringRef Prefix) {
   return Text.size() > Prefix.size() && Text.starts_with(Prefix);
 }
 
-[[noreturn]] void reject(const CodeGenIntrinsic& Int, const Twine& Complaint) {
-  PrintFatalError(Int.TheDef->getLoc(), "Intrinsic '" + Int.TheDef->getName() + "' " + Complaint);
-}
-
 void readNames(CodeGenIntrinsic& Int) {
   const Record* R = Int.TheDef;
   const std::string& DefName = R->getName();
@@ -67,7 +63,7 @@ private:
     for (unsigned I = 0; I != Types->size(); ++I) {
       const Record* Type = Types->getElementAsRecord(I);
       if (!Type->isSubClassOf("VORNType"))
-        reject(Int, "lists '" + Type->getName() + "' in " + Field + ", which is no VORNType");
+        Int.reject("lists '" + Type->getName() + "' in " + Field + ", which is no VORNType");
 
       const MVT::SimpleValueType VT = Type->isSubClassOf("VORNMatchType")
                                           ? resolveMatch(Type, AreParameters)
@@ -85,8 +81,7 @@ private:
 
   MVT::SimpleValueType resolveMatch(const Record* Match, bool IsParameter) const {
     const int64_t Number = Match->getValueAsInt("Number");
-    if (Number < 0 || Number >= std::ssize(Overloaded))
-      reject(Int, "refers to overloaded type #" + Twine(Number) + ", which does not precede it");
+    Int.checkTypeReference(Number, Overloaded.size());
 
     const MVT::SimpleValueType VT = Overloaded[Number];
     const bool NeedsIntegerOrVector =
@@ -94,8 +89,8 @@ private:
         (IsParameter &&
          (Match->isSubClassOf("VORNVectorSameWidth") || Match->isSubClassOf("VORNPointerToElt")));
     if (NeedsIntegerOrVector && VT != MVT::iAny && VT != MVT::vAny)
-      reject(Int, "derives a type from overloaded type #" + Twine(Number) +
-                      ", which is neither iAny nor vAny");
+      Int.reject("derives a type from overloaded type #" + Twine(Number) +
+                 ", which is neither iAny nor vAny");
     return VT;
   }
 
@@ -149,10 +144,10 @@ void readProperties(CodeGenIntrinsic& Int) {
   for (unsigned I = 0; I != Properties->size(); ++I) {
     const Record* Property = Properties->getElementAsRecord(I);
     if (!Property->isSubClassOf("IntrinsicProperty"))
-      reject(Int, "lists '" + Property->getName() +
-                      "' in IntrProperties, which is no IntrinsicProperty");
+      Int.reject("lists '" + Property->getName() +
+                 "' in IntrProperties, which is no IntrinsicProperty");
     if (!applyProperty(Int, Property))
-      reject(Int, "has the unknown property '" + Property->getName() + "'");
+      Int.reject("has the unknown property '" + Property->getName() + "'");
   }
   std::ranges::sort(Int.ArgumentAttributes);
 }
@@ -163,6 +158,15 @@ CodeGenIntrinsic::CodeGenIntrinsic(const Record* R) : TheDef(R) {
   readNames(*this);
   SignatureReader(*this).run();
   readProperties(*this);
+}
+
+void CodeGenIntrinsic::reject(const Twine& Complaint) const {
+  PrintFatalError(TheDef->getLoc(), "Intrinsic '" + TheDef->getName() + "' " + Complaint);
+}
+
+void CodeGenIntrinsic::checkTypeReference(int64_t Number, unsigned NumOverloaded) const {
+  if (Number < 0 || Number >= NumOverloaded)
+    reject("refers to overloaded type #" + Twine(Number) + ", which does not precede it");
 }
 
 std::vector<CodeGenIntrinsic> LoadIntrinsics(const RecordKeeper& Records, bool WantTarget) {

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "vorn/ADT/Twine.h"
 #include "vorn/CodeGen/MachineValueType.h"
 
 #include <string>
@@ -36,6 +37,12 @@ struct CodeGenIntrinsic {
   enum ArgAttribute { NoCapture, ReadOnly, ReadNone };
 
   explicit CodeGenIntrinsic(const Record* R);
+
+  /// Ends the run at the record; `Complaint` continues the sentence "Intrinsic 'name' ...".
+  [[noreturn]] void reject(const Twine& Complaint) const;
+
+  /// Rejects a reference to any but the `NumOverloaded` overloaded types that precede it.
+  void checkTypeReference(int64_t Number, unsigned NumOverloaded) const;
 
   const Record* TheDef;
   std::string Name;     ///< The function name, such as "vorn.bswap".

@@ -6,8 +6,20 @@
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 
+#include <cstdint>
+
 namespace vorn {
 namespace {
+
+/// For each number that is no type's, the record it was last read from. Types travel as bare
+/// numbers, so this is how the error finds its way back to the description.
+const Record* SourceOfUnknownType[MVT::Any + 1];
+
+[[noreturn]] void rejectValueType(const Record* Rec) {
+  PrintFatalError(Rec->getLoc(), "Value type '" + Rec->getName() + "' has the Value " +
+                                     Twine(Rec->getValueAsInt("Value")) +
+                                     ", which is no machine value type");
+}
 
 std::string spell(MVT VT) {
   // Each table lists a run of consecutive numbers.
@@ -16,8 +28,6 @@ std::string spell(MVT VT) {
   static constexpr const char* Specials[] = {"x86mmx", "Glue", "isVoid", "Untyped"};
   static constexpr const char* Placeholders[] = {"token", "Metadata", "iPTRAny", "vAny",
                                                  "fAny",  "iAny",     "iPTR",    "Any"};
-  if (!MVT::isValidNumber(VT.SimpleTy))
-    vorn_unreachable("ILLEGAL VALUE TYPE!");
   if (VT.isVector())
     return "v" + utostr(VT.getVectorNumElements()) + spell(VT.getVectorElementType());
   if (VT.SimpleTy >= MVT::token)
@@ -31,13 +41,25 @@ std::string spell(MVT VT) {
 
 MVT::SimpleValueType getValueType(const Record* Rec) {
   const int64_t Number = Rec->getValueAsInt("Value");
-  if (!MVT::isValidNumber(Number))
-    PrintFatalError(Rec->getLoc(), "Value type '" + Rec->getName() + "' has the Value " +
-                                       Twine(Number) + ", which is no machine value type");
-  return static_cast<MVT::SimpleValueType>(Number);
+  if (MVT::isValidNumber(Number))
+    return static_cast<MVT::SimpleValueType>(Number);
+  if (Number < INT8_MIN || Number > UINT8_MAX)
+    rejectValueType(Rec);
+
+  // Type numbers serve as bit positions, so a byte with its sign bit set is moved into the gap.
+  const auto Byte = static_cast<MVT::SimpleValueType>(Number);
+  const MVT::SimpleValueType VT = Byte < 0 ? MVT::LAST_VALUETYPE : Byte;
+  SourceOfUnknownType[VT] = Rec;
+  return VT;
 }
 
-std::string getEnumName(MVT::SimpleValueType VT) { return "MVT::" + spell(VT); }
+std::string getEnumName(MVT::SimpleValueType VT) {
+  if (MVT::isValidNumber(VT))
+    return "MVT::" + spell(VT);
+  if (VT < 0 || !SourceOfUnknownType[VT])
+    vorn_unreachable("ILLEGAL VALUE TYPE!");
+  rejectValueType(SourceOfUnknownType[VT]);
+}
 
 std::string getName(MVT::SimpleValueType VT) {
   if (VT == MVT::Other)

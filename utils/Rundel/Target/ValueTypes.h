@@ -10,11 +10,12 @@ namespace vorn {
 
 class Record;
 
-/// The type that a `ValueType` record names. A "Value" that is no type's number is a fatal error,
-/// so every type met further on has a name.
+/// The type that a `ValueType` record names. A "Value" that does not fit a byte is a fatal error.
+/// Any other that is no type's number gives an unknown type: of no kind, without a size, and
+/// harmless until its name is asked for.
 MVT::SimpleValueType getValueType(const Record* Rec);
 
-/// The enumerator of a type, such as "MVT::i32".
+/// The enumerator of a type, such as "MVT::i32". An unknown type is a fatal error at its record.
 std::string getEnumName(MVT::SimpleValueType VT);
 
 /// The expression by which generated code obtains a type: the enumerator, except for `Other` and
