@@ -5,6 +5,7 @@
 //
 // It turns each line of its input, an instruction or a hexadecimal word, into one line of output.
 // --plain prints neither aliases nor the registers' ABI names; --no-m turns the M extension off.
+
 #include "MCCodeEmitter.h"
 #include "MCDisassembler.h"
 #include "MCRegisterInfo.h"

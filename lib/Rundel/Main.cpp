@@ -1,4 +1,5 @@
 // The main routine, and the options that name its files.
+
 #include "vorn/Rundel/Main.h"
 
 #include "RNParser.h"
@@ -15,7 +16,6 @@
 #include <system_error>
 
 namespace vorn {
-
 namespace {
 
 cl::opt<std::string> OutputFilename("o", cl::desc("Output filename"), cl::value_desc("filename"),

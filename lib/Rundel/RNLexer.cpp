@@ -1,4 +1,5 @@
 // The lexer of the Rundel language.
+
 #include "RNLexer.h"
 
 #include "vorn/ADT/Twine.h"
@@ -14,7 +15,6 @@
 #include <string_view>
 
 namespace vorn {
-
 namespace {
 
 struct Spelling {

@@ -1,5 +1,6 @@
 // The lexer of the Rundel language. It carries out `include` itself, so the parser sees a single
 // stream of tokens.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

@@ -1,5 +1,6 @@
 // The parser's handling of tokens and errors, and the statements of a file: classes, defs, `let`
 // and `foreach`.
+
 #include "RNParser.h"
 
 #include "vorn/Rundel/Error.h"
@@ -7,7 +8,6 @@
 #include <algorithm>
 
 namespace vorn {
-
 namespace {
 
 /// How deeply brackets, operators, types and statements may nest within the usual 8 MB of stack. A

@@ -1,5 +1,6 @@
 // The recursive-descent parser of the Rundel language. There is no syntax tree: records are built
 // while their text is read.
+
 #pragma once
 
 #include "RNLexer.h"

@@ -3,6 +3,7 @@
 // The defs of a multiclass are kept as prototypes, each with a copy of the multiclass's template
 // arguments among its fields. `defm` derives a new record from each prototype as if from a class,
 // and then substitutes the prefix for NAME and the template values for those fields.
+
 #include "RNParser.h"
 
 #include "vorn/Rundel/Error.h"

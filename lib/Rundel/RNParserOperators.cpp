@@ -1,4 +1,5 @@
 // How the parser reads the bang operators, checks their operands and types their results.
+
 #include "RNParser.h"
 
 #include <algorithm>
@@ -6,7 +7,6 @@
 #include <ranges>
 
 namespace vorn {
-
 namespace {
 
 const RecTy* typeOrNull(const Init* Value) {

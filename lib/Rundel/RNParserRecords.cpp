@@ -1,10 +1,10 @@
 // How the parser builds a record: fields, assignments, derivation from classes, and bodies.
+
 #include "RNParser.h"
 
 #include <algorithm>
 
 namespace vorn {
-
 namespace {
 
 bool isReferenceTo(const Init* Value, const Init* Name) {

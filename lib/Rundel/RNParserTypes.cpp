@@ -1,11 +1,11 @@
 // The parser's two small grammars: types, and ranges of numbers.
+
 #include "RNParser.h"
 
 #include <cstdint>
 #include <limits>
 
 namespace vorn {
-
 namespace {
 
 // These keep a slip of the finger from exhausting the memory.

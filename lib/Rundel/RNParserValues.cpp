@@ -1,11 +1,11 @@
 // How the parser reads values: literals, identifiers, anonymous instances, suffixes and pastes.
+
 #include "RNParser.h"
 
 #include <algorithm>
 #include <ranges>
 
 namespace vorn {
-
 namespace {
 
 /// The operand of a paste as a string. The cast is left for the next resolution to fold.

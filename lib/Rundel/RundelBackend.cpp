@@ -1,4 +1,5 @@
 // The banner that opens generated files.
+
 #include "vorn/Rundel/RundelBackend.h"
 
 #include "vorn/ADT/Twine.h"

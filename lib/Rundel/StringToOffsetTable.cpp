@@ -1,4 +1,5 @@
 // Many strings written as one character array, each known by its offset.
+
 #include "vorn/Rundel/StringToOffsetTable.h"
 
 namespace vorn {

@@ -1,4 +1,5 @@
 // The known ARM architectures and the spellings of their names.
+
 #include "vorn/Support/ARMTargetParser.h"
 
 #include "vorn/ADT/StringExtras.h"

@@ -1,4 +1,5 @@
 // The ring of the circular stream.
+
 #include "vorn/Support/CircularStream.h"
 
 #include <algorithm>

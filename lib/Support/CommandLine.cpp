@@ -1,4 +1,5 @@
 // The parse: matching each argument to an option and handing it its value.
+
 #include "vorn/Support/CommandLine.h"
 
 #include "CommandLineRegistry.h"

@@ -1,4 +1,5 @@
 // The built-in options, and the help and version texts that they print.
+
 #include "vorn/Support/CommandLine.h"
 
 #include "CommandLineRegistry.h"

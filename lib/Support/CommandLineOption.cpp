@@ -1,4 +1,5 @@
 // Registering options and categories, and counting occurrences.
+
 #include "vorn/Support/CommandLineOption.h"
 
 #include "CommandLineRegistry.h"

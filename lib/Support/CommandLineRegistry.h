@@ -1,4 +1,5 @@
 // The registry of command-line options, shared by the parse and the help.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

@@ -1,5 +1,6 @@
 // Parsing option values, and the lines that each kind of option has in the help and in the listing
 // of values.
+
 #include "vorn/Support/CommandLineValues.h"
 
 #include "vorn/Support/raw_ostream.h"

@@ -1,4 +1,5 @@
 // Encoding and decoding UTF-8, and reading UTF-16.
+
 #include "vorn/Support/ConvertUTF.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // The debug options and the debug stream.
+
 #include "vorn/Support/Debug.h"
 
 #include "vorn/ADT/SmallVector.h"

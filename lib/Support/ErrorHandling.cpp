@@ -1,4 +1,5 @@
 // Fatal errors and reports of unreachable code.
+
 #include "vorn/Support/ErrorHandling.h"
 
 #include "vorn/ADT/SmallString.h"
@@ -9,7 +10,6 @@
 #include "vorn/Support/Signals.h"
 
 #include <unistd.h>
-
 #include <cstdlib>
 #include <mutex>
 #include <utility>

@@ -1,4 +1,5 @@
 // File operations on top of the POSIX system calls.
+
 #include "vorn/Support/FileSystem.h"
 
 #include "vorn/ADT/SmallString.h"
@@ -11,7 +12,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,5 @@
 // The default target triple.
+
 #include "vorn/Support/Host.h"
 
 #include "vorn/Support/Triple.h"

@@ -1,4 +1,5 @@
 // The list of the managed statics that exist.
+
 #include "vorn/Support/ManagedStatic.h"
 
 #include "vorn/Support/Mutex.h"

@@ -1,4 +1,5 @@
 // The three ways to read an input: mapping it, reading a known size, and reading to the end.
+
 #include "vorn/Support/MemoryBuffer.h"
 
 #include "vorn/Support/Errno.h"
@@ -7,7 +8,6 @@
 #include "vorn/Support/Program.h"
 
 #include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cassert>

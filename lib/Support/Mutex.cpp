@@ -1,4 +1,5 @@
 // Construction of POSIX mutexes.
+
 #include "vorn/Support/Mutex.h"
 
 #include <cassert>

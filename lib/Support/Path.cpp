@@ -1,4 +1,5 @@
 // Splitting and joining path names.
+
 #include "vorn/Support/Path.h"
 
 #include "vorn/ADT/SmallString.h"

@@ -1,4 +1,5 @@
 // The chain of stack dump entries, and the crash callback that prints it.
+
 #include "vorn/Support/PrettyStackTrace.h"
 
 #include "vorn/Support/Signals.h"

@@ -1,4 +1,5 @@
 // The page size, closing descriptors and random numbers.
+
 #include "vorn/Support/Process.h"
 
 #include "vorn/ADT/Hashing.h"
@@ -7,7 +8,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-
 #include <csignal>
 #include <cstdlib>
 

@@ -1,12 +1,12 @@
 // Terminals and their colours. A file of its own, because <term.h> defines hundreds of macros with
 // everyday names.
+
 #include "vorn/Support/Process.h"
 
 #include "vorn/Support/ManagedStatic.h"
 #include "vorn/Support/Mutex.h"
 
 #include <unistd.h>
-
 #include <mutex>
 
 // Last, to keep its macros out of the other headers.

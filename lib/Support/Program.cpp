@@ -1,4 +1,5 @@
 // Starting child processes and waiting for them.
+
 #include "vorn/Support/Program.h"
 
 #include "vorn/ADT/SmallString.h"
@@ -13,7 +14,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
 #include <csignal>

@@ -1,4 +1,5 @@
 // Reading response files and splitting them into arguments.
+
 #include "vorn/Support/ResponseFiles.h"
 
 #include "vorn/ADT/StringExtras.h"

@@ -1,4 +1,5 @@
 // The signal handler, and the files and callbacks that it looks after.
+
 #include "vorn/Support/Signals.h"
 
 #include "vorn/Support/FileSystem.h"

@@ -1,5 +1,6 @@
 // The call stack of a crash report: with source positions when the external symbolizer can supply
 // them, and otherwise with what the dynamic loader knows.
+
 #include "vorn/Support/Signals.h"
 
 #include "vorn/ADT/ArrayRef.h"
@@ -15,7 +16,6 @@
 #include <execinfo.h>
 #include <link.h>
 #include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,5 @@
 // The list of source buffers, and the way from a location to its file, line and column.
+
 #include "vorn/Support/SourceMgr.h"
 
 #include "vorn/Support/Path.h"

@@ -4,6 +4,7 @@
 //   def A : Bse;
 //           ^~~
 //           Base
+
 #include "vorn/Support/SourceMgr.h"
 
 #include "vorn/Support/Process.h"

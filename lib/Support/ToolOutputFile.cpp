@@ -1,4 +1,5 @@
 // Registering and deleting an unfinished output file.
+
 #include "vorn/Support/ToolOutputFile.h"
 
 #include "vorn/Support/Signals.h"

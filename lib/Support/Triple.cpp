@@ -1,4 +1,5 @@
 // Recognising the components of a target triple and putting them in order.
+
 #include "vorn/Support/Triple.h"
 
 #include "vorn/ADT/SmallVector.h"

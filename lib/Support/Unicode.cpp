@@ -1,4 +1,5 @@
 // Character sets, and the widths that follow from them.
+
 #include "vorn/Support/Unicode.h"
 
 #include "vorn/Support/ConvertUTF.h"

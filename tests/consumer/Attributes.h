@@ -1,4 +1,5 @@
 // Attributes of functions and their parameters. The test supplies Attributes.inc, from -gen-attrs.
+
 #pragma once
 
 #include "Basics.h"

@@ -1,4 +1,5 @@
 // What all generated text takes for granted: views of text and arrays, and a few markers.
+
 #pragma once
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // What the generated calling conventions work on: the registers and the stack of one call.
+
 #pragma once
 
 #include "ValueTypes.h"

@@ -1,4 +1,5 @@
 // The base of a generated fast selector. It writes the instructions that it is asked for to a log.
+
 #pragma once
 
 #include "MCInstrInfo.h"

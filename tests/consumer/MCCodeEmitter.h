@@ -1,4 +1,5 @@
 // What a generated encoder needs.
+
 #pragma once
 
 #include "MCSubtargetInfo.h"

@@ -1,4 +1,5 @@
 // What a fixed-length decoder needs besides the headers that it includes itself.
+
 #pragma once
 
 #include "MCSubtargetInfo.h"

@@ -1,4 +1,5 @@
 // Reads the tables of the section GET_INSTRINFO_MC_DESC.
+
 #pragma once
 
 #include "Basics.h"

@@ -1,4 +1,5 @@
 // Reads the tables of the section GET_REGINFO_MC_DESC.
+
 #pragma once
 
 #include "Basics.h"

@@ -1,4 +1,5 @@
 // The rows of the scheduling tables: per-operand machine models, and itineraries.
+
 #pragma once
 
 #include "Basics.h"

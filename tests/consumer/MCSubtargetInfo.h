@@ -1,4 +1,5 @@
 // One processor with one choice of features.
+
 #pragma once
 
 #include "Basics.h"

@@ -1,4 +1,5 @@
 // The bases of a target's assembly parser and of the operands that it parses.
+
 #pragma once
 
 #include "Basics.h"

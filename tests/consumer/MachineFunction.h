@@ -1,4 +1,5 @@
 // The function being compiled, from which generated text reaches the frame layout of its target.
+
 #pragma once
 
 namespace vorn {

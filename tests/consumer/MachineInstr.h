@@ -1,4 +1,5 @@
 // A machine instruction as the code generator sees it.
+
 #pragma once
 
 #include "vorn/MC/MCInst.h"

@@ -1,4 +1,5 @@
 // Takes the byte table of the DAG selector apart into its entries.
+
 #pragma once
 
 #include "Basics.h"

@@ -6,6 +6,7 @@
 //     EQ  i8            a condition and a type, as operands
 //     ADD(a, 5)         an operation; DIVREM:i32:i32(a, b) has two results
 //     LOAD.s8(chain, p) a memory access of 8 bits that extends the sign
+
 #pragma once
 
 #include "ValueTypes.h"

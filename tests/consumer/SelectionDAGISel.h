@@ -1,4 +1,5 @@
 // The base of a generated DAG selector, with the interpreter of its table.
+
 #pragma once
 
 #include "MCInstrInfo.h"

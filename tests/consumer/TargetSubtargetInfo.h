@@ -1,4 +1,5 @@
 // The base of a target's generated subtarget class.
+
 #pragma once
 
 #include "MCSubtargetInfo.h"

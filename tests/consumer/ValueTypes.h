@@ -1,4 +1,5 @@
 // The machine value types, under the names and numbers that generated text uses.
+
 #pragma once
 
 #include "Basics.h"

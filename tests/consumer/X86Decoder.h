@@ -1,4 +1,5 @@
 // The types and names of the X86 decoder tables.
+
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The entry functions of the backends. Each reads the records and writes its text to the stream;
 // it fails only by reporting errors.
+
 #pragma once
 
 namespace vorn {

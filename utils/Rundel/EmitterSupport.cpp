@@ -1,4 +1,5 @@
 // Pieces of generated text that several backends write alike.
+
 #include "EmitterSupport.h"
 
 #include "vorn/Rundel/Error.h"

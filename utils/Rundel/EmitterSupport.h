@@ -1,4 +1,5 @@
 // Pieces of generated text that several backends write alike.
+
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"

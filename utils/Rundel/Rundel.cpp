@@ -1,4 +1,5 @@
 // The program: its entry point, and the choice of the action that it performs on the records.
+
 #include "Backends.h"
 #include "vorn/Rundel/Main.h"
 #include "vorn/Rundel/Record.h"
@@ -13,7 +14,6 @@
 #include <vector>
 
 namespace vorn {
-
 namespace {
 
 void printRecords(RecordKeeper& Records, raw_ostream& OS);
@@ -96,7 +96,6 @@ bool VORNRundelMain(raw_ostream& OS, RecordKeeper& Records) {
 }
 
 } // namespace
-
 } // namespace vorn
 
 int main(int Argc, char** Argv) {

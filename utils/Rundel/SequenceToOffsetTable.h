@@ -1,5 +1,6 @@
 // A flat table of terminated sequences in which a sequence shares the storage of any other that
 // ends with it.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

@@ -1,4 +1,5 @@
 // An unsigned integer of any width, for masks over instruction words.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

@@ -1,4 +1,5 @@
 // What the program needs beside <algorithm>.
+
 #pragma once
 
 #include <algorithm>

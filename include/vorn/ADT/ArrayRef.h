@@ -1,4 +1,5 @@
 // A read-only view of consecutive elements, for parameters and accessors.
+
 #pragma once
 
 #include <algorithm>

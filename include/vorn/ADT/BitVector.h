@@ -1,4 +1,5 @@
 // A dense set of small numbers, one bit each.
+
 #pragma once
 
 #include "vorn/ADT/ForwardIterator.h"

@@ -1,4 +1,5 @@
 // A hash map that keeps its keys and values in one flat array.
+
 #pragma once
 
 #include "vorn/ADT/DenseMapBase.h"

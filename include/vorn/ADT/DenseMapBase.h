@@ -1,4 +1,5 @@
 // The open-addressing hash table behind DenseMap and DenseSet.
+
 #pragma once
 
 #include "vorn/ADT/DenseMapInfo.h"

@@ -1,4 +1,5 @@
 // How DenseMap and DenseSet hash and compare their keys.
+
 #pragma once
 
 #include "vorn/ADT/Hashing.h"

@@ -1,4 +1,5 @@
 // A hash set that keeps its elements in one flat array.
+
 #pragma once
 
 #include "vorn/ADT/DenseMapBase.h"

@@ -1,5 +1,6 @@
 // The table that makes equal values one object: a value is looked up by a profile of its contents
 // before it is created.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

@@ -1,4 +1,5 @@
 // The part that the iterators of all containers have in common.
+
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // A 64-bit hash of byte sequences, the same in every run.
+
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // A map whose keys translate to small, dense indices.
+
 #pragma once
 
 #include <cassert>

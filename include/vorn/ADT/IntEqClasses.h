@@ -1,4 +1,5 @@
 // Equivalence classes over the integers from 0 to N - 1.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

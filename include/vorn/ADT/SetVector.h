@@ -1,4 +1,5 @@
 // A set that remembers the order in which its elements came, and so may decide the order of output.
+
 #pragma once
 
 #include "vorn/ADT/DenseSet.h"

@@ -1,4 +1,5 @@
 // A set of pointers that allocates nothing while it holds only a few.
+
 #pragma once
 
 #include "vorn/ADT/ForwardIterator.h"

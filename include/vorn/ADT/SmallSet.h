@@ -1,4 +1,5 @@
 // A set that allocates nothing while it holds only a few elements.
+
 #pragma once
 
 #include "vorn/ADT/SmallPtrSet.h"

@@ -1,4 +1,5 @@
 // A SmallVector of characters that is used as text.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

@@ -1,4 +1,5 @@
 // A vector that keeps its first few elements inside the object and allocates only beyond them.
+
 #pragma once
 
 #include <algorithm>

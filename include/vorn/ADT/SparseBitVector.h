@@ -1,4 +1,5 @@
 // A set of numbers that may be large but come in clusters.
+
 #pragma once
 
 #include "vorn/ADT/ForwardIterator.h"

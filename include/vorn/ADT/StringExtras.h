@@ -1,4 +1,5 @@
 // Small helpers for taking text apart and putting it together.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

@@ -1,4 +1,5 @@
 // A hash map from texts, which it copies into its entries.
+
 #pragma once
 
 #include "vorn/ADT/ForwardIterator.h"

@@ -1,4 +1,5 @@
 // The view of characters that all text passes through.
+
 #pragma once
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // A set of texts that owns its copies of them.
+
 #pragma once
 
 #include "vorn/ADT/StringMap.h"

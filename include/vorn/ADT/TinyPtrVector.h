@@ -1,4 +1,5 @@
 // A list of pointers for places where there are many lists and most have at most one element.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

@@ -1,4 +1,5 @@
 // Concatenation of texts and numbers that allocates nothing until someone asks for the result.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

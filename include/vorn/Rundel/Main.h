@@ -1,4 +1,5 @@
 // The main routine: from the input file to the output file, around an action on the records.
+
 #pragma once
 
 namespace vorn {

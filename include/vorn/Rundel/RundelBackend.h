@@ -1,4 +1,5 @@
 // The banner that opens generated files.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

@@ -1,4 +1,5 @@
 // Writes code that finds a string among a fixed set, by its length and then character by character.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

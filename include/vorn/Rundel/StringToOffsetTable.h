@@ -1,4 +1,5 @@
 // Many strings written as one character array, each known by its offset.
+
 #pragma once
 
 #include "vorn/ADT/StringMap.h"

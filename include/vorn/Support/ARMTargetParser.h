@@ -1,5 +1,6 @@
 // The names of ARM architectures, which spell out instruction set, byte order and version:
 // thumbebv7m, armv7eb, aarch64_be.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

@@ -1,4 +1,5 @@
 // Memory for many small objects that all die together.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

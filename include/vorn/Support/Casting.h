@@ -1,5 +1,6 @@
 // Checked downcasts for class hierarchies that carry a kind tag. A class takes part by defining
 // `static bool classof(const Base*)`.
+
 #pragma once
 
 #include <cassert>

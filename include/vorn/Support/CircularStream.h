@@ -1,4 +1,5 @@
 // A stream that holds back all but the end of what is written to it.
+
 #pragma once
 
 #include "vorn/Support/raw_ostream.h"

@@ -5,6 +5,7 @@
 //   cl::list<std::string> Defines("D", cl::desc("Macro to define"), cl::PrefixFormat);
 //   cl::opt<Speed> Pace(cl::desc("Pace:"), cl::values<Speed>({{"slow", Slow, "Take care"},
 //                                                             {"fast", Fast, "Hurry"}}));
+
 #pragma once
 
 #include "vorn/Support/CommandLineOption.h"

@@ -1,5 +1,6 @@
 // What all command-line options have in common: their settings, their category and the interface
 // through which the parse and the help reach them. To declare one, include CommandLine.h.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

@@ -1,5 +1,6 @@
 // The value parsers of command-line options. A parser turns the text of a value into its type and
 // knows how options of that type look in the help.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

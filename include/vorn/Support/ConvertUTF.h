@@ -1,4 +1,5 @@
 // Conversions between the encoding forms of Unicode.
+
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"

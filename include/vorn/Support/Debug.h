@@ -1,5 +1,6 @@
 // Traces that are written only on request: -debug enables all of them, -debug-only=a,b those of
 // the named debug types.
+
 #pragma once
 
 #include "vorn/Support/raw_ostream.h"

@@ -1,4 +1,5 @@
 // Helpers around errno.
+
 #pragma once
 
 #include <cerrno>

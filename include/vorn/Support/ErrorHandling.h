@@ -1,5 +1,6 @@
 // The two last-resort exits: an error that cannot be handled where it arises, and a broken
 // internal invariant.
+
 #pragma once
 
 namespace vorn {

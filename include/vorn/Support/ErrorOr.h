@@ -1,4 +1,5 @@
 // The result of an operation that yields a value or fails with a system error.
+
 #pragma once
 
 #include <cassert>

@@ -1,5 +1,6 @@
 // Opening, examining, mapping and removing files. Nothing here prints: a failure comes back as the
 // errno value in the generic category.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

@@ -1,4 +1,5 @@
 // printf-style and fixed-width numbers for streams: `OS << format("0x%08x", Mask)`.
+
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // A stream that knows its column, for generators that line text up.
+
 #pragma once
 
 #include "vorn/Support/raw_ostream.h"

@@ -1,4 +1,5 @@
 // The machine that the program was built for.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

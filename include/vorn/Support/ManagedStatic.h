@@ -1,4 +1,5 @@
 // Global objects that are created on first use and destroyed at a known time.
+
 #pragma once
 
 #include <atomic>

@@ -1,4 +1,5 @@
 // The whole contents of one input, read from a file or from standard input.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

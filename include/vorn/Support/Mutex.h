@@ -1,8 +1,8 @@
 // Locks. The generator runs one thread, but the library guards its process-wide state all the same.
+
 #pragma once
 
 #include <pthread.h>
-
 #include <atomic>
 
 namespace vorn {

@@ -1,5 +1,6 @@
 // Splitting and joining POSIX path names as text, without looking at the file system. A path that
 // starts with exactly two slashes, like //host/file, has the root name //host.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

@@ -1,4 +1,5 @@
 // The "Stack dump:" of a crash report, which tells in the program's own terms what it was doing.
+
 #pragma once
 
 namespace vorn {

@@ -1,4 +1,5 @@
 // Small questions about the running process and its terminal.
+
 #pragma once
 
 #include <system_error>

@@ -1,4 +1,5 @@
 // Finding another program, running it and waiting for it.
+
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"
@@ -6,7 +7,6 @@
 #include "vorn/Support/ErrorOr.h"
 
 #include <sys/types.h>
-
 #include <string>
 #include <system_error>
 

@@ -1,4 +1,5 @@
 // POSIX regular expressions, with the same results on every host.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

@@ -1,4 +1,5 @@
 // Response files: an argument @name stands for the arguments written in the file of that name.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

@@ -1,4 +1,5 @@
 // Positions in the source text that a SourceMgr holds.
+
 #pragma once
 
 #include <cassert>

@@ -1,5 +1,6 @@
 // Cleaning up and reporting when a signal ends the run. Each function that registers something
 // installs the handlers; a signal that is being ignored then stays ignored.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

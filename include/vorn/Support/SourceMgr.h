@@ -1,4 +1,5 @@
 // The source buffers of a run, and diagnostics that point into them.
+
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"

@@ -1,4 +1,5 @@
 // A lasting home for texts that are put together on the way.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

@@ -1,4 +1,5 @@
 // The time of day.
+
 #pragma once
 
 #include <chrono>

@@ -1,4 +1,5 @@
 // An output file that does not outlive a failed run.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

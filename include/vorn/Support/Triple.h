@@ -1,5 +1,6 @@
 // Target triples, such as aarch64-unknown-linux-gnu: the architecture, vendor, operating system,
 // environment and object format of a machine, with dashes between them.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

@@ -1,4 +1,5 @@
 // How much room text takes on a terminal, by the character properties of Unicode 6.2.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

@@ -1,4 +1,5 @@
 // A time limit on a scope.
+
 #pragma once
 
 #include <unistd.h>

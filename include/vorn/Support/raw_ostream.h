@@ -1,4 +1,5 @@
 // The byte streams that all output goes through: to descriptors, to strings and to vectors.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

@@ -1,5 +1,6 @@
 // The interface of the regular-expression engine. It follows that of POSIX, in the POSIX locale;
 // the names have a prefix because the C library defines the plain ones as macros.
+
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // The two ways of finding out which part of a match each group took.
+
 #pragma once
 
 #include "Engine.h"

@@ -1,4 +1,5 @@
 // The position in a pattern and the first error, shared by the parts of the parser.
+
 #pragma once
 
 #include "Engine.h"

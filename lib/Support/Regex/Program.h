@@ -1,5 +1,6 @@
 // A compiled regular expression: a flat list of operations, each of which is a state of the
 // matcher.
+
 #pragma once
 
 #include <bitset>

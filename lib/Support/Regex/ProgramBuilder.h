@@ -1,4 +1,5 @@
 // Lays out the operations of a regular expression while it is parsed.
+
 #pragma once
 
 #include "Program.h"

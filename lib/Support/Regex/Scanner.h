@@ -1,4 +1,5 @@
 // Runs a program over a text along all paths at once, in time linear in both.
+
 #pragma once
 
 #include "Program.h"

@@ -1,8 +1,8 @@
 // Runs the generated lowering of pseudo instructions.
+
 #include "vorn/MC/MCInst.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 #define GET_INSTRINFO_ENUM

@@ -1,9 +1,9 @@
 // Holds the generated decoder and encoder against plain matching of masks and values.
+
 #include "MCCodeEmitter.h"
 #include "MCDisassembler.h"
 
 #include <gtest/gtest.h>
-
 #include <bit>
 #include <random>
 

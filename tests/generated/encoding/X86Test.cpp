@@ -1,8 +1,8 @@
 // Walks the generated X86 tables for instructions that the GNU assembler has encoded.
+
 #include "X86Decoder.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

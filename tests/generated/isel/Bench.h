@@ -1,4 +1,5 @@
 // The instructions and registers of Bench.rdl, and what its patterns ask of a selector.
+
 #pragma once
 
 #include "FastISel.h"

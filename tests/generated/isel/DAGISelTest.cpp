@@ -4,7 +4,6 @@
 #include "Bench.h"
 
 #include <gmock/gmock.h>
-
 #include <fstream>
 
 using namespace vorn;

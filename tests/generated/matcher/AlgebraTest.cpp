@@ -1,8 +1,8 @@
 // Runs the generated matcher of a language without leading mnemonics.
+
 #include "MCTargetAsmParser.h"
 
 #include <gtest/gtest.h>
-
 #include <cctype>
 #include <optional>
 #include <sstream>

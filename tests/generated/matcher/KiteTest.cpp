@@ -1,9 +1,9 @@
 // Runs the generated matcher on statements whose operands are separated by blanks.
+
 #include "MCInstrInfo.h"
 #include "MCTargetAsmParser.h"
 
 #include <gtest/gtest.h>
-
 #include <cctype>
 #include <sstream>
 

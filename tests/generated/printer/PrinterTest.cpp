@@ -1,4 +1,5 @@
 // Runs generated instruction printers.
+
 #include "MCRegisterInfo.h"
 #include "MCSubtargetInfo.h"
 #include "vorn/MC/MCInst.h"

@@ -1,4 +1,5 @@
 // A random register file from forest.py: its compiled tables beside a plain model of its storage.
+
 #pragma once
 
 #include "vorn/Target/TargetRegisterInfo.h"

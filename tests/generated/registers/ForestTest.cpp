@@ -3,7 +3,6 @@
 #include "Forest.h"
 
 #include <gmock/gmock.h>
-
 #include <iterator>
 #include <map>
 #include <set>

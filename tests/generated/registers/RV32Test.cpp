@@ -3,7 +3,6 @@
 #include "vorn/Target/TargetRegisterInfo.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 

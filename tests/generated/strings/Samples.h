@@ -1,4 +1,5 @@
 // The strings that go into the generated matcher and tables, and must come out again.
+
 #pragma once
 
 #include <set>

@@ -1,8 +1,8 @@
 // The text of the string matcher and of the offset tables keeps every byte of its strings.
+
 #include "Samples.h"
 
 #include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>

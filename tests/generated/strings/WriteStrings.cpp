@@ -1,4 +1,5 @@
 // Prints a string matcher and each kind of offset table for the samples.
+
 #include "Samples.h"
 #include "SequenceToOffsetTable.h"
 #include "vorn/Rundel/StringMatcher.h"

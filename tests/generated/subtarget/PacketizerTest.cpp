@@ -1,9 +1,9 @@
 // The compiled automaton against an exhaustive search for free units.
+
 #include "MCInstrInfo.h"
 #include "TargetSubtargetInfo.h"
 
 #include <gmock/gmock.h>
-
 #include <memory>
 #include <vector>
 

@@ -1,9 +1,9 @@
 // The RV32 example's subtarget class, used as a compiler would.
+
 #include "MCInstrInfo.h"
 #include "TargetSubtargetInfo.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 #define GET_REGINFO_ENUM

@@ -1,10 +1,10 @@
 // Reads the compiled tables of a seeded description back, and compares them with what the script
 // that made it worked out.
+
 #include "MCInstrInfo.h"
 #include "TargetSubtargetInfo.h"
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 

@@ -3,7 +3,6 @@
 #include "Attributes.h"
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 
 namespace vorn {

@@ -1,7 +1,6 @@
 // Reads the rows of the option example back as a C++ compiler sees them.
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -7,7 +7,6 @@
 #include "vorn/ADT/SparseBitVector.h"
 
 #include <gtest/gtest.h>
-
 #include <numeric>
 #include <set>
 #include <vector>

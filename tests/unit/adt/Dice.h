@@ -1,4 +1,5 @@
 // Seeded random choices, for tests that compare with an oracle.
+
 #pragma once
 
 #include <cstddef>

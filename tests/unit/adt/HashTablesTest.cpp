@@ -11,7 +11,6 @@
 #include "vorn/Support/StringSaver.h"
 
 #include <gmock/gmock.h>
-
 #include <array>
 #include <climits>
 #include <deque>

@@ -1,15 +1,13 @@
 // Regular expressions: against the C library on the syntax that both share, and by hand for errors,
 // groups, back references and limits.
 
-#include "vorn/Support/Regex.h"
-
 #include "Dice.h"
 #include "Regex/Engine.h"
 #include "vorn/ADT/StringExtras.h"
+#include "vorn/Support/Regex.h"
 
 #include <gtest/gtest.h>
 #include <regex.h>
-
 #include <optional>
 #include <vector>
 

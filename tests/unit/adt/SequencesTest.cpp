@@ -11,7 +11,6 @@
 #include "vorn/ADT/TinyPtrVector.h"
 
 #include <gmock/gmock.h>
-
 #include <memory>
 #include <set>
 #include <vector>

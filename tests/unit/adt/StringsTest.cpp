@@ -7,7 +7,6 @@
 #include "vorn/ADT/Twine.h"
 
 #include <gmock/gmock.h>
-
 #include <optional>
 #include <vector>
 

@@ -1,9 +1,9 @@
 // The kinds of options that the generator does not have. Options stay registered for good, so each
 // parse runs in a child.
-#include "vorn/Support/CommandLine.h"
 
 #include "Sandbox.h"
 #include "vorn/ADT/StringExtras.h"
+#include "vorn/Support/CommandLine.h"
 #include "vorn/Support/ResponseFiles.h"
 #include "vorn/Support/StringSaver.h"
 #include "vorn/Support/raw_ostream.h"

@@ -1,4 +1,5 @@
 // Paths, files, memory buffers, terminals and child programs.
+
 #include "Sandbox.h"
 #include "vorn/ADT/SmallString.h"
 #include "vorn/Support/FileSystem.h"
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
-
 #include <cstring>
 
 using namespace vorn;

@@ -1,12 +1,12 @@
 // A folder of its own for each test, and child processes for whatever exits, crashes or changes
 // the state of the whole process.
+
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,4 @@
 // The ways a process can end, and what becomes of its output file and its crash report.
-#include "vorn/Support/Signals.h"
 
 #include "Sandbox.h"
 #include "vorn/Support/CommandLine.h"
@@ -7,6 +6,7 @@
 #include "vorn/Support/ErrorHandling.h"
 #include "vorn/Support/ManagedStatic.h"
 #include "vorn/Support/PrettyStackTrace.h"
+#include "vorn/Support/Signals.h"
 #include "vorn/Support/ToolOutputFile.h"
 
 #include <fcntl.h>

@@ -1,10 +1,9 @@
 // Lines and columns, and the parts of a diagnostic that no input makes the generator print.
-#include "vorn/Support/SourceMgr.h"
 
+#include "vorn/Support/SourceMgr.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
-
 #include <algorithm>
 #include <numeric>
 #include <random>

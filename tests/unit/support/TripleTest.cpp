@@ -1,10 +1,9 @@
 // Normalising target triples.
-#include "vorn/Support/Triple.h"
 
 #include "vorn/Support/ARMTargetParser.h"
+#include "vorn/Support/Triple.h"
 
 #include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 

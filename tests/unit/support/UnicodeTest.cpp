@@ -1,11 +1,10 @@
 // The converters against iconv, and display widths.
-#include "vorn/Support/Unicode.h"
 
 #include "vorn/Support/ConvertUTF.h"
+#include "vorn/Support/Unicode.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
-
 #include <optional>
 #include <random>
 #include <vector>

@@ -4,7 +4,6 @@
 #include "vorn/Rundel/Record.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 
 using namespace vorn;

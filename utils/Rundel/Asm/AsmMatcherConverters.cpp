@@ -3,6 +3,7 @@
 // Matchables that build theirs alike share a signature. A signature is a row of steps in a table of
 // bytes, and a step is a conversion kind with one argument. Two generated functions run a row:
 // one makes the machine operands, the other only numbers them for inline assembly.
+
 #include "Asm/AsmMatcherEmitter.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/ADT/StringSet.h"

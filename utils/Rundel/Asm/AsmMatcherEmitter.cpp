@@ -1,4 +1,5 @@
 // The entry of -gen-asm-matcher, its sections, and the text about features and register names.
+
 #include "Asm/AsmMatcherEmitter.h"
 
 #include "Backends.h"

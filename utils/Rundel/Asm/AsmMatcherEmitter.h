@@ -1,4 +1,5 @@
 // -gen-asm-matcher: the pieces of the section GET_MATCHER_IMPLEMENTATION, and what they share.
+
 #pragma once
 
 #include "Asm/AsmMatcherInfo.h"

@@ -1,4 +1,5 @@
 // Builds the matcher's model: the features, then the matchables, then the classes they refer to.
+
 #include "Asm/AsmMatcherInfo.h"
 
 #include "vorn/Rundel/Error.h"

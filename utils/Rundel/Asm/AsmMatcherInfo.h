@@ -1,4 +1,5 @@
 // The model of a target's assembly language, from which the matcher is written.
+
 #pragma once
 
 #include "Asm/AsmTokenizer.h"

@@ -1,4 +1,5 @@
 // The classes of tokens and of `AsmOperandClass` records, and the order of all classes.
+
 #include "Asm/AsmMatcherInfo.h"
 #include "vorn/Rundel/Error.h"
 

@@ -3,6 +3,7 @@
 // The matcher maps a parsed register to one class and asks whether that is a subset of the class it
 // needs. So beside the sets that operands ask for, each register needs the intersection of all
 // those that hold it.
+
 #include "Asm/AsmMatcherInfo.h"
 #include "Target/CodeGenRegisters.h"
 #include "vorn/ADT/BitVector.h"

@@ -1,4 +1,5 @@
 // Writes the function that replaces one mnemonic by another before the tables are searched.
+
 #include "Asm/AsmMatcherEmitter.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/StringMatcher.h"

@@ -1,5 +1,6 @@
 // Writes the table that tells the consumer's parser where a statement may have an operand with a
 // custom parser, and the functions that call those parsers.
+
 #include "Asm/AsmMatcherEmitter.h"
 #include "EmitterSupport.h"
 #include "vorn/ADT/StringExtras.h"

@@ -1,5 +1,6 @@
 // Writes the match tables and `MatchInstructionImpl`, which tries the rows of a statement's
 // mnemonic in order and keeps the most telling reason for which they fail.
+
 #include "Asm/AsmMatcherEmitter.h"
 #include "EmitterSupport.h"
 #include "vorn/ADT/StringExtras.h"

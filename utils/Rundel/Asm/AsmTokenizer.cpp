@@ -1,4 +1,5 @@
 // Cuts an assembly string into tokens by the character sets of an assembler variant.
+
 #include "Asm/AsmTokenizer.h"
 
 #include "vorn/Rundel/Error.h"

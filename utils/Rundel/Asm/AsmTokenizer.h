@@ -1,4 +1,5 @@
 // Cuts an assembly string into the pieces that the matcher compares with parsed operands.
+
 #pragma once
 
 #include "vorn/ADT/SmallVector.h"

@@ -1,5 +1,6 @@
 // Writes `printAliasInstr`, which prints an instruction as the first of its aliases that fits its
 // operands. The alias is a string in which "$" and the bytes after it stand for an operand.
+
 #include "Asm/AsmWriterEmitter.h"
 
 #include "EmitterSupport.h"

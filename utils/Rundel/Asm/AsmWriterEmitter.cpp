@@ -1,4 +1,5 @@
 // The entry of -gen-asm-writer, and the tables of register names.
+
 #include "Asm/AsmWriterEmitter.h"
 
 #include "Backends.h"

@@ -1,4 +1,5 @@
 // -gen-asm-writer: the members of a target's instruction printer.
+
 #pragma once
 
 #include "Asm/AsmWriterInst.h"

@@ -1,4 +1,5 @@
 // Parses assembly strings into printer programs.
+
 #include "Asm/AsmWriterInst.h"
 
 #include "vorn/ADT/StringExtras.h"

@@ -1,4 +1,5 @@
 // An instruction's assembly string as a program for the printer: literal text and operands in turn.
+
 #pragma once
 
 #include "Target/CodeGenInstruction.h"

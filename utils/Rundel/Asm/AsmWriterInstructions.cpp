@@ -3,6 +3,7 @@
 // Each opcode has a word of up to 64 bits. Its low bits locate the text with which the instruction
 // begins. Each further field, a fragment, selects one of the few commands with which all programs
 // go on from there. What is left when the bits run out is printed by a switch over the opcode.
+
 #include "Asm/AsmWriterEmitter.h"
 
 #include "Asm/AsmWriterRemainder.h"

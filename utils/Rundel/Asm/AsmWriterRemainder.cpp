@@ -4,6 +4,7 @@
 // exactly one piece decides which piece may vary, and all that agree in the other pieces join. To
 // find them without a search, each program joins a family for each of its pieces: those that
 // have the same pieces before that one and the same after it.
+
 #include "Asm/AsmWriterRemainder.h"
 
 #include "vorn/ADT/DenseMap.h"

@@ -1,4 +1,5 @@
 // The switch over opcodes that prints what the packed words of `printInstruction` have no room for.
+
 #pragma once
 
 #include "Target/CodeGenInstruction.h"

@@ -1,4 +1,5 @@
 // The names of operand classes and the subset relation between them.
+
 #include "Asm/ClassInfo.h"
 
 #include "vorn/ADT/SetVector.h"

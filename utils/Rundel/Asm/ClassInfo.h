@@ -1,4 +1,5 @@
 // The operand classes of the assembly matcher: what may stand at one position of a statement.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

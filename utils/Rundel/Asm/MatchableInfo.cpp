@@ -1,4 +1,5 @@
 // How a matchable is read from its record, which ones are refused, and their order.
+
 #include "Asm/MatchableInfo.h"
 
 #include "Asm/AsmMatcherInfo.h"

@@ -1,4 +1,5 @@
 // Matchables: each is one way to write one instruction in one assembler variant.
+
 #pragma once
 
 #include "Asm/AsmTokenizer.h"

@@ -1,4 +1,5 @@
 // Connects the operands of a statement with those of the machine instruction.
+
 #include "Asm/AsmMatcherInfo.h"
 #include "Asm/MatchableInfo.h"
 #include "vorn/ADT/StringExtras.h"

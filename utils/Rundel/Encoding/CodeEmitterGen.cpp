@@ -1,5 +1,6 @@
 // -gen-emitter: writes the function that turns an instruction into machine code. It starts from a
 // table of each opcode's fixed bits and merges the operands in.
+
 #include "Backends.h"
 #include "Encoding/InstBits.h"
 #include "Target/CodeGenTarget.h"

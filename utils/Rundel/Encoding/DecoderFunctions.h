@@ -1,4 +1,5 @@
 // The functions that stand beside the tables in the file of a fixed-length decoder.
+
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"

@@ -1,4 +1,5 @@
 // How the fixed-length decoder rebuilds an instruction's operands from the bits of its word.
+
 #include "Encoding/DecoderOperands.h"
 
 #include "Encoding/InstBits.h"

@@ -1,4 +1,5 @@
 // The byte code that the generated `decodeInstruction` interprets, and its text.
+
 #include "Encoding/DecoderTable.h"
 
 #include "vorn/Rundel/Error.h"

@@ -2,6 +2,7 @@
 //
 // Numbers are ULEB128. A skip is two bytes, low one first: how far to jump, from the byte after it,
 // when the entry's test fails.
+
 #pragma once
 
 #include "EmitterSupport.h"

@@ -1,4 +1,5 @@
 // -gen-disassembler: chooses the decoder generator that suits the target.
+
 #include "Backends.h"
 #include "Encoding/FixedLenDecoderEmitter.h"
 #include "Encoding/X86/X86DisassemblerTables.h"

@@ -1,4 +1,5 @@
 // Builds the decision tree of the fixed-length decoder.
+
 #include "Encoding/FilterChooser.h"
 
 #include "Encoding/DecoderTable.h"

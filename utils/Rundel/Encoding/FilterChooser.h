@@ -3,6 +3,7 @@
 // Each node picks the run of bits that splits its instructions into the most groups, and hands
 // every group to a child. Instructions that leave a bit of the run open form a group of their own,
 // which is tried when all others have failed.
+
 #pragma once
 
 #include "Encoding/DecoderOperands.h"

@@ -1,4 +1,5 @@
 // Flattens the decision tree of the fixed-length decoder into byte code.
+
 #include "Encoding/FilterChooser.h"
 
 #include "EmitterSupport.h"

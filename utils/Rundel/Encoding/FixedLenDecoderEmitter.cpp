@@ -1,4 +1,5 @@
 // The decoder for targets whose instructions are words of a few fixed sizes.
+
 #include "Encoding/FixedLenDecoderEmitter.h"
 
 #include "Encoding/DecoderFunctions.h"

@@ -1,4 +1,5 @@
 // How the bits of an instruction's "Inst" field refer to its operands.
+
 #include "Encoding/InstBits.h"
 
 namespace vorn {

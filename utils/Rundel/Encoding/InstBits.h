@@ -1,5 +1,6 @@
 // How the bits of an instruction's "Inst" field refer to its operands. The encoder and the decoder
 // must read them alike.
+
 #pragma once
 
 #include "Target/CGIOperandList.h"

@@ -1,5 +1,6 @@
 // -gen-pseudo-lowering: writes the function that replaces a pseudo instruction by the one real
 // instruction that its "ResultInst" describes.
+
 #include "Backends.h"
 #include "Target/CodeGenTarget.h"
 #include "vorn/Rundel/Error.h"

@@ -18,7 +18,6 @@
 #define DEBUG_TYPE "dag-isel-emitter"
 
 namespace vorn {
-
 namespace {
 
 /// The number of instructions in a result. One that is expanded later counts as many.

@@ -9,7 +9,6 @@
 #include <iterator>
 
 namespace vorn {
-
 namespace {
 
 bool isScalarInteger(MVT Type) { return Type.isInteger() && !Type.isVector(); }

@@ -17,7 +17,6 @@
 #include <vector>
 
 namespace vorn {
-
 namespace {
 
 cl::opt<bool> OmitComments("omit-comments", cl::desc("Do not generate comments"), cl::init(false));

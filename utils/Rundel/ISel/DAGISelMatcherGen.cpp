@@ -10,7 +10,6 @@
 #include <bit>
 
 namespace vorn {
-
 namespace {
 
 /// Far more than an instruction can take, and few enough to be listed one by one.

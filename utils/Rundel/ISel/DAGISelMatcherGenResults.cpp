@@ -9,7 +9,6 @@
 #include <optional>
 
 namespace vorn {
-
 namespace {
 
 bool instructionMayTouchMemory(const CodeGenInstruction& II) { return II.mayLoad || II.mayStore; }

@@ -8,7 +8,6 @@
 #include <bit>
 
 namespace vorn {
-
 namespace {
 
 /// A count of one byte, then the slots in VBR form.

@@ -8,7 +8,6 @@
 #include <ranges>
 
 namespace vorn {
-
 namespace {
 
 // For how many children the table has each combined opcode.

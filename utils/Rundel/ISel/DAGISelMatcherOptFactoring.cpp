@@ -12,7 +12,6 @@
 #define DEBUG_TYPE "isel-opt"
 
 namespace vorn {
-
 namespace {
 
 /// Alternatives, in the order in which they are tried.

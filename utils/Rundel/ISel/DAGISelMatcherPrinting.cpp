@@ -10,7 +10,6 @@
 #include "vorn/Support/raw_ostream.h"
 
 namespace vorn {
-
 namespace {
 
 std::string getLabelText(const SDNodeInfo* Opcode) { return Opcode->getEnumName(); }

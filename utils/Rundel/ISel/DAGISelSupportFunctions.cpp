@@ -6,7 +6,6 @@
 #include "vorn/Rundel/Record.h"
 
 namespace vorn {
-
 namespace {
 
 constexpr StringRef EndOfFunction = "  }\n}\n\n";

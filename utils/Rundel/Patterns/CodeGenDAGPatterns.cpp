@@ -10,7 +10,6 @@
 #include <utility>
 
 namespace vorn {
-
 namespace {
 
 template <typename T>

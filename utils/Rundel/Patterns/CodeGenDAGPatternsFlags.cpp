@@ -8,7 +8,6 @@
 #include <algorithm>
 
 namespace vorn {
-
 namespace {
 
 using InstructionList = SmallVector<CodeGenInstruction*, 4>;

@@ -11,7 +11,6 @@
 #define DEBUG_TYPE "dag-patterns"
 
 namespace vorn {
-
 namespace {
 
 bool isOperandListOperator(const Init* Operator) {

@@ -15,7 +15,6 @@
 #define DEBUG_TYPE "dag-patterns"
 
 namespace vorn {
-
 namespace {
 
 /// The trees of the instruction's pattern; null if it has none or it is switched off.

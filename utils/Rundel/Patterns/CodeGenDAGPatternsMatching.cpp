@@ -10,7 +10,6 @@
 #include <utility>
 
 namespace vorn {
-
 namespace {
 
 /// Gives the first instruction result that may have several types the first of them. An instruction

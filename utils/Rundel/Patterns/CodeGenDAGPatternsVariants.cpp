@@ -16,7 +16,6 @@
 #define DEBUG_TYPE "dag-patterns"
 
 namespace vorn {
-
 namespace {
 
 using NodeList = std::vector<TreePatternNode*>;

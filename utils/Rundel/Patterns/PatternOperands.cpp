@@ -9,7 +9,6 @@
 #include <algorithm>
 
 namespace vorn {
-
 namespace {
 
 /// Records the node if it is an input, and returns whether it is one.

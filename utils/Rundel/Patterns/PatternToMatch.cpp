@@ -11,7 +11,6 @@
 #include <utility>
 
 namespace vorn {
-
 namespace {
 
 constexpr unsigned NodeSize = 3;

@@ -7,7 +7,6 @@
 #include <utility>
 
 namespace vorn {
-
 namespace {
 
 constexpr std::pair<StringRef, Role> RoleClasses[] = {

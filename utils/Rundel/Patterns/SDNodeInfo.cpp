@@ -12,7 +12,6 @@
 #include <algorithm>
 
 namespace vorn {
-
 namespace {
 
 /// The record class of a kind of constraint.

@@ -11,7 +11,6 @@
 #include <algorithm>
 
 namespace vorn {
-
 namespace {
 
 /// Whether the node is a bit cast of a value to the type that it already has.

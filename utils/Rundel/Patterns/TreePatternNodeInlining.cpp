@@ -8,7 +8,6 @@
 #include <algorithm>
 
 namespace vorn {
-
 namespace {
 
 /// Expands the fragments in the trees of one pattern.

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 namespace vorn {
-
 namespace {
 
 EEVT::TypeSet getRegisterClassTypes(const Record* ClassDef, TreePattern& TP) {

@@ -9,7 +9,6 @@
 #include <algorithm>
 
 namespace vorn {
-
 namespace {
 
 /// The selection nodes that may stand in an output pattern: they are operands as they are.

@@ -10,7 +10,6 @@
 #include <utility>
 
 namespace vorn::EEVT {
-
 namespace {
 
 constexpr int NumTypeNumbers = MVT::Any + 1;

@@ -19,7 +19,6 @@
 #include <utility>
 
 namespace vorn {
-
 namespace {
 
 /// Values are uniqued, so lists of them compare by address.

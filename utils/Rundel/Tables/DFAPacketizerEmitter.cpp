@@ -1,5 +1,6 @@
 // -gen-dfa-packetizer: reads the units that each itinerary needs, and writes the automaton over
 // them as two tables.
+
 #include "Backends.h"
 
 #include "Tables/PacketizerAutomaton.h"

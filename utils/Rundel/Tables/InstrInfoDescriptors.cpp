@@ -15,7 +15,6 @@
 #include <utility>
 
 namespace vorn {
-
 namespace {
 
 using InstructionList = std::vector<const CodeGenInstruction*>;

@@ -7,7 +7,6 @@
 #include <map>
 
 namespace vorn {
-
 namespace {
 
 /// Where the named operands lie in the instructions that ask for a table of them.

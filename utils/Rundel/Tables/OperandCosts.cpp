@@ -1,4 +1,5 @@
 // Finds the record that describes a write or read on a processor, and the resources it implies.
+
 #include "Tables/OperandCosts.h"
 
 #include "vorn/Rundel/Error.h"

@@ -1,4 +1,5 @@
 // What a single scheduling write or read costs on one processor model.
+
 #pragma once
 
 #include "Target/CodeGenSchedule.h"

@@ -1,4 +1,5 @@
 // Builds the packetizer's automaton by subset construction, and traces how.
+
 #include "Tables/PacketizerAutomaton.h"
 
 #include "vorn/ADT/Hashing.h"

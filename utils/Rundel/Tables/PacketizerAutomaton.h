@@ -2,6 +2,7 @@
 //
 // A resource state is a mask of the units in use. An instruction may have a choice of units, so a
 // state of the automaton is the set of all resource states that the packet so far could be in.
+
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"

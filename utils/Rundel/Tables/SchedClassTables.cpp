@@ -1,4 +1,5 @@
 // Picks the operands that a class has on a processor, and sums up their costs.
+
 #include "Tables/SchedClassTables.h"
 
 #include "vorn/Rundel/Error.h"

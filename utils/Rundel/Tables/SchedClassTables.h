@@ -1,4 +1,5 @@
 // What each scheduling class costs on each processor, in the layout of the consumer's tables.
+
 #pragma once
 
 #include "Tables/OperandCosts.h"

@@ -1,4 +1,5 @@
 // A table that stores lists of entries and lets them share rows.
+
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"

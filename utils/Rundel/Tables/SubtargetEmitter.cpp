@@ -1,5 +1,6 @@
 // -gen-subtarget: the features and processors of a target, their scheduling tables, and the
 // generated base of the target's subtarget class.
+
 #include "Backends.h"
 
 #include "EmitterSupport.h"

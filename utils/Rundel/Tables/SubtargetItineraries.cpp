@@ -1,5 +1,6 @@
 // Lays out and writes the itineraries. Classes whose stages, or whose operand cycles and bypasses,
 // are spelled alike share their rows.
+
 #include "Tables/SubtargetItineraries.h"
 
 #include "Target/CodeGenSchedule.h"

@@ -1,4 +1,5 @@
 // The itinerary tables within the subtarget output.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

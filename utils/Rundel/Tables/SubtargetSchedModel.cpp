@@ -1,4 +1,5 @@
 // Writes the per-operand scheduling tables and the processor models that point into them.
+
 #include "Tables/SubtargetSchedModel.h"
 
 #include "Tables/SchedClassTables.h"

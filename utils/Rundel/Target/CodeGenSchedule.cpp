@@ -1,5 +1,6 @@
 // The passes that build the scheduling models, in their order; the processor models, their
 // itineraries and the check that a complete model is complete.
+
 #include "Target/CodeGenSchedule.h"
 
 #include "Target/CodeGenScheduleSets.h"

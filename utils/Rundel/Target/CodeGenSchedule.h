@@ -1,5 +1,6 @@
 // The scheduling description of a target as numbered lists: processor models, reads and writes,
 // and scheduling classes. Entry 0 of every list is reserved and means "none".
+
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"

@@ -1,5 +1,6 @@
 // Gives every instruction its scheduling class: first by its itinerary class, writes and reads,
 // then splitting those classes until an InstRW record names either all of a class or none of it.
+
 #include "Target/CodeGenSchedule.h"
 
 #include "Target/CodeGenTarget.h"

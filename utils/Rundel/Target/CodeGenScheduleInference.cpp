@@ -1,5 +1,6 @@
 // Gives each class whose operands have variants a transition, and a class to go to, for every way
 // in which the variants resolve.
+
 #include "Target/CodeGenSchedule.h"
 
 #include "Target/CodeGenScheduleVariants.h"

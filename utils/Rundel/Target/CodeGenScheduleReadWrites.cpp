@@ -1,5 +1,6 @@
 // Finds and numbers the scheduling reads and writes that a target uses, and expands their sequences
 // and aliases.
+
 #include "Target/CodeGenSchedule.h"
 
 #include "Target/CodeGenTarget.h"

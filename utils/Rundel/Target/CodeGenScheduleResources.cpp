@@ -1,4 +1,5 @@
 // Gathers the write resources, read advances and processor resources of each processor model.
+
 #include "Target/CodeGenSchedule.h"
 
 #include "vorn/Rundel/Error.h"

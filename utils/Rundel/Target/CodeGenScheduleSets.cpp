@@ -1,5 +1,6 @@
 // The operators "instrs" and "instregex". A target has thousands of patterns and of names, so each
 // pattern is run only on the names that begin with its literal prefix.
+
 #include "Target/CodeGenScheduleSets.h"
 
 #include "Target/CodeGenTarget.h"

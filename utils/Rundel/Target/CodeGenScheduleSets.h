@@ -1,4 +1,5 @@
 // The set expressions with which an InstRW record names its instructions.
+
 #pragma once
 
 namespace vorn {

@@ -1,5 +1,6 @@
 // Substitutes the choices of variants, pruning those that contradict an earlier choice or belong
 // to another processor.
+
 #include "Target/CodeGenScheduleVariants.h"
 
 #include "vorn/ADT/StringExtras.h"

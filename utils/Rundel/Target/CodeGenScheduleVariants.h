@@ -1,5 +1,6 @@
 // Resolves the variant reads and writes of a list of operands: every way to choose among them
 // becomes one transition. Private to the scheduling models.
+
 #pragma once
 
 #include "Target/CodeGenSchedule.h"

@@ -1,4 +1,5 @@
 // Walks the generated automaton. Generated text includes it under this name.
+
 #pragma once
 
 #include "MCSchedule.h"

@@ -1,4 +1,5 @@
 // The scheduler's view of a subtarget. Generated text includes it under this name.
+
 #pragma once
 
 #include "TargetSubtargetInfo.h"

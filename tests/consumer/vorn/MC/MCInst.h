@@ -1,4 +1,5 @@
 // A machine instruction as the assembler, printer, encoder and decoder see it.
+
 #pragma once
 
 #include "Basics.h"

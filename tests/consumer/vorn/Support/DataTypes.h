@@ -1,4 +1,5 @@
 // The integer types.
+
 #pragma once
 
 #include <cstddef>

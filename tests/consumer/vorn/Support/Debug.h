@@ -1,4 +1,5 @@
 // Traces of generated code, which are compiled but never written.
+
 #pragma once
 
 #include "vorn/Support/raw_ostream.h"

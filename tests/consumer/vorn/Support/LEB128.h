@@ -1,4 +1,5 @@
 // Numbers stored in seven bits a byte, lowest first.
+
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The streams that generated code writes to.
+
 #pragma once
 
 #include <iostream>

@@ -1,4 +1,5 @@
 // The base of the generated register-information class. Generated text includes it by this path.
+
 #pragma once
 
 #include "MCRegisterInfo.h"

@@ -1,4 +1,5 @@
 // The decoding contexts of X86: their numbers, names and ranks, and which inherit from which.
+
 #include "Encoding/X86/X86Contexts.h"
 
 #include "vorn/ADT/StringRef.h"

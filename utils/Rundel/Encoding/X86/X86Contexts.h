@@ -1,5 +1,6 @@
 // The decoding contexts of X86: the combinations of mode and prefixes that have tables of their
 // own.
+
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"

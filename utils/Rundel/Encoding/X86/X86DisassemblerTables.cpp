@@ -1,4 +1,5 @@
 // Fills the X86 decision tables, and settles which instruction keeps a slot that several claim.
+
 #include "Encoding/X86/X86DisassemblerTables.h"
 
 #include "vorn/ADT/Twine.h"

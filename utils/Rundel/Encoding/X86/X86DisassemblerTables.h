@@ -1,4 +1,5 @@
 // The X86 decoder as a table: opcode map, context, opcode and ModRM byte lead to an instruction.
+
 #pragma once
 
 #include "Encoding/X86/X86Contexts.h"

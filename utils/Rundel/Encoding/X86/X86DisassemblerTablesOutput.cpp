@@ -1,5 +1,6 @@
 // Writes the X86 decision tables. The text has a block for every opcode of every context, some 30
 // MB in all, so the ModRM lists are numbered first and the blocks then go straight to the stream.
+
 #include "Encoding/X86/X86DisassemblerTables.h"
 
 #include "vorn/ADT/DenseMap.h"

@@ -1,5 +1,6 @@
 // The sets of ModRM bytes that select an instruction. The byte holds mod in bits 7 and 6, reg in
 // bits 5 to 3 and r/m in bits 2 to 0.
+
 #pragma once
 
 #include <cstdint>

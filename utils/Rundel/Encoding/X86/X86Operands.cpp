@@ -1,4 +1,5 @@
 // The operand types that the X86 decoder knows, by the names of their records.
+
 #include "Encoding/X86/X86Operands.h"
 
 #include "vorn/ADT/SmallVector.h"

@@ -1,5 +1,6 @@
 // Where the X86 decoder finds an operand and what kind of value it is. Both follow from the name of
 // the operand's record and from its place in the instruction.
+
 #pragma once
 
 #include "vorn/ADT/StringRef.h"

@@ -1,4 +1,5 @@
 // Reads the X86-specific fields of an instruction record and enters the instruction in the tables.
+
 #include "Encoding/X86/X86RecognizableInstr.h"
 
 #include "Encoding/InstBits.h"

@@ -1,4 +1,5 @@
 // Reads the X86-specific fields of an instruction record and enters the instruction in the tables.
+
 #pragma once
 
 #include "Encoding/X86/X86DisassemblerTables.h"
