@@ -33,6 +33,25 @@ unsigned asByte(size_t Value, StringRef What) {
   return Value;
 }
 
+/// The first pattern that can only be selected by way of this step.
+const PatternToMatch& getFirstPatternBehind(const Matcher* M) {
+  while (M->getNext() || !M->getBranches().empty())
+    M = M->getNext() ? M->getNext() : M->getBranches().front().get();
+  const auto* Morph = dyn_cast<MorphNodeToMatcher>(M);
+  return Morph ? Morph->Pattern : cast<CompleteMatchMatcher>(M)->Pattern;
+}
+
+/// The table can only test the type of the value that leads to a node, which is its first result.
+MVT::SimpleValueType getTestableType(const CheckTypeMatcher& Check) {
+  if (Check.ResNo != 0) {
+    const Record* Def = getFirstPatternBehind(&Check).getSrcRecord();
+    PrintFatalError(Def->getLoc(), "In " + Def->getName() + ": Cannot test the type of result " +
+                                       Twine(Check.ResNo) +
+                                       " of a node; its type profile must settle it!");
+  }
+  return Check.Type;
+}
+
 std::string onOneLine(std::string Text) {
   std::ranges::replace_if(
       Text, [](char C) { return C == '\n' || C == '\r'; }, ' ');
@@ -289,8 +308,7 @@ void MatcherTableEmitter::emitCheck(const Matcher& N) {
       return write("OPC_CheckOpcode, TARGET_VAL(", cast<CheckOpcodeMatcher>(N).Opcode.getEnumName(),
                    "),");
     case Matcher::CheckType:
-      // The entry has no room for the number of the result.
-      return write("OPC_CheckType, ", getEnumName(cast<CheckTypeMatcher>(N).Type), ',');
+      return write("OPC_CheckType, ", getEnumName(getTestableType(cast<CheckTypeMatcher>(N))), ',');
     case Matcher::CheckChildType: {
       const auto& Check = cast<CheckChildTypeMatcher>(N);
       return write("OPC_CheckChild", Check.ChildNo, "Type, ", getEnumName(Check.Type), ',');
