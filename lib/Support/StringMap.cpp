@@ -44,10 +44,13 @@ size_t StringMapImpl::fillBucket(size_t Index, const Bucket& Contents) {
   return RehashTable(Index);
 }
 
-void StringMapImpl::vacateBucket(size_t Index) {
-  Buckets[Index] = {.KeyLength = 1};
+void* StringMapImpl::RemoveKey(StringRef Key) {
+  const size_t Index = FindKey(Key);
+  if (Index == Buckets.size())
+    return nullptr;
   --NumItems;
   ++NumTombstones;
+  return std::exchange(Buckets[Index], {.KeyLength = 1}).Entry;
 }
 
 /// Rebuilds the table if it is too full or has too few empty buckets left, and returns where the

@@ -36,15 +36,25 @@ raw_ostream::~raw_ostream() {
 }
 
 size_t raw_ostream::GetBufferSize() const {
-  return IsUnbuffered || Buffer ? OutBufEnd - OutBufStart : preferred_buffer_size();
+  return awaitsBuffer() ? preferred_buffer_size() : OutBufEnd - OutBufStart;
 }
 
 void raw_ostream::SetBufferSize(size_t Size) {
   flush();
-  IsUnbuffered = Size == 0;
-  Buffer = IsUnbuffered ? nullptr : std::make_unique_for_overwrite<char[]>(Size);
-  OutBufCur = OutBufStart = Buffer.get();
-  OutBufEnd = OutBufStart + Size;
+  if (Size == 0)
+    return SetBufferAndMode(nullptr, 0, BufferKind::Unbuffered);
+  auto Storage = std::make_unique_for_overwrite<char[]>(Size);
+  SetBufferAndMode(Storage.release(), Size, BufferKind::OwnedBuffer);
+}
+
+void raw_ostream::SetBufferAndMode(char* Buffer, size_t Size, BufferKind NewMode) {
+  assert((NewMode == BufferKind::Unbuffered ? !Buffer && Size == 0 : Buffer && Size != 0) &&
+         "the buffer does not suit the mode");
+  assert(GetNumBytesInBuffer() == 0 && "the pending bytes would be lost");
+  Mode = NewMode;
+  OwnedStorage.reset(Mode == BufferKind::OwnedBuffer ? Buffer : nullptr);
+  OutBufCur = OutBufStart = Buffer;
+  OutBufEnd = Buffer + Size;
 }
 
 void raw_ostream::flush_nonempty() {
@@ -54,11 +64,11 @@ void raw_ostream::flush_nonempty() {
 }
 
 raw_ostream& raw_ostream::writeSlow(const char* Data, size_t Size) {
-  if (IsUnbuffered) {
+  if (Mode == BufferKind::Unbuffered) {
     write_impl(Data, Size);
     return *this;
   }
-  if (!Buffer) {
+  if (awaitsBuffer()) {
     SetBuffered();
     return write(Data, Size);
   }

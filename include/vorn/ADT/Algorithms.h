@@ -11,7 +11,9 @@ namespace vorn {
 /// Sorts plain values in ascending order. Equal ones cannot be told apart, so unlike a sort of
 /// records this one need not be stable.
 template <std::contiguous_iterator Iterator>
-requires std::is_trivially_copy_constructible_v<std::iter_value_t<Iterator>>
-void array_pod_sort(Iterator First, Iterator Last) { std::sort(First, Last); }
+void array_pod_sort(Iterator First, Iterator Last) {
+  static_assert(std::is_trivially_copy_constructible_v<std::iter_value_t<Iterator>>);
+  std::sort(First, Last);
+}
 
 } // namespace vorn

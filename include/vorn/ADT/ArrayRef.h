@@ -13,13 +13,20 @@
 
 namespace vorn {
 
-/// An array, a vector or a view whose elements can be read as T. A range of X* qualifies for
-/// T = const X*; a range of a class derived from T does not.
+template <typename T>
+using PointerToArrayOf = T (*)[];
+
+/// A pointer into an array that can be read as one of T. An array of X* qualifies for T = const X*;
+/// an array of a class derived from T does not.
+template <typename Pointer, typename T>
+concept PointerIntoArrayOf = std::convertible_to<PointerToArrayOf<std::remove_pointer_t<Pointer>>,
+                                                 PointerToArrayOf<const T>>;
+
+/// An array, a vector or a view whose elements can be read as T.
 template <typename Range, typename T>
 concept ContiguousRangeOf = requires(const Range& Elements) {
   std::size(Elements);
-  requires std::convertible_to < std::remove_pointer_t<decltype(std::data(Elements))>(*)
-  [], const T(*)[] > ;
+  { std::data(Elements) } -> PointerIntoArrayOf<T>;
 };
 
 /// Elements that someone else owns; valid only as long as their storage is.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,8 +33,9 @@ class DenseMapBase {
     Iterator() = default;
     Iterator(const DenseMapBase* Table, uint32_t Index)
         : Table(Table), Index(Index), Epoch(Table->Epoch) {}
-    template <typename Mutable>
-    requires std::is_same_v<const Mutable, Element> Iterator(const Iterator<Mutable>& Other)
+    /// A const_iterator from an iterator.
+    template <std::same_as<std::remove_const_t<Element>> Mutable>
+    Iterator(const Iterator<Mutable>& Other)
         : Table(Other.Table), Index(Other.Index), Epoch(Other.Epoch) {}
 
     Element& operator*() const {
@@ -208,7 +210,8 @@ private:
   void grow(size_t AtLeast) {
     DenseMapBase Old(std::move(*this));
     NumBuckets = static_cast<uint32_t>(std::max(std::bit_ceil(AtLeast), MinBuckets));
-    Buckets = static_cast<BucketT*>(::operator new(NumBuckets*(sizeof(BucketT) + 1)));
+    constexpr size_t BytesPerBucket = sizeof(BucketT) + sizeof(EmptyTag);
+    Buckets = static_cast<BucketT*>(::operator new(getNumBuckets() * BytesPerBucket));
     std::fill_n(tags(), NumBuckets, EmptyTag);
     for (uint32_t I = Old.firstLiveFrom(0); I != Old.NumBuckets; I = Old.firstLiveFrom(I + 1))
       place(std::move(Old.Buckets[I]), hashOf(keyOf(Old.Buckets[I])));

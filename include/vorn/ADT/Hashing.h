@@ -20,8 +20,8 @@ hash_code hashBytes(const void* Data, size_t Size);
 
 /// The hash of the bytes of the elements.
 template <std::contiguous_iterator Iterator>
-requires HashableAsBytes<std::iter_value_t<Iterator>> hash_code hash_combine_range(Iterator First,
-                                                                                   Iterator Last) {
+hash_code hash_combine_range(Iterator First, Iterator Last) {
+  static_assert(HashableAsBytes<std::iter_value_t<Iterator>>);
   return hashBytes(std::to_address(First), (Last - First) * sizeof(*First));
 }
 

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -74,8 +75,11 @@ private:
   uint32_t InlineCapacity = 0;
 };
 
+template <typename T, unsigned N>
+class SmallVector;
+
 /// Everything a SmallVector can do; functions take this to accept any inline size. The operations
-/// are those of std::vector. A range given to one of them must not lie in the vector itself.
+/// are those of std::vector, but a range given to one of them may lie in the vector itself.
 template <typename T>
 class SmallVectorImpl : public SmallVectorBase {
 public:
@@ -139,7 +143,11 @@ public:
   void append(Iterator First, Iterator Last) {
     if constexpr (std::forward_iterator<Iterator>) {
       const size_t NewSize = size() + std::ranges::distance(First, Last);
-      reserve(NewSize);
+      if (NewSize > Capacity) {
+        if (isOwnRange(First, Last))
+          return appendCopy(SmallVector<T, 0>(First, Last));
+        grow(NewSize);
+      }
       std::uninitialized_copy(First, Last, end());
       set_size(NewSize);
     } else {
@@ -204,6 +212,10 @@ public:
   }
   template <std::input_iterator Iterator>
   void assign(Iterator First, Iterator Last) {
+    if (isOwnRange(First, Last)) {
+      *this = SmallVector<T, 0>(First, Last);
+      return;
+    }
     clear();
     append(First, Last);
   }
@@ -258,6 +270,21 @@ private:
   size_t indexOf(const_iterator Position) const {
     assert(Position >= begin() && Position <= end() && "Iterator is out of bounds.");
     return Position - begin();
+  }
+
+  /// Such a range does not survive growing or clearing the vector.
+  template <typename Iterator>
+  bool isOwnRange(const Iterator& First, const Iterator& Last) const {
+    using Reference = std::iter_reference_t<Iterator>;
+    if constexpr (std::is_same_v<Reference, T&> || std::is_same_v<Reference, const T&>) {
+      const std::less<const T*> IsBelow;
+      return First != Last && !IsBelow(&*First, begin()) && IsBelow(&*First, end());
+    }
+    return false;
+  }
+
+  void appendCopy(SmallVectorImpl&& Copy) {
+    append(std::move_iterator(Copy.begin()), std::move_iterator(Copy.end()));
   }
 
   void truncate(size_t Count) {

@@ -55,8 +55,8 @@ protected:
   size_t LookupBucketFor(StringRef Key, uint32_t FullHash);
   /// Fills a free bucket, and returns where the entry is once the table has made room for more.
   size_t fillBucket(size_t Index, const Bucket& Contents);
-  /// Leaves a tombstone; the entry is the caller's to destroy.
-  void vacateBucket(size_t Index);
+  /// Leaves a tombstone and returns the entry, which is the caller's to destroy; null without one.
+  void* RemoveKey(StringRef Key);
 
   void swap(StringMapImpl& Other) noexcept {
     Buckets.swap(Other.Buckets);
@@ -159,12 +159,10 @@ public:
 
   /// Returns whether the key was there. Iterators to other entries stay valid.
   bool erase(StringRef Key) {
-    const size_t Index = FindKey(Key);
-    if (Index == Buckets.size())
-      return false;
-    destroyEntry(*iteratorAt(Index));
-    vacateBucket(Index);
-    return true;
+    auto* Entry = static_cast<value_type*>(RemoveKey(Key));
+    if (Entry)
+      destroyEntry(*Entry);
+    return Entry != nullptr;
   }
   void erase(const_iterator Position) { erase(Position->first); }
 

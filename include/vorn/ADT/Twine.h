@@ -22,7 +22,10 @@ class Twine {
 public:
   Twine() = default;
   Twine(std::nullptr_t) = delete;
-  Twine(const char* Text) : Left(Child::text(Text, *Text ? TerminatedText : Empty)) {}
+  Twine(const char* Text) : Left(Child::text(Text, TerminatedText)) {
+    if (Left.asText().empty())
+      Left.Kind = Empty;
+  }
   Twine(const std::string& Text) : Left(Child::text(Text, TerminatedText)) {}
   Twine(StringRef Text) : Left(Child::text(Text, PlainText)) {}
   Twine(std::string_view Text) : Twine(StringRef(Text)) {}

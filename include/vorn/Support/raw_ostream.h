@@ -38,6 +38,14 @@ public:
     ColorSaved,
   };
 
+  enum class BufferKind {
+    Unbuffered,
+    /// The stream frees the buffer. If it has none yet, it gets one at the first write.
+    OwnedBuffer,
+    /// The buffer is the caller's, and must outlive its use.
+    ProvidedBuffer,
+  };
+
   raw_ostream(const raw_ostream&) = delete;
   raw_ostream& operator=(const raw_ostream&) = delete;
   virtual ~raw_ostream();
@@ -93,6 +101,8 @@ public:
   void SetBufferSize(size_t Size);
   void SetBuffered() { SetBufferSize(preferred_buffer_size()); }
   void SetUnbuffered() { SetBufferSize(0); }
+  /// Replaces the buffer, which must be empty. An owned buffer must come from `new char[]`.
+  void SetBufferAndMode(char* Buffer, size_t Size, BufferKind NewMode);
 
   virtual raw_ostream& changeColor(Colors Color, bool Bold = false, bool Background = false);
   virtual raw_ostream& resetColor() { return *this; }
@@ -102,8 +112,8 @@ public:
   virtual bool has_colors() const { return is_displayed(); }
 
 protected:
-  /// A buffered stream gets its buffer at the first write.
-  explicit raw_ostream(bool Unbuffered = false) : IsUnbuffered(Unbuffered) {}
+  explicit raw_ostream(bool Unbuffered = false)
+      : Mode(Unbuffered ? BufferKind::Unbuffered : BufferKind::OwnedBuffer) {}
 
   /// The bytes that wait in the buffer.
   StringRef pendingBytes() const { return StringRef(OutBufStart, GetNumBytesInBuffer()); }
@@ -117,15 +127,16 @@ private:
   virtual size_t preferred_buffer_size() const { return 8192; }
 
   size_t freeSpace() const { return OutBufEnd - OutBufCur; }
+  bool awaitsBuffer() const { return Mode == BufferKind::OwnedBuffer && !OutBufStart; }
   raw_ostream& writeSlow(const char* Data, size_t Size);
   raw_ostream& fill(char C, size_t Count);
   void flush_nonempty();
 
-  std::unique_ptr<char[]> Buffer;
+  std::unique_ptr<char[]> OwnedStorage;
   char* OutBufStart = nullptr;
   char* OutBufEnd = nullptr;
   char* OutBufCur = nullptr;
-  bool IsUnbuffered;
+  BufferKind Mode;
 };
 
 /// A stream on a file descriptor. If any write failed, its destructor ends the program with a fatal

@@ -78,4 +78,8 @@ RegexStatus vorn_regexec(const vorn_regex_t* Handle, const char* Text, size_t Nu
 /// Releases the compiled expression, if there is one.
 void vorn_regfree(vorn_regex_t* Handle);
 
+/// Copies as much of Source as fits into Size bytes together with a NUL. Returns the whole length
+/// of Source, so a result of Size or more means that the copy was cut short.
+size_t vorn_strlcpy(char* Destination, const char* Source, size_t Size);
+
 } // namespace vorn

@@ -239,4 +239,12 @@ TEST(RegexEngine, HonoursTheFlagsThatRegexDoesNotOffer) {
   EXPECT_EQ(vorn_regcomp(&Handle, "x", VORN_REG_LITERAL | VORN_REG_EXTENDED), VORN_REG_EARGUMENT);
 }
 
+TEST(RegexEngine, CopiesWithinBounds) {
+  char Copy[4] = "old";
+  EXPECT_EQ(vorn_strlcpy(Copy, "longer", 0), 6U);
+  EXPECT_STREQ(Copy, "old");
+  EXPECT_EQ(vorn_strlcpy(Copy, "longer", sizeof(Copy)), 6U);
+  EXPECT_STREQ(Copy, "lon");
+}
+
 } // namespace

@@ -112,6 +112,16 @@ TEST(SmallVector, MovingHandsOverTheHeapBlock) {
   EXPECT_EQ(Source.capacity(), 2U);
 }
 
+TEST(SmallVector, TakesRangesOfItsOwnElements) {
+  const std::string A(40, 'a'), B(40, 'b');
+  SmallVector<std::string, 2> V{A, B};
+  V.append(V.rbegin(), V.rend());
+  V.insert(V.begin() + 1, V.begin(), V.end());
+  EXPECT_THAT(V, ElementsAre(A, A, B, B, A, B, B, A));
+  V.assign(V.begin() + 3, V.begin() + 5);
+  EXPECT_THAT(V, ElementsAre(B, A));
+}
+
 TEST(ArrayRef, SlicesAndChecksItsBounds) {
   int Numbers[] = {5, -1, 7, 3};
   array_pod_sort(std::begin(Numbers), std::end(Numbers));

@@ -62,6 +62,18 @@ TEST(RawOstream, LosesNothingAtAnyBufferSize) {
   }
 }
 
+TEST(RawOstream, PassesWholeBuffersByAProvidedOne) {
+  char Buffer[4];
+  std::string Text;
+  raw_string_ostream OS(Text);
+  OS.SetBufferAndMode(Buffer, sizeof(Buffer), raw_ostream::BufferKind::ProvidedBuffer);
+  OS << "0123456789";
+  EXPECT_EQ(Text, "01234567");
+  EXPECT_EQ(StringRef(Buffer, OS.GetNumBytesInBuffer()), "89");
+  OS.SetUnbuffered();
+  EXPECT_EQ(Text, "0123456789");
+}
+
 TEST(RawOstream, ARefusedFormatIsFatal) {
   EXPECT_EXIT(printed(format("%9999999999u", 1U)), ExitedWithCode(1),
               "^VORN ERROR: invalid format string\n$");
