@@ -342,7 +342,8 @@ void MnemonicTable::emitAssertion(raw_ostream& OS) {
 
 void emitMatcher(const AsmMatcherInfo& Info, const MnemonicTable& Mnemonics, bool AliasesWritten,
                  raw_ostream& OS) {
-  checkOpcodesFit(Info.Target);
+  if (!Info.Matchables.empty())
+    checkOpcodesFit(Info.Target);
   const MatcherWriter Writer(Info, Mnemonics, OS);
   Mnemonics.emit(OS);
   Writer.emitMatchEntry();

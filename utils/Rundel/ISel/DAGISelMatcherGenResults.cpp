@@ -105,10 +105,11 @@ void MatcherGen::emitLeafOperand(const TreePatternNode* N, SlotList& ResultOps) 
   if (const auto* Integer = dyn_cast<IntInit>(N->getLeafValue()))
     return appendValue<EmitIntegerMatcher>(ResultOps, Integer->getValue(), getConcreteType(N, 0));
 
-  CodeGenRegBank& Bank = CGP.getTarget().getRegBank();
+  // A target without registers has no bank to build, but may still use "zero_reg".
+  const auto Bank = [&]() -> CodeGenRegBank& { return CGP.getTarget().getRegBank(); };
   const Record* Def = N->getRecord();
   if (N->is(Role::Register))
-    return appendValue<EmitRegisterMatcher>(ResultOps, Bank.getReg(Def), getConcreteType(N, 0));
+    return appendValue<EmitRegisterMatcher>(ResultOps, Bank().getReg(Def), getConcreteType(N, 0));
   if (N->isLeafNamed("zero_reg"))
     return appendValue<EmitRegisterMatcher>(ResultOps, nullptr, getConcreteType(N, 0));
 
@@ -116,10 +117,10 @@ void MatcherGen::emitLeafOperand(const TreePatternNode* N, SlotList& ResultOps) 
     Def = Def->getValueAsDef("RegClass");
   const RecordRoles Roles = Def ? CGP.getRoles(Def) : RecordRoles();
   if (Roles.has(Role::RegisterClass))
-    return emitEnumerator(getQualifiedName(Def) + "RegClassID", Bank.getRegClass(Def)->EnumValue,
+    return emitEnumerator(getQualifiedName(Def) + "RegClassID", Bank().getRegClass(Def)->EnumValue,
                           ResultOps);
   if (Roles.has(Role::SubRegIndex))
-    return emitEnumerator(getQualifiedName(Def), Bank.getSubRegIdx(Def)->EnumValue, ResultOps);
+    return emitEnumerator(getQualifiedName(Def), Bank().getSubRegIdx(Def)->EnumValue, ResultOps);
 
   errs() << "unhandled leaf node: \n" << *N << '\n';
   fail("Unhandled leaf node in result pattern!");

@@ -109,8 +109,10 @@ struct CodeGenSchedClass {
 /// A resource that stands for any one of its members.
 struct ProcResGroup {
   Record* TheDef;
-  RecVec Members;
+  /// Read on first use: numbering the classes needs them only to compare two groups.
+  mutable std::optional<RecVec> Members = std::nullopt;
 
+  const RecVec& getMembers() const;
   bool containsAll(ArrayRef<Record*> Resources) const;
 };
 
@@ -295,8 +297,8 @@ private:
   /// The ItinRW records that match an itinerary class, by model and then by name.
   DenseMap<const Record*, std::vector<ItinRWMatch>> ItinRWsByClass;
   DenseMap<const Record*, unsigned> WriteIndices, ReadIndices;
-  /// The first entry that stands for exactly these members, by kind.
-  std::map<std::pair<bool, IdxVec>, unsigned> SequenceIndices;
+  /// The sequences that list exactly these members, by kind.
+  std::map<std::pair<bool, IdxVec>, IdxVec> SequenceIndices;
   /// The first class with this itinerary class, these writes and these reads.
   std::unordered_map<ClassKey, unsigned, ClassKeyHash> ClassIndices;
   DenseMap<const Record*, unsigned> InstrClassMap;

@@ -185,9 +185,7 @@ void CodeGenSchedModels::addSchedRWs(RecVec Defs, bool IsRead) {
 
 void CodeGenSchedModels::linkSequence(CodeGenSchedRW& Write) {
   findRWs(Write.TheDef->getValueAsListOfDefs("Writes"), Write.Sequence, /*IsRead=*/false);
-  // With any other count the record does not mean the same as its list of members.
-  if (Write.getRepeat() == 1)
-    SequenceIndices.try_emplace({false, Write.Sequence}, Write.Index);
+  SequenceIndices[{false, Write.Sequence}].push_back(Write.Index);
 }
 
 void CodeGenSchedModels::linkAlias(Record* AliasDef) {
@@ -261,10 +259,13 @@ unsigned CodeGenSchedModels::findOrInsertRW(const IdxVec& Seq, bool IsRead) {
   if (Seq.size() == 1)
     return Seq.front();
   std::vector<CodeGenSchedRW>& List = IsRead ? SchedReads : SchedWrites;
-  const auto [Entry, IsNew] = SequenceIndices.try_emplace({IsRead, Seq}, List.size());
-  if (IsNew)
-    List.emplace_back(Entry->second, IsRead, Seq, genRWName(Seq, IsRead));
-  return Entry->second;
+  IdxVec& Candidates = SequenceIndices[{IsRead, Seq}];
+  // With any other count a record does not mean the same as its list of members.
+  for (const unsigned Idx : Candidates)
+    if (List[Idx].getRepeat() == 1)
+      return Idx;
+  Candidates.push_back(List.size());
+  return List.emplace_back(List.size(), IsRead, Seq, genRWName(Seq, IsRead)).Index;
 }
 
 void CodeGenSchedModels::expandRWSequence(unsigned RWIdx, IdxVec& RWSeq, bool IsRead) const {

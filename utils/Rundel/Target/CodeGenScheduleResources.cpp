@@ -35,7 +35,7 @@ void dumpResources(const CodeGenProcModel& PM) {
 
 bool hasSuperGroup(const ProcResGroup& A, const ProcResGroup& B, ArrayRef<ProcResGroup> Groups) {
   return std::ranges::any_of(Groups, [&](const ProcResGroup& Group) {
-    return Group.containsAll(A.Members) && Group.containsAll(B.Members);
+    return Group.containsAll(A.getMembers()) && Group.containsAll(B.getMembers());
   });
 }
 
@@ -43,7 +43,8 @@ void verifyProcResourceGroups(const CodeGenProcModel& PM) {
   const std::vector<ProcResGroup>& Groups = PM.ProcResGroups;
   for (auto A = Groups.begin(); A != Groups.end(); ++A) {
     for (auto B = A + 1; B != Groups.end(); ++B) {
-      const bool Overlap = std::ranges::find_first_of(A->Members, B->Members) != A->Members.end();
+      const RecVec& Members = A->getMembers();
+      const bool Overlap = std::ranges::find_first_of(Members, B->getMembers()) != Members.end();
       if (Overlap && !hasSuperGroup(*A, *B, Groups))
         PrintFatalError(A->TheDef->getLoc(), "proc resource group overlaps with " +
                                                  B->TheDef->getName() +
@@ -54,9 +55,16 @@ void verifyProcResourceGroups(const CodeGenProcModel& PM) {
 
 } // namespace
 
+const RecVec& ProcResGroup::getMembers() const {
+  if (!Members)
+    Members = TheDef->getValueAsListOfDefs("Resources");
+  return *Members;
+}
+
 bool ProcResGroup::containsAll(ArrayRef<Record*> Resources) const {
+  const RecVec& Own = getMembers();
   return std::ranges::all_of(Resources, [&](const Record* Resource) {
-    return std::ranges::find(Members, Resource) != Members.end();
+    return std::ranges::find(Own, Resource) != Own.end();
   });
 }
 
@@ -75,7 +83,7 @@ void CodeGenProcModel::numberResources() {
   for (Record* Def : ProcResourceDefs) {
     ProcResourceIndices[Def] = ++Idx;
     if (Def->isSubClassOf("ProcResGroup"))
-      ProcResGroups.push_back({Def, Def->getValueAsListOfDefs("Resources")});
+      ProcResGroups.push_back({Def});
   }
 }
 
