@@ -5,6 +5,7 @@
 #include "Pool.h"
 #include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/FoldingSet.h"
+#include "vorn/ADT/Hashing.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringMap.h"
 #include "vorn/Rundel/Error.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -77,11 +79,19 @@ void profileOperator(FoldingSetNodeID& ID, unsigned Opcode, ArrayRef<const Init*
   profilePointers(ID, Operands);
 }
 
-bool areConstant(ArrayRef<const Init*> Values) {
-  return std::ranges::all_of(Values, &Init::isConstant);
+FieldMask joinDependencies(ArrayRef<const Init*> Values) {
+  FieldMask Fields = NoFields;
+  for (const Init* V : Values)
+    Fields |= V->getDependencies();
+  return Fields;
 }
 
 } // namespace
+
+FieldMask getFieldMask(StringRef FieldName) {
+  const hash_code Hash = hashBytes(FieldName.data(), FieldName.size());
+  return FieldMask(1) << Hash % std::numeric_limits<FieldMask>::digits;
+}
 
 bool Init::isComplete() const {
   if (const auto* Bits = dyn_cast<BitsInit>(this))
@@ -101,7 +111,7 @@ const BitInit* BitInit::get(bool Value) {
 }
 
 BitsInit::BitsInit(ArrayRef<const Init*> Bits)
-    : TypedInit(Kind::Bits, areConstant(Bits), BitsRecTy::get(Bits.size())),
+    : TypedInit(Kind::Bits, joinDependencies(Bits), BitsRecTy::get(Bits.size())),
       Bits(Pool::copy(Bits)) {}
 
 const BitsInit* BitsInit::get(ArrayRef<const Init*> Bits) {
@@ -125,7 +135,7 @@ const StringInit* StringInit::get(StringRef Text) {
 const StringInit* StringInit::find(StringRef Text) { return getStringPool().lookup(Text); }
 
 ListInit::ListInit(ArrayRef<const Init*> Elements, const RecTy* ElementType)
-    : TypedInit(Kind::List, areConstant(Elements), ElementType->getListTy()),
+    : TypedInit(Kind::List, joinDependencies(Elements), ElementType->getListTy()),
       Elements(Pool::copy(Elements)) {}
 
 const ListInit* ListInit::get(ArrayRef<const Init*> Elements, const RecTy* ElementType) {
@@ -147,7 +157,7 @@ const DefInit* DefInit::get(const Record* R) { return R->getDefInit(); }
 
 DagInit::DagInit(const Init* Operator, const StringInit* Name, ArrayRef<const Init*> Args,
                  ArrayRef<const StringInit*> ArgNames)
-    : TypedInit(Kind::Dag, Operator->isConstant() && areConstant(Args), &DagRecTy::Shared),
+    : TypedInit(Kind::Dag, Operator->getDependencies() | joinDependencies(Args), &DagRecTy::Shared),
       Operator(Operator),
       Name(Name),
       Args(Pool::copy(Args)),
@@ -197,7 +207,7 @@ const VarListElementInit* VarListElementInit::get(const TypedInit* List, unsigne
 }
 
 FieldInit::FieldInit(const Init* Rec, const StringInit* FieldName)
-    : TypedInit(Kind::Field, false, Rec->getFieldType(FieldName->getValue())),
+    : TypedInit(Kind::Field, AllFields, Rec->getFieldType(FieldName->getValue())),
       Rec(Rec),
       FieldName(FieldName) {
   assert(getType() && "the value has no such field");

@@ -68,10 +68,11 @@ const BinOpInit* asStrConcat(const Init* V) {
 /// access is resolved once more. Only there can fields that refer to each other keep it going.
 class Resolver {
 public:
-  Resolver(const Record& R, const RecordVal* RV, StringRef Owner) : R(R), RV(RV), Owner(Owner) {}
+  Resolver(const Record& R, const RecordVal* RV, StringRef Owner)
+      : R(R), RV(RV), Replaced(RV ? getFieldMask(RV->getName()) : AllFields), Owner(Owner) {}
 
   const Init* resolve(const Init* V) {
-    if (V->isConstant())
+    if (!V->dependsOn(Replaced))
       return V;
     if (const auto* Var = dyn_cast<VarInit>(V))
       return resolveVariable(Var);
@@ -128,6 +129,7 @@ private:
 
   const Record& R;
   const RecordVal* const RV; ///< The one field whose references are replaced; null for all.
+  const FieldMask Replaced;
   const StringRef Owner;
 
   size_t NumVisits = 0;
@@ -191,7 +193,7 @@ const Init* Resolver::resolveBits(const BitsInit* Bits) {
   const Init* Var = nullptr;
   const Init* NewVar = nullptr;
   for (const Init*& Bit : NewBits) {
-    if (Bit->isConstant())
+    if (!Bit->dependsOn(Replaced))
       continue;
     if (Bit->getBitVar() != Var) {
       Var = Bit->getBitVar();

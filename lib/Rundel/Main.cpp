@@ -2,6 +2,7 @@
 
 #include "vorn/Rundel/Main.h"
 
+#include "Pool.h"
 #include "RNParser.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
@@ -77,7 +78,8 @@ bool writeDependencyFile(const char* ProgramName, const RNLexer::DependencyMap& 
 int RundelMain(const char* ProgramName, RundelAction* Action) {
   if (loadInput())
     return 1;
-  RecordKeeper Records;
+  // Never destroyed: freeing every record on the way out takes a good part of the parse time.
+  static RecordKeeper& Records = *Pool::create<RecordKeeper>();
   RNParser Parser(SrcMgr, Records);
   if (Parser.ParseFile())
     return 1;

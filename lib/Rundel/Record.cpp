@@ -138,15 +138,16 @@ bool Record::isSubClassOf(StringRef ClassName) const {
 }
 
 void Record::resolveReferencesTo(const RecordVal* RV) {
+  const FieldMask Replaced = RV ? getFieldMask(RV->getName()) : AllFields;
   for (RecordVal& Field : Values.getFields()) {
     const Init* Value = Field.getValue();
-    if (Value->isConstant() || &Field == RV)
+    if (!Value->dependsOn(Replaced) || &Field == RV)
       continue;
     const Init* Resolved = Value->resolveReferences(*this, RV, Field.getName());
     if (Resolved != Value && Field.setValue(Resolved))
       reportInvalidValue(*this, Field, RV);
   }
-  if (!Name->isConstant())
+  if (Name->dependsOn(Replaced))
     setName(Name->resolveReferences(*this, RV, getNameFieldName()->getValue()));
 }
 

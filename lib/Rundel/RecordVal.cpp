@@ -2,6 +2,7 @@
 
 #include "vorn/Rundel/Record/RecordVal.h"
 
+#include "vorn/ADT/DenseMap.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <bit>
@@ -54,9 +55,18 @@ void RecordVal::print(raw_ostream& OS, bool Terminate) const {
   OS << Text << (Terminate ? ";\n" : "");
 }
 
+struct FieldTable::NameIndex {
+  /// Open addressing, at most half full. A slot holds a field's position plus 1, or 0 when free.
+  std::vector<uint32_t> Slots;
+
+  /// By the name of a field, the index of the other fields, if a table has needed it.
+  DenseMap<const Init*, std::shared_ptr<NameIndex>> Without;
+};
+
 /// The slot that holds the field of that name, or else the free one where it belongs.
 size_t FieldTable::findSlot(const Init* Name) const {
   constexpr uint64_t GoldenRatio = 0x9E3779B97F4A7C15;
+  const std::vector<uint32_t>& Slots = Index->Slots;
   const size_t Mask = Slots.size() - 1;
   size_t Slot = (reinterpret_cast<uintptr_t>(Name) * GoldenRatio >> 32) & Mask;
   while (Slots[Slot] != 0 && Fields[Slots[Slot] - 1].getNameInit() != Name)
@@ -65,15 +75,16 @@ size_t FieldTable::findSlot(const Init* Name) const {
 }
 
 void FieldTable::rebuildIndex() {
-  Slots.assign(std::bit_ceil(2 * Fields.size()), 0);
+  Index = std::make_shared<NameIndex>();
+  Index->Slots.assign(std::bit_ceil(2 * Fields.size()), 0);
   for (uint32_t I = 0; I != Fields.size(); ++I)
-    Slots[findSlot(Fields[I].getNameInit())] = I + 1;
+    Index->Slots[findSlot(Fields[I].getNameInit())] = I + 1;
 }
 
 const RecordVal* FieldTable::find(const Init* Name) const {
   if (Fields.empty())
     return nullptr;
-  const uint32_t Position = Slots[findSlot(Name)];
+  const uint32_t Position = Index->Slots[findSlot(Name)];
   return Position != 0 ? &Fields[Position - 1] : nullptr;
 }
 
@@ -87,23 +98,33 @@ void FieldTable::insertBeforeLast(RecordVal Field) {
   if (Fields.size() == Fields.capacity())
     Fields.reserve(Fields.size() + Fields.size() / 8 + 4);
 
-  if (Fields.empty()) {
-    Fields.push_back(Field);
-  } else {
-    ++Slots[findSlot(Fields.back().getNameInit())];
-    Fields.insert(Fields.end() - 1, Field);
-  }
-  if (Slots.size() < 2 * Fields.size())
+  if (Fields.empty() || Index->Slots.size() < 2 * (Fields.size() + 1)) {
+    Fields.insert(Fields.end() - !Fields.empty(), Field);
     rebuildIndex();
-  else
-    Slots[findSlot(Field.getNameInit())] = Fields.size() - 1;
+    return;
+  }
+
+  if (Index.use_count() != 1 || !Index->Without.empty())
+    Index = std::make_shared<NameIndex>(NameIndex{Index->Slots, {}});
+  ++Index->Slots[findSlot(Fields.back().getNameInit())];
+  Fields.insert(Fields.end() - 1, Field);
+  Index->Slots[findSlot(Field.getNameInit())] = Fields.size() - 1;
 }
 
 void FieldTable::erase(const Init* Name) {
   const RecordVal* Field = find(Name);
   assert(Field && "Cannot remove an entry that does not exist!");
   Fields.erase(Fields.begin() + (Field - Fields.data()));
+
+  const std::shared_ptr<NameIndex> Old = std::move(Index);
+  Index = Old->Without.lookup(Name);
+  if (Index)
+    return;
   rebuildIndex();
+  // Keeping an index for each of thousands of template arguments would take quadratic memory.
+  constexpr size_t MaxFieldsToRemember = 1024;
+  if (Fields.size() <= MaxFieldsToRemember)
+    Old->Without[Name] = Index;
 }
 
 } // namespace vorn

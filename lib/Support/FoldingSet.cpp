@@ -1,4 +1,4 @@
-// Profiles, and the chained table that finds nodes by them.
+// Profiles, and the table that finds nodes by them.
 
 #include "vorn/ADT/FoldingSet.h"
 
@@ -35,10 +35,11 @@ FoldingSetImpl::FoldingSetImpl(unsigned Log2InitSize) {
 FoldingSetNode* FoldingSetImpl::FindNodeOrInsertPos(const FoldingSetNodeID& ID,
                                                     InsertPos& Position) const {
   const uint32_t Hash = Position.Hash = ID.ComputeHash();
-  Node* Member = Buckets[Hash & (Buckets.size() - 1)];
-  while (Member && !(Member->Hash == Hash && NodeEquals(*Member, ID)))
-    Member = Member->NextInBucket;
-  return Member;
+  const size_t Mask = Buckets.size() - 1;
+  for (size_t Index = Hash & Mask; Buckets[Index].Member; Index = (Index + 1) & Mask)
+    if (Buckets[Index].Hash == Hash && NodeEquals(*Buckets[Index].Member, ID))
+      return Buckets[Index].Member;
+  return nullptr;
 }
 
 bool FoldingSetImpl::NodeEquals(const Node& Member, const FoldingSetNodeID& ID) const {
@@ -48,23 +49,23 @@ bool FoldingSetImpl::NodeEquals(const Node& Member, const FoldingSetNodeID& ID) 
 }
 
 void FoldingSetImpl::InsertNode(Node* NewNode, InsertPos Position) {
-  assert(!NewNode->NextInBucket && "the node is in a set already");
-  if (++NumNodes > 2 * Buckets.size())
+  if (4 * ++NumNodes > 3 * Buckets.size())
     GrowHashTable();
-  NewNode->Hash = Position.Hash;
-  linkIntoBucket(NewNode);
+  place({NewNode, Position.Hash});
 }
 
-void FoldingSetImpl::linkIntoBucket(Node* Member) {
-  Member->NextInBucket = std::exchange(Buckets[Member->Hash & (Buckets.size() - 1)], Member);
+void FoldingSetImpl::place(Bucket Entry) {
+  const size_t Mask = Buckets.size() - 1;
+  size_t Index = Entry.Hash & Mask;
+  while (Buckets[Index].Member)
+    Index = (Index + 1) & Mask;
+  Buckets[Index] = Entry;
 }
 
 void FoldingSetImpl::GrowHashTable() {
-  const std::vector<Node*> Old = std::exchange(Buckets, std::vector<Node*>(Buckets.size() * 2));
-  for (Node* Member : Old) {
-    while (Member)
-      linkIntoBucket(std::exchange(Member, Member->NextInBucket));
-  }
+  for (const Bucket& Entry : std::exchange(Buckets, std::vector<Bucket>(Buckets.size() * 2)))
+    if (Entry.Member)
+      place(Entry);
 }
 
 } // namespace vorn

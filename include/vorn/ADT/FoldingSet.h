@@ -41,21 +41,16 @@ public:
   bool operator==(const FoldingSetNodeID&) const = default;
 
 private:
-  SmallVector<uint32_t, 32> Words;
+  SmallVector<uint32_t, 128> Words;
 };
 
-/// The buckets of a FoldingSet, apart from the type of its nodes. Each is a chain through its
-/// nodes.
+/// The table of a FoldingSet, apart from the type of its nodes. It keeps each node's hash beside
+/// the pointer, so that neither searching nor growing has to visit nodes, which lie all over
+/// memory.
 class FoldingSetImpl {
 public:
   /// The base class of everything that can be in a set.
-  class Node {
-    friend FoldingSetImpl;
-
-    Node* NextInBucket = nullptr;
-    /// Spares the set from profiling the node again when it grows or looks for another one.
-    uint32_t Hash = 0;
-  };
+  class Node {};
 
   /// Where a node that was not found belongs. It stays valid while other nodes are inserted.
   struct InsertPos {
@@ -76,13 +71,18 @@ protected:
   void InsertNode(Node* NewNode, InsertPos Position);
 
 private:
+  struct Bucket {
+    Node* Member = nullptr;
+    uint32_t Hash = 0;
+  };
+
   virtual void GetNodeProfile(const Node& Member, FoldingSetNodeID& ID) const = 0;
 
   bool NodeEquals(const Node& Member, const FoldingSetNodeID& ID) const;
-  void linkIntoBucket(Node* Member);
+  void place(Bucket Entry);
   void GrowHashTable();
 
-  std::vector<Node*> Buckets;
+  std::vector<Bucket> Buckets; ///< Open addressing, at most three quarters full.
   size_t NumNodes = 0;
 };
 

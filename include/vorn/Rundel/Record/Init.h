@@ -18,6 +18,13 @@ class raw_ostream;
 class Record;
 class RecordVal;
 
+/// A rough set of field names: each name stands for one bit, which it may share with others.
+using FieldMask = uint32_t;
+inline constexpr FieldMask NoFields = 0;
+inline constexpr FieldMask AllFields = ~NoFields;
+
+FieldMask getFieldMask(StringRef FieldName);
+
 /// A value: a literal, a reference or an operator. Tell the kinds apart with `isa` and `dyn_cast`.
 /// Conversions and selections answer null where they do not apply; the caller reports that.
 class Init {
@@ -49,8 +56,13 @@ public:
 
   Kind getKind() const { return TheKind; }
 
+  /// Replacing the references to a field outside this mask cannot change the value. An operator, an
+  /// element reference or a field access may fold at any time, and so depends on all fields.
+  FieldMask getDependencies() const { return Dependencies; }
+  bool dependsOn(FieldMask Fields) const { return Dependencies & Fields; }
+
   /// Whether the value holds no reference and no operator, so that resolving cannot change it.
-  bool isConstant() const { return Constant; }
+  bool isConstant() const { return Dependencies == NoFields; }
 
   /// False for `?`, for the ternary operators and for bits with an incomplete bit. References, and
   /// lists and dags whatever they hold, are complete.
@@ -102,12 +114,12 @@ public:
   const Init* resolveReferences(const Record& R, const RecordVal* RV, StringRef Owner) const;
 
 protected:
-  constexpr Init(Kind K, bool Constant) : TheKind(K), Constant(Constant) {}
+  constexpr Init(Kind K, FieldMask Dependencies) : Dependencies(Dependencies), TheKind(K) {}
   ~Init() = default;
 
 private:
+  FieldMask Dependencies;
   Kind TheKind;
-  bool Constant;
 };
 
 /// Every value but `?`, a single bit and a reference to a single bit.
@@ -120,7 +132,8 @@ public:
   }
 
 protected:
-  TypedInit(Kind K, bool Constant, const RecTy* Type) : Init(K, Constant), Type(Type) {}
+  TypedInit(Kind K, FieldMask Dependencies, const RecTy* Type)
+      : Init(K, Dependencies), Type(Type) {}
   ~TypedInit() = default;
 
 private:

@@ -22,7 +22,7 @@ public:
   static bool classof(const Init* V) { return V->getKind() == Kind::Unset; }
 
 private:
-  constexpr UnsetInit() : Init(Kind::Unset, true) {}
+  constexpr UnsetInit() : Init(Kind::Unset, NoFields) {}
 };
 
 /// A single bit, 0 or 1.
@@ -35,7 +35,7 @@ public:
   static bool classof(const Init* V) { return V->getKind() == Kind::Bit; }
 
 private:
-  constexpr explicit BitInit(bool Value) : Init(Kind::Bit, true), Value(Value) {}
+  constexpr explicit BitInit(bool Value) : Init(Kind::Bit, NoFields), Value(Value) {}
 
   bool Value;
 };
@@ -74,7 +74,8 @@ public:
 
 private:
   friend class Pool;
-  explicit IntInit(int64_t Value) : TypedInit(Kind::Int, true, &IntRecTy::Shared), Value(Value) {}
+  explicit IntInit(int64_t Value)
+      : TypedInit(Kind::Int, NoFields, &IntRecTy::Shared), Value(Value) {}
 
   int64_t Value;
 };
@@ -94,7 +95,7 @@ public:
 private:
   friend class Pool;
   explicit StringInit(StringRef Text)
-      : TypedInit(Kind::String, true, &StringRecTy::Shared), Value(Text.str()) {}
+      : TypedInit(Kind::String, NoFields, &StringRecTy::Shared), Value(Text.str()) {}
 
   std::string Value;
 };
@@ -139,7 +140,7 @@ public:
 private:
   friend class Pool;
   explicit DefInit(const RecordRecTy* Type)
-      : TypedInit(Kind::Def, true, Type), Def(Type->getRecord()) {}
+      : TypedInit(Kind::Def, NoFields, Type), Def(Type->getRecord()) {}
 
   Record* Def;
 };

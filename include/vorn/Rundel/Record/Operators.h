@@ -45,7 +45,7 @@ public:
 
 protected:
   OpInit(Kind K, uint8_t Opcode, ArrayRef<const Init*> Operands, const RecTy* Type)
-      : TypedInit(K, false, Type), Operands(Operands), Opcode(Opcode) {}
+      : TypedInit(K, AllFields, Type), Operands(Operands), Opcode(Opcode) {}
   ~OpInit() = default;
 
   template <typename OpT>

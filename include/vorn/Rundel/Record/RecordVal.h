@@ -7,6 +7,7 @@
 #include "vorn/Rundel/Record/Literals.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ private:
 };
 
 /// Fields in order, with a hash index by name. Adding or removing one moves the others.
+///
+/// A copy shares the index of its original until it adds a field, and copies that remove the same
+/// fields go on sharing one. So all instances of a class or a prototype usually have one index.
 class FieldTable {
 public:
   ArrayRef<RecordVal> getFields() const { return Fields; }
@@ -74,13 +78,13 @@ public:
   void erase(const Init* Name);
 
 private:
+  struct NameIndex;
+
   size_t findSlot(const Init* Name) const;
   void rebuildIndex();
 
   std::vector<RecordVal> Fields;
-
-  /// Open addressing, at most half full. A slot holds a field's position plus 1, or 0 when free.
-  std::vector<uint32_t> Slots;
+  std::shared_ptr<NameIndex> Index;
 };
 
 } // namespace vorn

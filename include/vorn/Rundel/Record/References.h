@@ -25,7 +25,7 @@ public:
 private:
   friend class Pool;
   VarInit(const StringInit* Name, const RecTy* Type)
-      : TypedInit(Kind::Var, false, Type), Name(Name) {}
+      : TypedInit(Kind::Var, getFieldMask(Name->getValue()), Type), Name(Name) {}
 
   const StringInit* Name;
 };
@@ -43,7 +43,8 @@ public:
 
 private:
   friend class Pool;
-  VarBitInit(const TypedInit* Var, unsigned Bit) : Init(Kind::VarBit, false), Bit(Bit), Var(Var) {}
+  VarBitInit(const TypedInit* Var, unsigned Bit)
+      : Init(Kind::VarBit, Var->getDependencies()), Bit(Bit), Var(Var) {}
 
   unsigned Bit;
   const TypedInit* Var;
@@ -63,7 +64,8 @@ public:
 private:
   friend class Pool;
   VarListElementInit(const TypedInit* List, unsigned Element)
-      : TypedInit(Kind::VarListElement, false, cast<ListRecTy>(List->getType())->getElementType()),
+      : TypedInit(Kind::VarListElement, AllFields,
+                  cast<ListRecTy>(List->getType())->getElementType()),
         List(List),
         Element(Element) {}
 
