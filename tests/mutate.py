@@ -8,6 +8,7 @@ import argparse
 import collections
 import functools
 import multiprocessing
+import os
 import pathlib
 import random
 import re
@@ -15,48 +16,57 @@ import subprocess
 import sys
 import tempfile
 
-from run_cases import ENCODING, ROOT, read_table
+from run_cases import ENCODING, INPUT, ROOT, SANITIZERS, read_shared_files, read_table
 
 TIME_LIMIT = 60  # Seconds; only there to end a hang.
 ACTION = re.compile(r"(?<!\S)-(?:gen-[a-z-]+|print-(?:records|enums|sets))")
+LONG_LOOP = re.compile(r"foreach \w+ = [\d-]*\d{4}")
 TOKEN = re.compile(r'\[\{.*?\}\]|"(?:\\.|[^"\\\n])*"|//[^\n]*|[-!$]?\w+|\S', re.DOTALL)
-NUMBERS = [0, 1, -1, 2, 3, 7, 32, 64, 65, 127, 128, 255, 256, 65535, 65536, 2**31, -(2**31), 2**32,
-           2**63 - 1, -(2**63)]
+NUMBERS = [0, 1, -1, 2, 3, 7, 32, 64, 65, 127, 128, 255, 256, 65535, 65536]
+NUMBERS += [2**31, -(2**31), 2**32, 2**63 - 1, -(2**63)]
 STRINGS = ["", " ", "$", "$a", "${", "{|", "\\\\", "%s", "a,,b", "!", "$a = $a", "'\\\"", "x" * 200]
 
 
 def flatten(text, files):
     """Replaces includes by their text, so that the base classes get damaged too."""
-    return re.sub(r'\binclude "(.*?)"', lambda m: flatten(files.get(m[1].split("/")[-1], ""), files), text)
+
+    def expand(include):
+        return flatten(files.get(include[1].split("/")[-1], ""), files)
+
+    return re.sub(r'\binclude "(.*?)"', expand, text)
 
 
-def read_files(paths):
-    return {path.name: path.read_text(ENCODING) for path in sorted(paths)}
-
-
+@functools.cache
 def find_sources():
-    """Yields each example and each test input, with the actions that it was written for."""
-    files = read_files(ROOT.glob("examples/*/*.rdl"))
+    """Returns the examples and the test inputs, each with the actions that it was written for."""
+    files = {path.name: path.read_text(ENCODING) for path in sorted(ROOT.glob("examples/*/*.rdl"))}
+    examples, inputs = [], []
     for text in files.values():
         if actions := ACTION.findall(" ".join(re.findall(r"//   rundel .*", text))):
-            yield "examples", flatten(text, files), actions
-    for path in sorted(ROOT.glob("tests/cases/**/*.cases")):
-        for case in read_table(path):
-            actions = ACTION.findall(case.settings["run"])
-            if actions and "input.rdl" in case.sections:
-                own = read_files(path.parent.glob("*.rdl")) | {name: case.text(name) for name in case.sections}
-                # Some commands put an include in front of the input.
-                includes = re.findall(r'include ".*?"', case.settings["run"])[:1] + ['include "input.rdl"']
-                yield "cases", flatten("\n".join(includes), files | own), actions
+            examples.append((flatten(text, files), actions))
+    for table in sorted(ROOT.glob("tests/cases/**/*.cases")):
+        shared_files = files | read_shared_files(table)
+        for case in read_table(table):
+            actions, text = ACTION.findall(case.settings["run"]), case.files().get(INPUT)
+            if actions and text and not LONG_LOOP.search(text):
+                inputs.append((flatten(text, shared_files | case.files()), actions))
+    return examples, inputs
+
+
+@functools.cache
+def list_actions(rundel):
+    text = subprocess.check_output([rundel, "-help"], text=True)
+    return sorted(re.findall(r"(?m)^    (-(?:gen|print)-\S+)", text))
 
 
 class Source:
     """A description as lines of tokens, with what is known about the records that it defines."""
 
     def __init__(self, rundel, text):
-        self.lines = [[t for t in TOKEN.findall(part) if not t.startswith("//")]
-                      for part in re.findall(r"(?:\[\{.*?\}\]|[^\n])+", text, re.DOTALL)]
-        self.lines = [line for line in self.lines if line]
+        self.lines = []
+        for line in re.findall(r"(?:\[\{.*?\}\]|[^\n])+", text, re.DOTALL):
+            if tokens := [token for token in TOKEN.findall(line) if not token.startswith("//")]:
+                self.lines.append(tokens)
         self.followers = collections.defaultdict(list)
         for line in self.lines:
             for before, token in zip(line, line[1:]):
@@ -89,8 +99,8 @@ class Source:
         for _ in range(rng.choice([1, 1, 1, 2, 3])):
             # The base classes come first and are the same everywhere, so favour the end.
             row = len(lines) - 1 - int(rng.random() ** 4 * len(lines))
-            damage = rng.choices([self.move_lines, self.move_tokens, self.replace_value, self.override],
-                                 [1, 1, 5, 5])[0]
+            damages = self.move_lines, self.move_tokens, self.replace_value, self.override
+            [damage] = rng.choices(damages, weights=[1, 1, 5, 5])
             if lines and lines[row]:
                 damage(rng, lines, row)
         return "".join(" ".join(line) + "\n" for line in lines)
@@ -116,20 +126,17 @@ class Source:
             return
         at = rng.choice(places)
         kind = "int" if line[at].isdigit() else "string" if line[at][0] == '"' else "dag"
-        line[at] = rng.choice([
-            "?", "[]", self.any_value(rng, kind), self.any_value(rng, kind),
-            rng.choice(self.followers[line[at - 1]] or ["?"]),
-            rng.choice(self.followers["def"] or ["?"]),
-            f"{line[at]}, {line[at]}",
-        ])
+        values = ["?", "[]", self.any_value(rng, kind), self.any_value(rng, kind)]
+        values += [rng.choice(self.followers[before] or ["?"]) for before in (line[at - 1], "def")]
+        line[at] = rng.choice([*values, f"{line[at]}, {line[at]}"])
 
     def override(self, rng, lines, row):
         """Gives a field of the nearest def above another value that suits its type."""
         for line in reversed(lines[: row + 1]):
             if len(line) > 1 and line[0] == "def" and self.fields.get(line[1]):
                 kind, field = rng.choice(self.fields[line[1]])
-                value = rng.choice(["?", self.any_value(rng, kind), self.any_value(rng, kind),
-                                    rng.choice(sorted(self.values[field]))])
+                values = ["?", self.any_value(rng, kind), self.any_value(rng, kind)]
+                value = rng.choice([*values, rng.choice(sorted(self.values[field]))])
                 if line[-1] == "}":
                     line.insert(-1, f"let {field} = {value};")
                 else:
@@ -159,38 +166,38 @@ def find_fault(rundel, action, text, folder):
     return None if (run().stderr, output.read_bytes()) == (result.stderr, first) else "is not repeatable"
 
 
-def try_mutant(number):
+def try_mutant(options, number):
     rng = random.Random(number)
-    text, own_actions = rng.choice(SOURCES[rng.choice(["examples", "cases"])])
-    action = rng.choice(own_actions if rng.random() < 0.4 else ALL_ACTIONS)
-    mutant = load(OPTIONS.rundel, text).mutate(rng)
+    text, own_actions = rng.choice(rng.choice(find_sources()))
+    action = rng.choice(own_actions if rng.random() < 0.4 else list_actions(options.rundel))
+    mutant = load(options.rundel, text).mutate(rng)
     with tempfile.TemporaryDirectory() as folder:
-        fault = find_fault(OPTIONS.rundel, action, mutant, pathlib.Path(folder))
-    if fault and OPTIONS.keep:
-        (OPTIONS.keep / f"{number}{action}.rdl").write_text(mutant, ENCODING)
+        fault = find_fault(options.rundel, action, mutant, pathlib.Path(folder))
+    if fault and options.keep:
+        (options.keep / f"{number}{action}.rdl").write_text(mutant, ENCODING)
     return fault and f"mutant {number}: {action} {fault}"
 
 
-parser = argparse.ArgumentParser(description=__doc__)
-parser.add_argument("rundel", type=lambda path: pathlib.Path(path).resolve())
-parser.add_argument("--first", type=int, default=0, help="the number of the first mutant")
-parser.add_argument("--count", type=int, default=600)
-parser.add_argument("--jobs", type=int, default=2)
-parser.add_argument("--keep", type=pathlib.Path, help="a folder for the mutants that show a fault")
-OPTIONS = parser.parse_args()
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("rundel", type=lambda path: pathlib.Path(path).resolve())
+    parser.add_argument("--first", type=int, default=0, help="the number of the first mutant")
+    parser.add_argument("--count", type=int, default=600)
+    parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--keep", type=pathlib.Path, help="a folder for mutants that show a fault")
+    options = parser.parse_args()
+    os.environ.update(SANITIZERS)
 
-ALL_ACTIONS = ACTION.findall(subprocess.check_output([OPTIONS.rundel, "-help"], text=True))
-ALL_ACTIONS = sorted(set(ALL_ACTIONS) - {"-gen-asm-parser"})  # Only a help text names that one.
-SOURCES = collections.defaultdict(list)
-for origin, *source in find_sources():
-    SOURCES[origin].append(source)
-
-if __name__ == "__main__":
-    numbers = range(OPTIONS.first, OPTIONS.first + OPTIONS.count)
+    numbers = range(options.first, options.first + options.count)
     failed = 0
-    with multiprocessing.Pool(OPTIONS.jobs) as pool:
-        for report in filter(None, pool.imap_unordered(try_mutant, numbers, chunksize=10)):
+    with multiprocessing.Pool(options.jobs) as pool:
+        reports = pool.imap_unordered(functools.partial(try_mutant, options), numbers, chunksize=10)
+        for report in filter(None, reports):
             print(report, flush=True)
             failed += 1
     print(f"{len(numbers) - failed} passed, {failed} failed")
-    sys.exit(failed != 0)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
