@@ -2,6 +2,7 @@
 
 #include "vorn/Rundel/Error.h"
 
+#include "vorn/Rundel/Record/Record.h"
 #include "vorn/Support/Signals.h"
 #include "vorn/Support/raw_ostream.h"
 
@@ -53,6 +54,14 @@ void PrintFatalError(const Twine& Message) {
 void PrintFatalError(ArrayRef<SMLoc> Locs, const Twine& Message) {
   PrintError(Locs, Message);
   exitWithFailure();
+}
+
+void PrintWarning(const Record* R, const Twine& Message) { PrintWarning(R->getLoc(), Message); }
+
+void PrintError(const Record* R, const Twine& Message) { PrintError(R->getLoc(), Message); }
+
+void PrintFatalError(const Record* R, const Twine& Message) {
+  PrintFatalError(R->getLoc(), Message);
 }
 
 } // namespace vorn

@@ -50,6 +50,10 @@ const std::string& Record::getValueAsString(StringRef FieldName) const {
   return getField<StringInit>(*this, FieldName, "does not have a string initializer!")->getValue();
 }
 
+StringRef Record::getValueAsStringIfPresent(StringRef FieldName) const {
+  return getValue(FieldName) ? StringRef(getValueAsString(FieldName)) : "";
+}
+
 const BitsInit* Record::getValueAsBitsInit(StringRef FieldName) const {
   return getField<BitsInit>(*this, FieldName, "does not have a BitsInit initializer!");
 }
@@ -85,7 +89,7 @@ bool Record::getValueAsBit(StringRef FieldName) const {
 }
 
 bool Record::getValueAsBitOrUnset(StringRef FieldName, bool& Unset) const {
-  Unset = isa<UnsetInit>(getValueInit(FieldName));
+  Unset = isUnset(FieldName);
   return !Unset && getValueAsBit(FieldName);
 }
 

@@ -18,11 +18,12 @@ void EmitCallingConv(RecordKeeper& Records, raw_ostream& OS);
 void EmitCTags(RecordKeeper& Records, raw_ostream& OS);
 void EmitDFAPacketizer(RecordKeeper& Records, raw_ostream& OS);
 void EmitInstrInfo(RecordKeeper& Records, raw_ostream& OS);
-/// Writes the intrinsics of targets if `TargetOnly` is set, and all the others if not.
-void EmitIntrinsics(RecordKeeper& Records, raw_ostream& OS, bool TargetOnly);
 void EmitOptParser(RecordKeeper& Records, raw_ostream& OS);
 void EmitRegisterInfo(RecordKeeper& Records, raw_ostream& OS);
 void EmitSubtarget(RecordKeeper& Records, raw_ostream& OS);
+
+/// Writes the intrinsics of targets if `TargetOnly` is set, and all the others if not.
+void EmitIntrinsics(RecordKeeper& Records, raw_ostream& OS, bool TargetOnly);
 
 // Assembly language.
 void EmitAsmMatcher(RecordKeeper& Records, raw_ostream& OS);

@@ -1,17 +1,54 @@
-// Pieces of generated text that several backends write alike.
+// The helpers that the backends share.
 
 #include "EmitterSupport.h"
 
+#include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 
+#include <algorithm>
+#include <cassert>
+
 namespace vorn {
 
-GuardedSection::GuardedSection(raw_ostream& OS, StringRef Macro) : OS(OS), Macro(Macro.str()) {
+GuardedSection::GuardedSection(raw_ostream& OS, StringRef Macro, const SectionStyle& Style)
+    : OS(OS),
+      Closing(Style.Closing.empty() ? "#endif // " + Macro.str() + "\n\n" : Style.Closing.str()) {
+  if (Style.EmptyLineBefore)
+    OS << '\n';
   OS << "#ifdef " << Macro << "\n#undef " << Macro << '\n';
+  if (Style.EmptyLineAfterOpening)
+    OS << '\n';
 }
 
-GuardedSection::~GuardedSection() { OS << "#endif // " << Macro << "\n\n"; }
+GuardedSection::~GuardedSection() { OS << Closing; }
+
+std::string fillIn(StringRef Fixed, std::initializer_list<Placeholder> Placeholders) {
+  std::string Text;
+  while (Fixed.contains('@')) {
+    const auto [Before, FromName] = Fixed.split('@');
+    const auto [Name, After] = FromName.split('@');
+    const auto Found = std::ranges::find(Placeholders, Name, &Placeholder::Name);
+    assert(Found != Placeholders.end() && "The text has a placeholder without a value");
+    Text += Before;
+    Text += Found->Text;
+    Fixed = After;
+  }
+  Text += Fixed;
+  return Text;
+}
+
+std::string qualify(StringRef Namespace, StringRef Name) {
+  return Namespace.empty() ? Name.str() : (Namespace + "::" + Name).str();
+}
+
+std::string toHexLiteral(uint64_t Value) { return "0x" + utohexstr(Value); }
+
+void emitWrappedNumbers(ArrayRef<unsigned> Numbers, size_t PerLine, StringRef Suffix,
+                        raw_ostream& OS) {
+  for (size_t Index = 0; Index != Numbers.size(); ++Index)
+    OS << (Index % PerLine == 0 ? "\n    " : "") << Numbers[Index] << Suffix << ", ";
+}
 
 unsigned NumberedTexts::getIndex(StringRef Text) {
   const auto [Entry, IsNew] = Indices.emplace_second(Text, Texts.size());

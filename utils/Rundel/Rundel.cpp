@@ -16,6 +16,7 @@
 namespace vorn {
 namespace {
 
+// These are defined below `-class`, which has to register after the option that lists them.
 void printRecords(RecordKeeper& Records, raw_ostream& OS);
 void printEnums(RecordKeeper& Records, raw_ostream& OS);
 void printSets(RecordKeeper& Records, raw_ostream& OS);

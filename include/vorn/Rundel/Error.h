@@ -8,6 +8,8 @@
 
 namespace vorn {
 
+class Record;
+
 /// Owns the input file and everything it includes.
 extern SourceMgr SrcMgr;
 
@@ -32,5 +34,10 @@ void PrintError(const Twine& Message);
 /// Prints the error, removes the unfinished output file and exits with status 1.
 [[noreturn]] void PrintFatalError(const Twine& Message);
 [[noreturn]] void PrintFatalError(ArrayRef<SMLoc> Locs, const Twine& Message);
+
+/// Report at the locations of a record.
+void PrintWarning(const Record* R, const Twine& Message);
+void PrintError(const Record* R, const Twine& Message);
+[[noreturn]] void PrintFatalError(const Record* R, const Twine& Message);
 
 } // namespace vorn

@@ -125,8 +125,9 @@ void emitRegisterTest(const AsmMatcherInfo& Info, raw_ostream& OS) {
 }
 
 void emitValidateOperandClass(const AsmMatcherInfo& Info, raw_ostream& OS) {
-  OS << "static unsigned validateOperandClass(MCParsedAsmOperand &GOp, MatchClassKind Kind) {\n"
-     << "  " << Info.OperandClass << " &Operand = (" << Info.OperandClass << R"(&)GOp;
+  constexpr StringRef Head =
+      R"(static unsigned validateOperandClass(MCParsedAsmOperand &GOp, MatchClassKind Kind) {
+  @Operand@ &Operand = (@Operand@&)GOp;
   if (Kind == InvalidMatchClass)
     return MCTargetAsmParser::Match_InvalidOperand;
 
@@ -136,6 +137,7 @@ void emitValidateOperandClass(const AsmMatcherInfo& Info, raw_ostream& OS) {
              MCTargetAsmParser::Match_InvalidOperand;
 
 )";
+  OS << fillIn(Head, {{"Operand", Info.OperandClass}});
   emitUserClassTests(Info, OS);
   emitRegisterTest(Info, OS);
   OS << "  return MCTargetAsmParser::Match_InvalidOperand;\n}\n\n";

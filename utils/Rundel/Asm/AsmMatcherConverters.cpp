@@ -60,12 +60,18 @@ struct ConversionMaker {
       Matchable.fail("two-operand alias constraint drops an operand that no other one fills");
     const ClassInfo& Class = *Matchable.AsmOperands[Number].Class;
     const bool IsReg = Class.isRegisterClass();
-    return {"__" + (IsReg ? "Reg" : Class.ClassName) + utostr(Count) + "_" + utostr(Number),
-            {getEnumNameForToken("CVT_" + (IsReg ? "Reg" : Class.RenderMethod)),
-             getRenderCode(Info, Class.RenderMethod, Count),
-             getConstraintCode(IsReg ? "r" : "m", "NumMCOperands += " + utostr(Count))},
-            Number + Info.HasMnemonicFirst,
-            Count};
+    ConversionKind Kind = {
+        .Name = getEnumNameForToken("CVT_" + (IsReg ? "Reg" : Class.RenderMethod)),
+        .ConvertCode = getRenderCode(Info, Class.RenderMethod, Count),
+        .ConstraintCode = getConstraintCode(IsReg ? "r" : "m", "NumMCOperands += " + utostr(Count)),
+    };
+    return {
+        .SignaturePiece =
+            "__" + (IsReg ? "Reg" : Class.ClassName) + utostr(Count) + "_" + utostr(Number),
+        .Kind = std::move(Kind),
+        .Argument = Number + Info.HasMnemonicFirst,
+        .MINumOperands = Count,
+    };
   }
 
   Conversion operator()(MatchableInfo::TiedOperand Operand) const {
@@ -113,6 +119,7 @@ std::vector<Conversion> getConversions(const AsmMatcherInfo& Info, const Matchab
   return Conversions;
 }
 
+/// The distinct kinds and rows, each in order of first use.
 class ConversionTable {
 public:
   explicit ConversionTable(const AsmMatcherInfo& Info);
@@ -142,7 +149,7 @@ private:
   StringMap<unsigned> KindIDs;
   std::vector<Row> Rows;
   StringSet Signatures;
-  size_t Width = 2;
+  size_t Width = 2; ///< Two bytes for each step of the longest row, and one that ends it.
 };
 
 ConversionTable::ConversionTable(const AsmMatcherInfo& Info) : Info(Info) {

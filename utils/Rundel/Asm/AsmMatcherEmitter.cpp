@@ -22,6 +22,8 @@ namespace {
 cl::opt<std::string> MatchPrefix("match-prefix",
                                  cl::desc("Only match instructions with the given prefix"));
 
+constexpr SectionStyle Style = {.EmptyLineBefore = true, .EmptyLineAfterOpening = true};
+
 /// Matchables that accept the same statements are neighbours in the sorted list.
 void reportAmbiguities(ArrayRef<MatchableInfo*> Matchables) {
   uint64_t Count = 0;
@@ -40,10 +42,10 @@ void reportAmbiguities(ArrayRef<MatchableInfo*> Matchables) {
 }
 
 void emitDeclarations(const AsmMatcherInfo& Info, bool HasCustomParsers, raw_ostream& OS) {
-  OS << R"(
-#ifdef GET_ASSEMBLER_HEADER
-#undef GET_ASSEMBLER_HEADER
-  // This should be included into the middle of the declaration of
+  const GuardedSection Section(
+      OS, "GET_ASSEMBLER_HEADER",
+      {.EmptyLineBefore = true, .Closing = "#endif // GET_ASSEMBLER_HEADER_INFO\n\n"});
+  OS << R"(  // This should be included into the middle of the declaration of
   // your subclasses implementation of MCTargetAsmParser.
   uint64_t ComputeAvailableFeatures(const FeatureBitset& FB) const;
   void convertToMCInst(unsigned Kind, MCInst &Inst, unsigned Opcode,
@@ -73,16 +75,7 @@ void emitDeclarations(const AsmMatcherInfo& Info, bool HasCustomParsers, raw_ost
     unsigned MCK);
 
 )";
-  OS << "#endif // GET_ASSEMBLER_HEADER_INFO\n\n";
 }
-
-/// A guarded section with an empty line before and after its opening lines.
-class MatcherSection : GuardedSection {
-public:
-  MatcherSection(raw_ostream& OS, StringRef Macro) : GuardedSection(OS << '\n', Macro) {
-    OS << '\n';
-  }
-};
 
 void emitOperandDiagnosticTypes(const AsmMatcherInfo& Info, raw_ostream& OS) {
   std::set<StringRef> Types;
@@ -90,7 +83,7 @@ void emitOperandDiagnosticTypes(const AsmMatcherInfo& Info, raw_ostream& OS) {
     if (!Class->DiagnosticType.empty())
       Types.insert(Class->DiagnosticType);
 
-  const MatcherSection Section(OS, "GET_OPERAND_DIAGNOSTIC_TYPES");
+  const GuardedSection Section(OS, "GET_OPERAND_DIAGNOSTIC_TYPES", Style);
   for (const StringRef Type : Types)
     OS << "  Match_" << Type << ",\n";
   if (!Types.empty())
@@ -130,7 +123,7 @@ void emitRegisterLookup(StringRef Function, std::vector<StringRef> (*GetNames)(c
 }
 
 void emitRegisterMatcher(const AsmMatcherInfo& Info, raw_ostream& OS) {
-  const MatcherSection Section(OS, "GET_REGISTER_MATCHER");
+  const GuardedSection Section(OS, "GET_REGISTER_MATCHER", Style);
   emitSubtargetFeatureFlags(Info, OS);
   if (Info.AsmParser->getValueAsBit("ShouldEmitMatchRegisterName"))
     emitRegisterLookup("MatchRegisterName", getAsmName, Info.Target, OS);
@@ -139,7 +132,7 @@ void emitRegisterMatcher(const AsmMatcherInfo& Info, raw_ostream& OS) {
 }
 
 void emitSubtargetFeatureNames(const AsmMatcherInfo& Info, raw_ostream& OS) {
-  const MatcherSection Section(OS, "GET_SUBTARGET_FEATURE_NAME");
+  const GuardedSection Section(OS, "GET_SUBTARGET_FEATURE_NAME", Style);
   OS << R"(// User-level names for subtarget features that participate in
 // instruction matching.
 static const char *getSubtargetFeatureName(uint64_t Val) {
@@ -175,7 +168,7 @@ ComputeAvailableFeatures(const FeatureBitset& FB) const {
 
 void emitImplementation(AsmMatcherInfo& Info, ArrayRef<OperandMatchEntry> OperandMatchInfo,
                         raw_ostream& OS) {
-  const MatcherSection Section(OS, "GET_MATCHER_IMPLEMENTATION");
+  const GuardedSection Section(OS, "GET_MATCHER_IMPLEMENTATION", Style);
   // With a prefix, an alias might lead to a mnemonic that was left out.
   const bool AliasesWritten = MatchPrefix.getValue().empty() && emitMnemonicAliases(Info, OS);
   emitConvertFuncs(Info, OS);
@@ -192,7 +185,7 @@ void emitImplementation(AsmMatcherInfo& Info, ArrayRef<OperandMatchEntry> Operan
 
 const char* getFeatureMaskType(const AsmMatcherInfo& Info) {
   const size_t NumBits = std::max<size_t>(Info.SubtargetFeatures.size(), 1);
-  return getMinimalTypeForRange(uint64_t(1) << (NumBits - 1));
+  return getMinimalTypeForRange(uint64_t{1} << (NumBits - 1));
 }
 
 std::string getFeatureMask(ArrayRef<const SubtargetFeatureInfo*> Features) {

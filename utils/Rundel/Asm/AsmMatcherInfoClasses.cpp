@@ -9,12 +9,7 @@
 namespace vorn {
 namespace {
 
-/// The text of a field that holds one, and else nothing.
-std::string readOptionalString(const Record* Def, StringRef Field) {
-  const auto* Text = dyn_cast<StringInit>(Def->getValueInit(Field));
-  return Text ? Text->getValue() : "";
-}
-
+/// The name of a method in a field, or `Default` if that is unset.
 std::string readMethod(const Record* Def, StringRef Field, const Twine& Default) {
   const Init* Value = Def->getValueInit(Field);
   if (const auto* Text = dyn_cast<StringInit>(Value))
@@ -96,8 +91,8 @@ void AsmMatcherInfo::buildOperandClass(const Record* Def) {
   Class.setName(Def->getValueAsString("Name"));
   Class.PredicateMethod = readMethod(Def, "PredicateMethod", "is" + Class.ClassName);
   Class.RenderMethod = readMethod(Def, "RenderMethod", "add" + Class.ClassName + "Operands");
-  Class.ParserMethod = readOptionalString(Def, "ParserMethod");
-  Class.DiagnosticType = readOptionalString(Def, "DiagnosticType");
+  Class.ParserMethod = getTextOrEmpty(Def->getValueInit("ParserMethod"));
+  Class.DiagnosticType = getTextOrEmpty(Def->getValueInit("DiagnosticType"));
   const auto* Optional = dyn_cast<BitInit>(Def->getValueInit("IsOptional"));
   Class.IsOptional = Optional && Optional->getValue();
 }
@@ -111,8 +106,8 @@ void AsmMatcherInfo::addSuperClass(ClassInfo& Sub, const ClassInfo& Super, const
 
 /// Null unless the value is an `AsmOperandClass` record.
 ClassInfo* AsmMatcherInfo::findUserClass(const Init* Value) const {
-  const auto* Def = dyn_cast<DefInit>(Value);
-  return Def ? AsmOperandClasses.lookup(Def->getDef()) : nullptr;
+  const Record* Def = getDefOrNull(Value);
+  return Def ? AsmOperandClasses.lookup(Def) : nullptr;
 }
 
 const ClassInfo& AsmMatcherInfo::getRegisterClassClass(const Record* RegClass,

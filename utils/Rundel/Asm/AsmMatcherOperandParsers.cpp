@@ -13,7 +13,7 @@ namespace {
 /// The generated code tests a position by shifting an int.
 constexpr unsigned NumMaskBits = 31;
 
-constexpr char SearchPredicate[] = R"(  // Predicate for searching for an opcode.
+constexpr StringRef SearchPredicate = R"(  // Predicate for searching for an opcode.
   struct LessOpcodeOperand {
     bool operator()(const OperandMatchEntry &LHS, StringRef RHS) {
       return LHS.getMnemonic()  < RHS;
@@ -27,12 +27,23 @@ constexpr char SearchPredicate[] = R"(  // Predicate for searching for an opcode
   };
 )";
 
-constexpr char SearchByMnemonic[] = R"(  auto MnemonicRange =
+constexpr StringRef OperandParserHead = R"(@Class@::OperandMatchResultTy @Class@::
+MatchOperandParserImpl(OperandVector &Operands,
+                       StringRef Mnemonic) {
+  // Get the current feature set.
+  uint64_t AvailableFeatures = getAvailableFeatures();
+
+  // Get the next operand index.
+  unsigned NextOpNum = Operands.size()@LessMnemonic@;
+  // Search the table.
+)";
+
+constexpr StringRef SearchByMnemonic = R"(  auto MnemonicRange =
     std::equal_range(std::begin(OperandMatchTable), std::end(OperandMatchTable),
                      Mnemonic, LessOpcodeOperand());
 )";
 
-constexpr char SearchByOptionalMnemonic[] =
+constexpr StringRef SearchByOptionalMnemonic =
     R"(  auto MnemonicRange = std::make_pair(std::begin(OperandMatchTable), std::end(OperandMatchTable));
   if (!Mnemonic.empty())
     MnemonicRange =
@@ -40,7 +51,15 @@ constexpr char SearchByOptionalMnemonic[] =
                        Mnemonic, LessOpcodeOperand());
 )";
 
-constexpr char EntryCheck[] = R"(
+constexpr StringRef EntryLoopHead = R"(
+  if (MnemonicRange.first == MnemonicRange.second)
+    return MatchOperand_NoMatch;
+
+  for (const OperandMatchEntry *it = MnemonicRange.first,
+       *ie = MnemonicRange.second; it != ie; ++it) {
+)";
+
+constexpr StringRef EntryCheck = R"(
     // check if the available features match
     if ((AvailableFeatures & it->RequiredFeatures) != it->RequiredFeatures) {
       continue;
@@ -110,23 +129,9 @@ tryCustomParseOperand(OperandVector &Operands,
 }
 
 void emitMatchOperandParserImpl(const AsmMatcherInfo& Info, raw_ostream& OS) {
-  OS << Info.ParserClass << "::OperandMatchResultTy " << Info.ParserClass << R"(::
-MatchOperandParserImpl(OperandVector &Operands,
-                       StringRef Mnemonic) {
-  // Get the current feature set.
-  uint64_t AvailableFeatures = getAvailableFeatures();
-
-  // Get the next operand index.
-)";
-  OS << "  unsigned NextOpNum = Operands.size()" << (Info.HasMnemonicFirst ? " - 1" : "") << ";\n"
-     << "  // Search the table.\n"
-     << (Info.HasMnemonicFirst ? SearchByMnemonic : SearchByOptionalMnemonic) << R"(
-  if (MnemonicRange.first == MnemonicRange.second)
-    return MatchOperand_NoMatch;
-
-  for (const OperandMatchEntry *it = MnemonicRange.first,
-       *ie = MnemonicRange.second; it != ie; ++it) {
-)";
+  OS << fillIn(OperandParserHead, {{"Class", Info.ParserClass},
+                                   {"LessMnemonic", Info.HasMnemonicFirst ? " - 1" : ""}});
+  OS << (Info.HasMnemonicFirst ? SearchByMnemonic : SearchByOptionalMnemonic) << EntryLoopHead;
   if (Info.HasMnemonicFirst)
     MnemonicTable::emitAssertion(OS);
   OS << EntryCheck << R"(  }
@@ -150,7 +155,7 @@ std::vector<OperandMatchEntry> collectOperandMatchInfo(const AsmMatcherInfo& Inf
         continue;
       if (Index >= NumMaskBits)
         Matchable->fail("custom-parsed operand is beyond position 30");
-      MaskByClass[Class.Position] |= uint32_t(1) << Index;
+      MaskByClass[Class.Position] |= uint32_t{1} << Index;
     }
     for (const auto& [Position, Mask] : MaskByClass)
       Entries.push_back({Matchable, Info.Classes[Position], Mask});

@@ -11,7 +11,7 @@
 namespace vorn {
 namespace {
 
-constexpr char SearchPredicate[] = R"(  // Predicate for searching for an opcode.
+constexpr StringRef SearchPredicate = R"(  // Predicate for searching for an opcode.
   struct LessOpcode {
     bool operator()(const MatchEntry &LHS, StringRef RHS) {
       return LHS.getMnemonic() < RHS;
@@ -25,7 +25,22 @@ constexpr char SearchPredicate[] = R"(  // Predicate for searching for an opcode
   };
 )";
 
-constexpr char ErrorState[] = R"(  // Some state to try to produce better error messages.
+constexpr StringRef MatchInstructionHead = R"(unsigned @Class@::
+MatchInstructionImpl(const OperandVector &Operands,
+                     MCInst &Inst, uint64_t &ErrorInfo,
+                     bool matchingInlineAsm, unsigned VariantID) {
+  // Eliminate obvious mismatches.
+  if (Operands.size() > @MaxLength@) {
+    ErrorInfo = @MaxLength@;
+    return Match_InvalidOperand;
+  }
+
+  // Get the current feature set.
+  uint64_t AvailableFeatures = getAvailableFeatures();
+
+)";
+
+constexpr StringRef ErrorState = R"(  // Some state to try to produce better error messages.
   bool HadMatchOtherThanFeatures = false;
   bool HadMatchOtherThanPredicate = false;
   unsigned RetCode = Match_InvalidOperand;
@@ -35,7 +50,7 @@ constexpr char ErrorState[] = R"(  // Some state to try to produce better error 
   ErrorInfo = ~0ULL;
 )";
 
-constexpr char OperandCheck[] =
+constexpr StringRef OperandCheck =
     R"(      auto Formal = static_cast<MatchClassKind>(it->Classes[FormalIdx]);
       if (ActualIdx >= Operands.size()) {
         OperandsValid = (Formal == InvalidMatchClass) || isSubclass(Formal, OptionalMatchClass);
@@ -77,7 +92,7 @@ constexpr char OperandCheck[] =
       break;
 )";
 
-constexpr char CandidateCheck[] = R"(    if (!OperandsValid) continue;
+constexpr StringRef CandidateCheck = R"(    if (!OperandsValid) continue;
     if ((AvailableFeatures & it->RequiredFeatures) != it->RequiredFeatures) {
       HadMatchOtherThanFeatures = true;
       uint64_t NewMissingFeatures = it->RequiredFeatures & ~AvailableFeatures;
@@ -111,7 +126,15 @@ constexpr char CandidateCheck[] = R"(    if (!OperandsValid) continue;
 
 )";
 
-constexpr char FailureReport[] = R"(  // Okay, we had no match.  Try to return a useful error code.
+constexpr StringRef DeprecationWarning = R"(    std::string Info;
+    if (MII.get(Inst.getOpcode()).getDeprecatedInfo(Inst, getSTI(), Info)) {
+      SMLoc Loc = ((@Operand@&)*Operands[0]).getStartLoc();
+      getParser().Warning(Loc, Info, None);
+    }
+)";
+
+constexpr StringRef FailureReport =
+    R"(  // Okay, we had no match.  Try to return a useful error code.
   if (HadMatchOtherThanPredicate || !HadMatchOtherThanFeatures)
     return RetCode;
 
@@ -128,6 +151,7 @@ void checkOpcodesFit(const CodeGenTarget& Target) {
                     "too many instructions (at most 65536)");
 }
 
+/// Writes the rows of the matchables, and the functions that search them.
 class MatcherWriter {
 public:
   MatcherWriter(const AsmMatcherInfo& Info, const MnemonicTable& Mnemonics, raw_ostream& OS)
@@ -215,21 +239,7 @@ void MatcherWriter::emitMnemonicIsValid() const {
 
 void MatcherWriter::emitMatchInstructionImpl(bool AliasesWritten) const {
   const size_t MaxLength = MaxNumOperands + Info.HasMnemonicFirst;
-  OS << "unsigned " << Info.ParserClass << R"(::
-MatchInstructionImpl(const OperandVector &Operands,
-                     MCInst &Inst, uint64_t &ErrorInfo,
-                     bool matchingInlineAsm, unsigned VariantID) {
-  // Eliminate obvious mismatches.
-)";
-  OS << "  if (Operands.size() > " << MaxLength << ") {\n"
-     << "    ErrorInfo = " << MaxLength << R"(;
-    return Match_InvalidOperand;
-  }
-
-  // Get the current feature set.
-  uint64_t AvailableFeatures = getAvailableFeatures();
-
-)";
+  OS << fillIn(MatchInstructionHead, {{"Class", Info.ParserClass}, {"MaxLength", MaxLength}});
   emitMnemonicFetch(AliasesWritten);
   OS << ErrorState;
   emitVariantSwitch();
@@ -289,56 +299,11 @@ void MatcherWriter::emitSuccess() const {
   if (!Cleanup.empty())
     OS << "    " << Cleanup << "(Inst);\n";
   if (std::ranges::any_of(Info.Matchables, &MatchableInfo::HasDeprecation))
-    OS << R"(    std::string Info;
-    if (MII.get(Inst.getOpcode()).getDeprecatedInfo(Inst, getSTI(), Info)) {
-      SMLoc Loc = (()"
-       << Info.OperandClass << R"(&)*Operands[0]).getStartLoc();
-      getParser().Warning(Loc, Info, None);
-    }
-)";
+    OS << fillIn(DeprecationWarning, {{"Operand", Info.OperandClass}});
   OS << "    return Match_Success;\n";
 }
 
 } // namespace
-
-MnemonicTable::MnemonicTable(ArrayRef<MatchableInfo*> Matchables) {
-  for (const MatchableInfo* Matchable : Matchables) {
-    // The generated code reads the length through a plain char, which may be signed.
-    const std::string& Mnemonic = Matchable->Mnemonic;
-    if (Mnemonic.size() > INT8_MAX)
-      Matchable->fail("mnemonic is too long (at most 127 bytes)");
-    const unsigned Offset = Strings.GetOrAddStringOffset(
-        static_cast<char>(Mnemonic.size()) + Mnemonic, /*AppendZero=*/false);
-    Offsets[Mnemonic] = Offset;
-    MaxOffset = std::max(MaxOffset, Offset);
-  }
-}
-
-const char* MnemonicTable::getOffsetType() const { return getMinimalTypeForRange(MaxOffset); }
-
-void MnemonicTable::emit(raw_ostream& OS) const {
-  OS << "static const char *const MnemonicTable =\n";
-  Strings.EmitString(OS);
-  OS << ";\n\n";
-}
-
-void MnemonicTable::emitOffset(StringRef Mnemonic, raw_ostream& OS) const {
-  OS << Offsets.lookup(Mnemonic) << " /* " << Mnemonic << " */";
-}
-
-void MnemonicTable::emitAccessor(raw_ostream& OS) {
-  OS << R"(    StringRef getMnemonic() const {
-      return StringRef(MnemonicTable + Mnemonic + 1,
-                       MnemonicTable[Mnemonic]);
-    }
-)";
-}
-
-void MnemonicTable::emitAssertion(raw_ostream& OS) {
-  OS << R"(    // equal_range guarantees that instruction mnemonic matches.
-    assert(Mnemonic == it->getMnemonic());
-)";
-}
 
 void emitMatcher(const AsmMatcherInfo& Info, const MnemonicTable& Mnemonics, bool AliasesWritten,
                  raw_ostream& OS) {

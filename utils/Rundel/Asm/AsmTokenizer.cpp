@@ -8,6 +8,7 @@
 namespace vorn {
 namespace {
 
+/// One pass over one string.
 class Tokenizer {
 public:
   Tokenizer(StringRef Text, const AsmVariantInfo& Variant, const Record* Owner)
@@ -67,16 +68,16 @@ private:
   /// Ends the pending token, if there is one, before the current character.
   void finishToken(bool Isolated) {
     if (InTok)
-      emit(Prev, Pos, Isolated);
+      addToken(Prev, Pos, Isolated);
   }
 
   /// Makes a token of the characters from the current one to `Last`, and moves there.
   void takeThrough(size_t Last) {
-    emit(Pos, Last + 1, IsIsolated);
+    addToken(Pos, Last + 1, IsIsolated);
     Pos = Last;
   }
 
-  void emit(size_t Begin, size_t End, bool Isolated) {
+  void addToken(size_t Begin, size_t End, bool Isolated) {
     Tokens.push_back({Text.slice(Begin, End), Isolated});
     Prev = End;
     InTok = false;

@@ -1,28 +1,28 @@
 // Writes `printAliasInstr`, which prints an instruction as the first of its aliases that fits its
-// operands. The alias is a string in which "$" and the bytes after it stand for an operand.
+// operands.
 
 #include "Asm/AsmWriterEmitter.h"
 
+#include "Asm/IAPrinter.h"
 #include "EmitterSupport.h"
 #include "Target/CodeGenInstAlias.h"
-#include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
-#include "vorn/Support/Format.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 namespace vorn {
 namespace {
 
-/// In the encoded string, the byte that announces an operand with a print method of its own.
-constexpr unsigned CustomOperandMarker = 0xFF;
+constexpr SectionStyle Style = {
+    .EmptyLineBefore = true,
+    .EmptyLineAfterOpening = true,
+    .Closing = "#endif // PRINT_ALIAS_INSTR\n",
+};
 
 std::string getOperandCode(unsigned Index) { return "MI->getOperand(" + utostr(Index) + ")"; }
 
@@ -33,90 +33,33 @@ bool hasOperandInFirstWord(std::string AsmString) {
   return AsmString.find('$') < AsmString.find_first_of(" \t");
 }
 
-/// One alias, and the conditions under which it is printed.
-class IAPrinter {
-public:
-  struct Slot {
-    unsigned OpIdx;
-    std::optional<unsigned> PrintMethodIdx; ///< None for `printOperand`.
-  };
-
-  explicit IAPrinter(const CodeGenInstAlias& Alias) : Alias(&Alias) {}
-
-  std::vector<std::string> Conditions;
-
-  /// Says where the operand of that name is printed from, replacing what was said before.
-  void addOperand(StringRef Name, Slot Where);
-  const Slot* findOperand(StringRef Name) const;
-
-  void print(raw_ostream& OS) const;
-
-private:
-  void printEncodedString(raw_ostream& OS) const;
-  void printEncodedOperand(StringRef& Rest, raw_ostream& OS) const;
-
-  const CodeGenInstAlias* Alias;
-  std::map<StringRef, Slot> OperandSlots;
-};
-
-void IAPrinter::addOperand(StringRef Name, Slot Where) {
-  // Both are stored plus one, so that no byte is 0.
-  if (Where.OpIdx + 1 >= CustomOperandMarker || Where.PrintMethodIdx.value_or(0) + 1 > UINT8_MAX)
-    PrintFatalError(Alias->TheDef->getLoc(), "alias operand or print method number is too large");
-  OperandSlots[Name] = Where;
-}
-
-const IAPrinter::Slot* IAPrinter::findOperand(StringRef Name) const {
-  const auto Found = OperandSlots.find(Name);
-  return Found == OperandSlots.end() ? nullptr : &Found->second;
-}
-
-void IAPrinter::print(raw_ostream& OS) const {
-  OS << "    if (" << join(Conditions, " &&\n        ") << ") {\n"
-     << "      // " << *Alias->Result << '\n'
-     << "      AsmString = \"";
-  printEncodedString(OS);
-  OS << "\";\n      break;\n    }\n";
-}
-
-void IAPrinter::printEncodedString(raw_ostream& OS) const {
-  // Escapes that the alias spells out pass through.
-  bool IsEscaped = false;
-  for (StringRef Rest = Alias->AsmString; !Rest.empty();) {
-    const char C = Rest.front();
-    Rest.remove_prefix(1);
-    if (C == '\n')
-      OS << (IsEscaped ? "\\\\n" : "\\n");
-    else if (!IsEscaped && (C == '"' || (C == '\\' && Rest.empty())))
-      OS << '\\' << C;
-    else
-      OS << C;
-    if (C == '$')
-      printEncodedOperand(Rest, OS);
-    IsEscaped = C == '\\' && !IsEscaped;
+constexpr StringRef AliasInterpreter = R"(  unsigned I = 0;
+  while (AsmString[I] != ' ' && AsmString[I] != '@Tab@' &&
+         AsmString[I] != '\0')
+    ++I;
+  OS << '\t' << StringRef(AsmString, I);
+  if (AsmString[I] != '\0') {
+    OS << '\t';
+    do {
+      if (AsmString[I] == '$') {
+        ++I;
+        if (AsmString[I] == (char)0xff) {
+          ++I;
+          int OpIdx = AsmString[I++] - 1;
+          int PrintMethodIdx = AsmString[I++] - 1;
+          printCustomAliasOperand(MI, OpIdx, PrintMethodIdx, @STI@OS);
+        } else
+          printOperand(MI, unsigned(AsmString[I++]) - 1, @STI@OS);
+      } else {
+        OS << AsmString[I++];
+      }
+    } while (AsmString[I] != '\0');
   }
-}
 
-void IAPrinter::printEncodedOperand(StringRef& Rest, raw_ostream& OS) const {
-  StringRef Name;
-  if (Rest.starts_with('{'))
-    std::tie(Name, Rest) = Rest.drop_front().split('}');
-  else
-    Name = takeIdentifier(Rest);
-  const Slot* Where = findOperand(Name);
-  if (!Where)
-    PrintFatalError(Alias->TheDef->getLoc(),
-                    "alias operand '$" + Name + "' is not an operand of the result");
+  return true;
+)";
 
-  if (Where->PrintMethodIdx)
-    OS << format("\\xFF\\x%02X\\x%02X", Where->OpIdx + 1, *Where->PrintMethodIdx + 1);
-  else
-    OS << format("\\x%02X", Where->OpIdx + 1);
-  // A hexadecimal escape would run on into a digit.
-  if (!Rest.empty() && std::isxdigit(static_cast<unsigned char>(Rest.front())))
-    OS << "\"\"";
-}
-
+/// Gathers the aliases that can be printed, and writes the functions that print them.
 class AliasWriter {
 public:
   AliasWriter(const CodeGenTarget& Target, const RecordKeeper& Records,
@@ -146,8 +89,7 @@ private:
   std::map<StringRef, std::vector<IAPrinter>> Cases;
 
   NumberedTexts PrintMethods;
-  std::vector<const Record*> Predicates; ///< The operand types with a predicate, numbered from 1.
-  DenseMap<const Record*, unsigned> PredicateIndices;
+  NumberedObjects<Record> PredicateTypes; ///< The operand types with a predicate.
 };
 
 /// Of aliases with equal conditions none can be preferred, so all of them go.
@@ -225,8 +167,7 @@ std::optional<IAPrinter> AliasWriter::makeCandidate(const CodeGenInstAlias& Alia
 void AliasWriter::addRecordOperand(IAPrinter& Candidate, StringRef Name, const Record* Type,
                                    unsigned OpIdx) {
   const IAPrinter::Slot Where{OpIdx, getPrintMethodIndex(Type)};
-  if (Type->isSubClassOf("RegisterOperand"))
-    Type = Type->getValueAsDef("RegClass");
+  Type = stripRegisterOperand(Type);
 
   std::vector<std::string>& Conditions = Candidate.Conditions;
   const std::string Op = getOperandCode(OpIdx);
@@ -264,32 +205,28 @@ std::optional<unsigned> AliasWriter::getPrintMethodIndex(const Record* Type) {
   return PrintMethods.getIndex(Method);
 }
 
-/// 0 if the type has no predicate.
+/// From 1; 0 if the type has no predicate.
 unsigned AliasWriter::getPredicateIndex(const Record* Type) {
-  unsigned& Index = PredicateIndices[Type];
-  if (Index == 0 && !isa<UnsetInit>(Type->getValueInit("MCOperandPredicate"))) {
-    Predicates.push_back(Type);
-    Index = Predicates.size();
-  }
-  return Index;
+  return Type->isUnset("MCOperandPredicate") ? 0 : PredicateTypes.getIndex(Type) + 1;
 }
 
 void AliasWriter::emit(raw_ostream& OS) const {
-  OS << "\n#ifdef PRINT_ALIAS_INSTR\n#undef PRINT_ALIAS_INSTR\n\n";
+  const GuardedSection Section(OS, "PRINT_ALIAS_INSTR", Style);
   if (Cases.empty()) {
     emitFunctionHead(OS);
     OS << "  return false;\n}\n\n";
-  } else {
-    if (!Predicates.empty()) {
-      emitValidatorHead(OS);
-      OS << ";\n";
-    }
-    emitPrintAliasInstr(OS);
-    emitPrintCustomAliasOperand(OS);
-    if (!Predicates.empty())
-      emitValidator(OS);
+    return;
   }
-  OS << "#endif // PRINT_ALIAS_INSTR\n";
+
+  const bool NeedsValidator = !PredicateTypes.getObjects().empty();
+  if (NeedsValidator) {
+    emitValidatorHead(OS);
+    OS << ";\n";
+  }
+  emitPrintAliasInstr(OS);
+  emitPrintCustomAliasOperand(OS);
+  if (NeedsValidator)
+    emitValidator(OS);
 }
 
 void AliasWriter::emitFunctionHead(raw_ostream& OS) const {
@@ -309,39 +246,8 @@ void AliasWriter::emitPrintAliasInstr(raw_ostream& OS) const {
       Candidate.print(OS);
     OS << "    return false;\n";
   }
-  const StringRef STI = Printer.ifSubtarget("STI, ");
-  OS << R"(  }
-
-  unsigned I = 0;
-  while (AsmString[I] != ' ' && AsmString[I] != ')"
-     << '\t' << R"(' &&
-         AsmString[I] != '\0')
-    ++I;
-  OS << '\t' << StringRef(AsmString, I);
-  if (AsmString[I] != '\0') {
-    OS << '\t';
-    do {
-      if (AsmString[I] == '$') {
-        ++I;
-        if (AsmString[I] == (char)0xff) {
-          ++I;
-          int OpIdx = AsmString[I++] - 1;
-          int PrintMethodIdx = AsmString[I++] - 1;
-          printCustomAliasOperand(MI, OpIdx, PrintMethodIdx, )"
-     << STI << R"(OS);
-        } else
-          printOperand(MI, unsigned(AsmString[I++]) - 1, )"
-     << STI << R"(OS);
-      } else {
-        OS << AsmString[I++];
-      }
-    } while (AsmString[I] != '\0');
-  }
-
-  return true;
-}
-
-)";
+  OS << "  }\n\n"
+     << fillIn(AliasInterpreter, {{"Tab", "\t"}, {"STI", Printer.ifSubtarget("STI, ")}}) << "}\n\n";
 }
 
 void AliasWriter::emitPrintCustomAliasOperand(raw_ostream& OS) const {
@@ -381,11 +287,11 @@ void AliasWriter::emitValidator(raw_ostream& OS) const {
     vorn_unreachable("Unknown MCOperandPredicate kind");
     break;
 )";
-  for (size_t Index = 0; Index != Predicates.size(); ++Index) {
-    const auto* Code = dyn_cast<StringInit>(Predicates[Index]->getValueInit("MCOperandPredicate"));
+  for (unsigned Number = 1; const Record* Type : PredicateTypes.getObjects()) {
+    const auto* Code = dyn_cast<StringInit>(Type->getValueInit("MCOperandPredicate"));
     if (!Code)
-      PrintFatalError(Predicates[Index]->getLoc(), "MCOperandPredicate must be a string");
-    OS << "  case " << Index + 1 << ": {\n" << Code->getValue() << "\n    }\n";
+      PrintFatalError(Type, "MCOperandPredicate must be a string");
+    OS << "  case " << Number++ << ": {\n" << Code->getValue() << "\n    }\n";
   }
   OS << "  }\n}\n\n";
 }

@@ -20,7 +20,8 @@ bool consume(StringRef& Rest, StringRef Prefix) {
 
 /// Whether a quote after the text would be taken for part of an escape.
 bool endsInOpenEscape(StringRef Text) {
-  return (Text.size() - (Text.find_last_not_of("\\") + 1)) % 2 != 0;
+  const size_t FirstBackslash = Text.find_last_not_of("\\") + 1; // 0 if there are only those.
+  return (Text.size() - FirstBackslash) % 2 != 0;
 }
 
 } // namespace
@@ -37,8 +38,10 @@ void UnescapeString(std::string& Str) {
   constexpr StringRef Bytes = "\"'\\\a\b\x1b\f\n\r\t\v";
   size_t Length = 0;
   for (size_t Index = 0; Index != Str.size(); ++Index) {
-    const bool IsEscape = Str[Index] == '\\' && Letters.contains(Str[Index + 1]);
-    Str[Length++] = IsEscape ? Bytes[Letters.find(Str[++Index])] : Str[Index];
+    char C = Str[Index];
+    if (C == '\\' && Letters.contains(Str[Index + 1]))
+      C = Bytes[Letters.find(Str[++Index])];
+    Str[Length++] = C;
   }
   Str.resize(Length);
 }

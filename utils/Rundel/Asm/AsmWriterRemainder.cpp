@@ -8,7 +8,6 @@
 #include "Asm/AsmWriterRemainder.h"
 
 #include "vorn/ADT/DenseMap.h"
-#include "vorn/Rundel/Record.h"
 
 #include <algorithm>
 #include <deque>
@@ -34,6 +33,7 @@ struct EqualPrograms {
   unsigned getFirstOpcode() const { return Members.front()->EnumIndex; }
 };
 
+/// The programs of one case, and the one piece in which they differ, if they do.
 struct CaseGroup {
   std::vector<const EqualPrograms*> Variants;
   std::optional<size_t> DifferingPiece;
@@ -125,8 +125,7 @@ CaseGroup CaseGrouper::takeGroup(EqualPrograms& First) {
 
 void emitLabels(const ProgramList& Programs, unsigned Indent, raw_ostream& OS) {
   for (const PendingProgram* Program : Programs)
-    OS.indent(Indent) << "case " << Program->Instruction->Namespace
-                      << "::" << Program->Instruction->TheDef->getName() << ":\n";
+    OS.indent(Indent) << "case " << Program->Instruction->getOpcodeName() << ":\n";
 }
 
 void emitDifferingPiece(const CaseGroup& Group, ArrayRef<StringRef> Statements, raw_ostream& OS) {

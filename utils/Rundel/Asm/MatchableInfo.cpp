@@ -9,8 +9,6 @@
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/Debug.h"
 
-#include <algorithm>
-
 #define DEBUG_TYPE "asm-matcher-emitter"
 
 namespace vorn {
@@ -118,11 +116,12 @@ std::strong_ordering MatchableInfo::compareSyntax(const MatchableInfo& Other) co
     return Order;
   if (const auto Order = AsmOperands.size() <=> Other.AsmOperands.size(); Order != 0)
     return Order;
-  return std::lexicographical_compare_three_way(AsmOperands.begin(), AsmOperands.end(),
-                                                Other.AsmOperands.begin(), Other.AsmOperands.end(),
-                                                [](const AsmOperand& A, const AsmOperand& B) {
-                                                  return A.Class->Position <=> B.Class->Position;
-                                                });
+  for (size_t Index = 0; Index != AsmOperands.size(); ++Index) {
+    const ClassInfo* Own = AsmOperands[Index].Class;
+    if (const auto Order = Own->Position <=> Other.AsmOperands[Index].Class->Position; Order != 0)
+      return Order;
+  }
+  return std::strong_ordering::equal;
 }
 
 bool MatchableInfo::operator<(const MatchableInfo& Other) const {

@@ -33,7 +33,7 @@ StringRef parseConstraintName(StringRef Side, const MatchableInfo& Owner) {
   return Name.substr(0, Name.find_first_of(" \t"));
 }
 
-[[noreturn]] void failUnknownOperand(const MatchableInfo& Owner, StringRef Name) {
+[[noreturn]] void reportUnknownOperand(const MatchableInfo& Owner, StringRef Name) {
   Owner.fail("error: unable to find operand: '" + Name + "'");
 }
 
@@ -80,7 +80,7 @@ void MatchableInfo::buildInstructionOperandReference(AsmMatcherInfo& Info, Strin
   const CGIOperandList& Operands = ResultInst->Operands;
   unsigned OperandIndex;
   if (!Operands.hasOperandNamed(Name, OperandIndex))
-    failUnknownOperand(*this, Name);
+    reportUnknownOperand(*this, Name);
   const OperandInfo& Operand = Operands[OperandIndex];
 
   if (AsmOperands[Index].SubOpIdx == -1 && isParsedInParts(Operand)) {
@@ -115,7 +115,7 @@ void MatchableInfo::buildAliasOperandReference(AsmMatcherInfo& Info, StringRef N
     Op.SubOpIdx = Alias->ResultInstOperandIndex[Index].second;
     return;
   }
-  failUnknownOperand(*this, Name);
+  reportUnknownOperand(*this, Name);
 }
 
 void MatchableInfo::buildInstructionResultOperands() {

@@ -127,7 +127,8 @@ int CaseWriter::emitRun(StringRef VarName, int TopBit) {
          getVariableBit(VarName, Bits, TopBit - Length) == TopVarBit - Length)
     ++Length;
 
-  const uint64_t Mask = UINT64_MAX >> (MaxInstBits - Length) << (TopVarBit - Length + 1);
+  const uint64_t RunOfOnes = UINT64_MAX >> (MaxInstBits - Length);
+  const uint64_t Mask = RunOfOnes << (TopVarBit - Length + 1);
   const int64_t Shift = TopBit - TopVarBit;
   if (Shift == 0)
     OS << "      Value |= op & UINT64_C(" << Mask << ");\n";
@@ -137,6 +138,7 @@ int CaseWriter::emitRun(StringRef VarName, int TopBit) {
   return Length;
 }
 
+/// Writes `getBinaryCodeForInstr`.
 class CodeEmitterGen {
 public:
   explicit CodeEmitterGen(RecordKeeper& Records) : Records(Records), Target(Records) {}
@@ -204,7 +206,7 @@ void CodeEmitterGen::emitSwitch(const CaseMap& Cases, raw_ostream& OS) {
   for (const auto& [Text, Insts] : Cases) {
     ListSeparator NewLine("\n");
     for (const CodeGenInstruction* Inst : Insts)
-      OS << NewLine << "    case " << Inst->Namespace << "::" << Inst->TheDef->getName() << ':';
+      OS << NewLine << "    case " << Inst->getOpcodeName() << ':';
     OS << " {\n" << Text << "      break;\n    }\n";
   }
   OS << R"(  default:

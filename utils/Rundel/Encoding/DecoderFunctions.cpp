@@ -1,4 +1,4 @@
-// The functions that stand beside the tables in the file of a fixed-length decoder.
+// The text of the table interpreter and of the functions that it calls.
 
 #include "Encoding/DecoderFunctions.h"
 

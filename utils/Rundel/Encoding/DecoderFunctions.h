@@ -8,6 +8,7 @@
 
 namespace vorn {
 
+/// Writes the function that cuts a run of bits out of a word.
 void emitFieldFromInstruction(raw_ostream& OS);
 
 /// Writes the function that evaluates a predicate by its index.

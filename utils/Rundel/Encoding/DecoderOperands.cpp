@@ -1,4 +1,4 @@
-// How the fixed-length decoder rebuilds an instruction's operands from the bits of its word.
+// Finds the bits of each operand in an instruction's word, and spells the code that decodes them.
 
 #include "Encoding/DecoderOperands.h"
 
@@ -19,16 +19,10 @@ namespace {
 /// The "DecoderMethod" of an operand type; empty if it has none that is a string.
 StringRef getDecoderMethod(const Record* Type) {
   const RecordVal* Field = Type->getValue("DecoderMethod");
-  const auto* Method = Field ? dyn_cast<StringInit>(Field->getValue()) : nullptr;
-  return Method ? StringRef(Method->getValue()) : StringRef();
+  return Field ? getTextOrEmpty(Field->getValue()) : "";
 }
 
-/// The record that decides how an operand type is decoded.
-const Record* unwrapRegisterOperand(const Record* Type) {
-  return Type->isSubClassOf("RegisterOperand") ? Type->getValueAsDef("RegClass") : Type;
-}
-
-/// A step, still without slices, for an unwrapped operand type.
+/// A step, still without slices, for an operand type that is no `RegisterOperand`.
 OperandInfo describeType(const Record* Type) {
   OperandInfo Info;
   if (Type->isSubClassOf("RegisterClass"))
@@ -115,13 +109,13 @@ void OperandAnalysis::addPositionalField(StringRef FieldName, unsigned Flat, Fie
   DEBUG(dbgs() << "Numbered operand mapping for " << Def->getName() << ": " << Op.Name << '('
                << Index << ", " << SubIndex << ") => " << FieldName << '\n');
 
-  const unsigned NumParts = Op.MIOperandInfo ? Op.MIOperandInfo->getNumArgs() : 0;
+  const unsigned NumParts = Op.getNumSubOperands();
   const Record* Type = Op.OperandRec;
   if (getDecoderMethod(Type).empty() && NumParts != 0)
     Type = getDefOrNull(Op.MIOperandInfo->getArg(SubIndex));
   if (!Type)
     PrintFatalError(Def->getLoc(), "operand '" + Op.Name + "' is not a record");
-  Type = unwrapRegisterOperand(Type);
+  Type = stripRegisterOperand(Type);
 
   OperandState& State = States[Index];
   State.Positional.emplace_back(describeType(Type)).Slices.push_back(Slice);
@@ -172,7 +166,7 @@ const OperandInfo* OperandAnalysis::findTiedStep(unsigned Index, unsigned Partne
 /// Adds a step that gathers the bits named like the operand or its tie partner, if there are any.
 void OperandAnalysis::addNamedStep(const Record* Type, StringRef Name, StringRef PartnerName,
                                    OperandInfoList& Steps) const {
-  OperandInfo Step = describeType(unwrapRegisterOperand(Type));
+  OperandInfo Step = describeType(stripRegisterOperand(Type));
   for (unsigned Position = 0; Position != Bits.size(); ++Position) {
     const Init* Bit = Bits[Position];
     if (!refersToVariable(Bit, Name) && !refersToVariable(Bit, PartnerName))

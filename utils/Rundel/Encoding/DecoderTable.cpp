@@ -1,4 +1,4 @@
-// The byte code that the generated `decodeInstruction` interprets, and its text.
+// Appends and patches the entries of a decoder table, and reads a finished table back to write it.
 
 #include "Encoding/DecoderTable.h"
 
@@ -13,6 +13,7 @@ namespace vorn {
 namespace {
 
 constexpr unsigned SkipSize = 2;
+constexpr unsigned NumberBitsPerByte = 7;
 constexpr uint8_t MoreBytes = 0x80; ///< Set in all bytes of a number but the last.
 
 /// Reads a table and writes each byte behind a comma as it goes.
@@ -46,9 +47,9 @@ private:
 
   uint64_t copyNumber() {
     uint64_t Value = 0;
-    for (unsigned Shift = 0;; Shift += 7) {
+    for (unsigned Shift = 0;; Shift += NumberBitsPerByte) {
       const uint64_t Byte = copyByte();
-      Value |= Byte % MoreBytes << Shift;
+      Value |= (Byte % MoreBytes) << Shift;
       if (!(Byte & MoreBytes))
         return Value;
     }
@@ -119,10 +120,8 @@ void TablePrinter::printDecode(bool IsTentative) {
 }
 
 void TablePrinter::printMask() {
-  if (const uint64_t Mask = copyNumber(); Mask >= MoreBytes) {
-    OS << " /* 0x";
-    OS.write_hex(Mask) << " */";
-  }
+  if (const uint64_t Mask = copyNumber(); Mask >= MoreBytes)
+    OS << " /* 0x" << Twine::hex(Mask) << " */";
 }
 
 /// All tests end in a number and a skip.
@@ -135,7 +134,6 @@ void TablePrinter::printTestEnd() {
 } // namespace
 
 DecoderTable DecoderTableInfo::buildTable(const FilterChooser& Root) {
-  Table.reserve(16384);
   openScope();
   Root.emitTableEntries(*this);
   resolveScope();
@@ -145,7 +143,7 @@ DecoderTable DecoderTableInfo::buildTable(const FilterChooser& Root) {
 }
 
 void DecoderTableInfo::addNumber(uint64_t Value) {
-  for (; Value >= MoreBytes; Value >>= 7)
+  for (; Value >= MoreBytes; Value >>= NumberBitsPerByte)
     Table.push_back(static_cast<uint8_t>(Value) | MoreBytes);
   Table.push_back(Value);
 }
@@ -192,8 +190,8 @@ void checkFitsDecoderTable(BitRun Run, const Record* Def) {
     reportTooWideForDecoderTable(Def);
 }
 
-void printDecoderTable(const DecoderTable& Table, ArrayRef<const CodeGenInstruction*> Instructions,
-                       formatted_raw_ostream& OS) {
+void emitDecoderTable(const DecoderTable& Table, ArrayRef<const CodeGenInstruction*> Instructions,
+                      formatted_raw_ostream& OS) {
   TablePrinter(Table, Instructions, OS).run();
 }
 

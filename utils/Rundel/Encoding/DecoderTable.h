@@ -16,6 +16,7 @@
 
 namespace vorn {
 
+/// The first byte of an entry, with what follows it.
 enum DecoderOpcode : uint8_t {
   OPC_ExtractField = 1, ///< Start byte, length byte.
   OPC_FilterValue,      ///< Value, skip.
@@ -80,7 +81,7 @@ private:
 void checkFitsDecoderTable(BitRun Run, const Record* Def);
 
 /// Writes the entries of a table, a commented line each.
-void printDecoderTable(const DecoderTable& Table, ArrayRef<const CodeGenInstruction*> Instructions,
-                       formatted_raw_ostream& OS);
+void emitDecoderTable(const DecoderTable& Table, ArrayRef<const CodeGenInstruction*> Instructions,
+                      formatted_raw_ostream& OS);
 
 } // namespace vorn

@@ -96,7 +96,7 @@ void Filter::recurse() {
     return;
   for (const auto& [Value, Instructions] : FilteredInstructions) {
     for (unsigned Offset = 0; Offset != Field.NumBits; ++Offset)
-      State[Field.StartBit + Offset] = Value >> Offset & 1 ? BIT_ONE : BIT_ZERO;
+      State[Field.StartBit + Offset] = ((Value >> Offset) & 1) ? BIT_ONE : BIT_ZERO;
     FilterChooserMap[Value] = std::make_unique<FilterChooser>(Instructions, State, Owner);
   }
 }
@@ -137,11 +137,14 @@ std::vector<FilterChooser::BitAttribute> FilterChooser::classifyBits() const {
 /// Chooses the best field among the runs of `Wanted` bits, the lowest one among equals.
 bool FilterChooser::filterProcessor(const std::vector<BitAttribute>& Attributes,
                                     BitAttribute Wanted) {
-  for (BitRun Run : findRuns(State.size(), [&](unsigned Bit) { return Attributes[Bit] == Wanted; }))
-    for (BitRun Field : Run.getFields())
-      if (Filter Candidate(*this, Field);
-          Candidate.getScore() > (BestFilter ? BestFilter->getScore() : 0))
+  const auto IsWanted = [&](unsigned Bit) { return Attributes[Bit] == Wanted; };
+  for (BitRun Run : findRuns(State.size(), IsWanted)) {
+    for (BitRun Field : Run.getFields()) {
+      Filter Candidate(*this, Field);
+      if (Candidate.getScore() > (BestFilter ? BestFilter->getScore() : 0))
         BestFilter = std::move(Candidate);
+    }
+  }
   return BestFilter.has_value();
 }
 

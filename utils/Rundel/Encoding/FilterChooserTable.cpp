@@ -144,13 +144,14 @@ void FilterChooser::emitSingletonTableEntry(DecoderTableInfo& Info,
 }
 
 void FilterChooser::reportConflict() const {
+  constexpr StringRef BitSymbols = "10_."; // By `bit_value_t`.
   std::string Report;
   raw_string_ostream OS(Report);
   OS << "Decoding Conflict:\n";
   for (const FilterChooser* Chooser = this; Chooser; Chooser = Chooser->Parent) {
     OS << "\t\t";
     for (bit_value_t Bit : Chooser->State | std::views::reverse)
-      OS << "10_."[Bit];
+      OS << BitSymbols[Bit];
     OS << '\n';
   }
   for (const DecodableInst* Inst : Instructions) {

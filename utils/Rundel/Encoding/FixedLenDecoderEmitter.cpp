@@ -1,4 +1,4 @@
-// The decoder for targets whose instructions are words of a few fixed sizes.
+// Sorts the instructions into tables by namespace and size, and writes the file around the tables.
 
 #include "Encoding/FixedLenDecoderEmitter.h"
 
@@ -16,6 +16,7 @@
 namespace vorn {
 namespace {
 
+/// Writes the tables one by one, and then the functions for the texts that they refer to.
 class FixedLenDecoderEmitter {
 public:
   FixedLenDecoderEmitter(CodeGenTarget& Target, const DecoderSyntax& Syntax)
@@ -89,7 +90,7 @@ void FixedLenDecoderEmitter::emitTable(GroupMap::value_type& Group, raw_ostream&
 
   formatted_raw_ostream Columns(OS);
   Columns << "static const uint8_t DecoderTable" << Namespace << BitWidth << "[] = {\n";
-  printDecoderTable(Table, Target.getInstrsByEnum(), Columns);
+  emitDecoderTable(Table, Target.getInstrsByEnum(), Columns);
   Columns << "  0\n};\n\n";
 }
 

@@ -1,4 +1,4 @@
-// How the bits of an instruction's "Inst" field refer to its operands.
+// Reads the constants and the references among the bits of an encoding.
 
 #include "Encoding/InstBits.h"
 

@@ -2,6 +2,7 @@
 // instruction that its "ResultInst" describes.
 
 #include "Backends.h"
+#include "EmitterSupport.h"
 #include "Target/CodeGenTarget.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/NestingGuard.h"
@@ -17,6 +18,12 @@
 namespace vorn {
 namespace {
 
+constexpr StringRef VariadicCopy = R"(      // variable_ops
+      for (unsigned i = @First@, e = MI->getNumOperands(); i < e; ++i)
+        if (lowerOperand(MI->getOperand(i), MCOp))
+          TmpInst.addOperand(MCOp);
+)";
+
 /// Where one machine operand of the real instruction comes from.
 struct OpData {
   enum { FromSource, FixedImm, FixedReg } Kind = FromSource;
@@ -24,13 +31,12 @@ struct OpData {
   const Record* Reg = nullptr;
 };
 
+/// A pseudo instruction and the real one that it becomes.
 struct PseudoExpansion {
   CodeGenInstruction SourceInst;
   CodeGenInstruction RealInst;
   std::vector<OpData> OperandMap; ///< By the real instruction's flat operand number.
 };
-
-bool isZeroReg(const Record* R) { return R->getName() == "zero_reg"; }
 
 /// The operand type of an argument that stands for an operand of the pseudo; null for a constant.
 const Record* getOperandType(const Init* Arg) {
@@ -38,7 +44,7 @@ const Record* getOperandType(const Init* Arg) {
   return Def && !Def->isSubClassOf("Register") && !isZeroReg(Def) ? Def : nullptr;
 }
 
-[[noreturn]] void rejectResult(const Record* Pseudo, const Record* Result, const Twine& Why) {
+[[noreturn]] void reportBadResult(const Record* Pseudo, const Record* Result, const Twine& Why) {
   PrintFatalError(Pseudo->getLoc(), "Pseudo result '" + Result->getName() + "' " + Why);
 }
 
@@ -47,13 +53,13 @@ CodeGenInstruction getRealInstruction(const Record* Pseudo, const DagInit* Dag) 
   if (!Result)
     PrintFatalError(Pseudo->getLoc(), Pseudo->getName() + " has unexpected operator type!");
   if (!Result->isSubClassOf("Instruction"))
-    rejectResult(Pseudo, Result, "is not an instruction!");
+    reportBadResult(Pseudo, Result, "is not an instruction!");
 
   CodeGenInstruction Real(Result);
   if (Real.isCodeGenOnly || Real.isPseudo)
-    rejectResult(Pseudo, Result, "cannot be another pseudo instruction!");
+    reportBadResult(Pseudo, Result, "cannot be another pseudo instruction!");
   if (Real.Operands.size() != Dag->getNumArgs())
-    rejectResult(Pseudo, Result, "operand count mismatch");
+    reportBadResult(Pseudo, Result, "operand count mismatch");
   return Real;
 }
 
@@ -87,9 +93,9 @@ void addDagOperandMapping(const Record* Pseudo, const DagInit* Dag, const CodeGe
     }
     addConstants(Pseudo, Dag->getArg(Index), Map);
     if (const size_t Count = Map.size() - Op.FirstMIOperand; Count != Op.MINumOperands)
-      rejectResult(Pseudo, Real.TheDef,
-                   "operand '" + Op.Name + "' needs " + Twine(Op.MINumOperands) +
-                       " machine operands, got " + Twine(Count));
+      reportBadResult(Pseudo, Real.TheDef,
+                      "operand '" + Op.Name + "' needs " + Twine(Op.MINumOperands) +
+                          " machine operands, got " + Twine(Count));
   }
 }
 
@@ -136,11 +142,10 @@ void emitOperand(const OpData& Data, raw_ostream& OS) {
 
 void emitCase(const PseudoExpansion& Expansion, raw_ostream& OS) {
   const auto& [Source, Real, OperandMap] = Expansion;
-  OS << "    case " << Source.Namespace << "::" << Source.TheDef->getName() << R"(: {
-      MCInst TmpInst;
-      MCOperand MCOp;
-      TmpInst.setOpcode()"
-     << Real.Namespace << "::" << Real.TheDef->getName() << ");\n";
+  OS << "    case " << Source.getOpcodeName() << ": {\n"
+     << "      MCInst TmpInst;\n"
+     << "      MCOperand MCOp;\n"
+     << "      TmpInst.setOpcode(" << Real.getOpcodeName() << ");\n";
 
   for (const CGIOperandList::OperandInfo& Op : Real.Operands) {
     OS << "      // Operand: " << Op.Name << '\n';
@@ -148,18 +153,14 @@ void emitCase(const PseudoExpansion& Expansion, raw_ostream& OS) {
       emitOperand(OperandMap[Op.FirstMIOperand + Part], OS);
   }
   if (Real.Operands.isVariadic)
-    OS << "      // variable_ops\n"
-       << "      for (unsigned i = " << Source.Operands.size() + 1
-       << R"(, e = MI->getNumOperands(); i < e; ++i)
-        if (lowerOperand(MI->getOperand(i), MCOp))
-          TmpInst.addOperand(MCOp);
-)";
+    OS << fillIn(VariadicCopy, {{"First", Source.Operands.size() + 1}});
   OS << R"(      EmitToStreamer(OutStreamer, TmpInst);
       break;
     }
 )";
 }
 
+/// Checks all expansions, and then writes the function with a case for each.
 class PseudoLoweringEmitter {
 public:
   explicit PseudoLoweringEmitter(RecordKeeper& Records) : Records(Records), Target(Records) {}

@@ -99,8 +99,8 @@ void CodeGenDAGPatterns::ParseDefaultOperands() {
     TreePattern Values(Def, Placeholder, Def->getValueAsDag("DefaultOps"), *this);
     DAGDefaultOperand Default;
     for (TreePatternNode* Value : Values.getOnlyTree()->getChildren()) {
-      while (Value->ApplyTypeConstraints(Values, /*NotRegisters=*/false)) {
-      }
+      while (Value->ApplyTypeConstraints(Values, /*NotRegisters=*/false))
+        continue;
       if (Value->ContainsUnresolvedType())
         PrintFatalError("Value #" + Twine(Default.DefaultOps.size()) +
                         " of OperandWithDefaultOps '" + Def->getName() +

@@ -1,9 +1,9 @@
 // The patterns that are written on instructions.
 
 #include "Patterns/CodeGenDAGPatterns.h"
+#include "Patterns/PatternErrors.h"
 #include "Patterns/PatternOperands.h"
 #include "vorn/ADT/StringExtras.h"
-#include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/Debug.h"
 
@@ -25,8 +25,7 @@ const ListInit* getPatternList(const Record* Def) {
   for (const Init* Element : *List) {
     const auto* Dag = dyn_cast<DagInit>(Element);
     if (!Dag)
-      PrintFatalError(Def->getLoc(),
-                      "In " + Def->getName() + ": Every element of Pattern must be a dag!");
+      reportFatalPatternError(Def, "Every element of Pattern must be a dag!");
     if (hasNullFragReference(Dag, Def))
       return nullptr;
   }
@@ -68,7 +67,8 @@ private:
   bool bindInputs();
   TreePatternNode* buildResultTree();
 
-  bool fail(const Twine& Message) {
+  /// Reports an error of the pattern and returns false.
+  bool refuse(const Twine& Message) {
     Pattern.error(Message);
     return false;
   }
@@ -91,7 +91,7 @@ bool OperandBinder::findOperands() {
     FindPatternInputsAndOutputs(Pattern, Tree, Found);
   }
   if (!Pattern.getArgList().empty())
-    return fail("Only a fragment can have an argument such as $" + Pattern.getArgName(0) + "!");
+    return refuse("Only a fragment can have an argument such as $" + Pattern.getArgName(0) + "!");
 
   // Both of these have been reported, and leave nothing to match.
   const TreePatternNode* First = Pattern.getTree(0);
@@ -102,12 +102,12 @@ bool OperandBinder::findOperands() {
 bool OperandBinder::bindResults() {
   while (!Found.Results.empty()) {
     if (Results.size() == Inst.Operands.size())
-      return fail("'" + Found.Results.begin()->first +
-                  "' set but does not appear in operand list!");
+      return refuse("'" + Found.Results.begin()->first +
+                    "' set but does not appear in operand list!");
     const CGIOperandList::OperandInfo& Op = Inst.Operands[Results.size()];
     const auto Entry = Found.Results.extract(Op.Name);
     if (!Entry)
-      return fail("Operand $" + Op.Name + " does not exist in operand list!");
+      return refuse("Operand $" + Op.Name + " does not exist in operand list!");
     if (!operandClassMatches(Op, Entry.mapped()))
       Pattern.error("Operand $" + Op.Name + " class mismatch!");
     Results.push_back(Op.OperandRec);
@@ -122,7 +122,7 @@ bool OperandBinder::bindInputs() {
     if (!Entry && CDP.hasDefaultValues(Op.OperandRec))
       continue;
     if (!Entry)
-      return fail("Operand $" + Op.Name + " does not appear in the instruction pattern");
+      return refuse("Operand $" + Op.Name + " does not appear in the instruction pattern");
     const TreePatternNode* Input = Entry.mapped();
     if (Input->isLeaf() && !operandClassMatches(Op, Input))
       Pattern.error("Operand $" + Op.Name +

@@ -1,7 +1,7 @@
 // The commuted and re-associated forms of the patterns to match.
 
 #include "Patterns/CodeGenDAGPatterns.h"
-#include "vorn/Rundel/Error.h"
+#include "Patterns/PatternErrors.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/Debug.h"
 
@@ -9,7 +9,6 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <ranges>
 #include <unordered_map>
 #include <utility>
 
@@ -78,19 +77,19 @@ MultipleUseVarSet FindDepVars(const TreePatternNode* N) {
 }
 
 /// Writes "[ a b ]" and ends the line.
-void traceList(const auto& Items) {
+void dumpList(const auto& Items) {
   errs() << "[ ";
   for (const auto& Item : Items)
     errs() << Item << ' ';
   errs() << "]\n";
 }
 
-void traceDepVars(const MultipleUseVarSet& DepVars) {
+void dumpDepVars(const MultipleUseVarSet& DepVars) {
   errs() << "Dependent/multiply used variables: ";
   if (DepVars.empty())
     errs() << "<empty set>\n";
   else
-    traceList(DepVars);
+    dumpList(DepVars);
 }
 
 /// Steps to the next choice of one variant per child, the last child fastest; false after the last.
@@ -126,10 +125,6 @@ private:
   std::optional<unsigned> findCommutablePair(const TreePatternNode* N) const;
   void CombineChildVariants(TreePatternNode* Orig, ArrayRef<const NodeList*> ChildVariants,
                             Variants& Out) const;
-
-  [[noreturn]] void fail(const Twine& Message) const {
-    PrintFatalError(SrcRecord->getLoc(), "In " + SrcRecord->getName() + ": " + Message);
-  }
 
   const Record* SrcRecord;
   const MultipleUseVarSet& DepVars;
@@ -167,7 +162,8 @@ bool VariantGenerator::GatherChildrenOfAssociativeOpcode(TreePatternNode* N,
   if (N->getNumChildren() != 2) {
     // A count that the node's profile forbids has already made the pattern fail.
     if (CDP.getSDNodeInfo(Operator).acceptsNumOperands(N->getNumChildren()))
-      fail("Associative node '" + Operator->getName() + "' must have exactly two operands!");
+      reportFatalPatternError(SrcRecord, "Associative node '" + Operator->getName() +
+                                             "' must have exactly two operands!");
     return false;
   }
   if (N->hasName() || !N->getPredicateFns().empty() || N->getTransformFn()) {
@@ -236,7 +232,7 @@ void VariantGenerator::CombineChildVariants(TreePatternNode* Orig,
   do {
     DEBUG(if (!Choice.empty()) {
       errs() << Orig->getOperator()->getName() << ": Idxs = ";
-      traceList(Choice);
+      dumpList(Choice);
     });
     SmallVector<TreePatternNode*, 4> Children;
     for (size_t I = 0; I != Choice.size(); ++I)
@@ -250,8 +246,34 @@ void VariantGenerator::CombineChildVariants(TreePatternNode* Orig,
       Out.Index.add(Out.List.back());
     }
     if (Out.List.size() > MaxVariants)
-      fail("Pattern has more than " + Twine(MaxVariants) + " commuted forms!");
+      reportFatalPatternError(SrcRecord,
+                              "Pattern has more than " + Twine(MaxVariants) + " commuted forms!");
   } while (advance(Choice, ChildVariants));
+}
+
+/// The other forms of a pattern's source tree, less those that are `Known`.
+NodeList findNewVariants(const PatternToMatch& Pattern, const TreeIndex& Known,
+                         const CodeGenDAGPatterns& CDP) {
+  TreePatternNode* Source = Pattern.getSrcPattern();
+  const MultipleUseVarSet DepVars = FindDepVars(Source);
+  DEBUG(dumpDepVars(DepVars));
+  const NodeList Variants =
+      VariantGenerator(Pattern.getSrcRecord(), DepVars, CDP).GenerateVariantsOf(Source);
+
+  // The first variant stands for the pattern itself.
+  if (Variants.size() <= 1)
+    return {};
+  DEBUG(errs() << "FOUND VARIANTS OF: " << *Source << '\n');
+  NodeList New;
+  for (size_t I = 1; I != Variants.size(); ++I) {
+    DEBUG(errs() << "  VAR#" << I - 1 << ": " << *Variants[I] << '\n');
+    if (!Known.hasTreeLike(Variants[I], DepVars))
+      New.push_back(Variants[I]);
+    else
+      DEBUG(errs() << "  *** ALREADY EXISTS, ignoring variant.\n");
+  }
+  DEBUG(errs() << '\n');
+  return New;
 }
 
 } // namespace
@@ -266,29 +288,12 @@ void CodeGenDAGPatterns::GenerateVariants() {
 
   std::vector<PatternToMatch> Added;
   for (const PatternToMatch& Pattern : PatternsToMatch) {
-    const MultipleUseVarSet DepVars = FindDepVars(Pattern.getSrcPattern());
-    DEBUG(traceDepVars(DepVars));
-    const NodeList Variants = VariantGenerator(Pattern.getSrcRecord(), DepVars, *this)
-                                  .GenerateVariantsOf(Pattern.getSrcPattern());
-
-    // The first variant stands for the pattern itself.
-    if (Variants.size() <= 1)
-      continue;
-    DEBUG(errs() << "FOUND VARIANTS OF: " << *Pattern.getSrcPattern() << '\n');
     TreeIndex& Known = Matched[Pattern.getPredicates()];
-    const size_t FirstAdded = Added.size();
-    for (size_t I = 1; I != Variants.size(); ++I) {
-      DEBUG(errs() << "  VAR#" << I - 1 << ": " << *Variants[I] << '\n');
-      if (!Known.hasTreeLike(Variants[I], DepVars))
-        Added.push_back(Pattern.makeVariant(Variants[I]));
-      else
-        DEBUG(errs() << "  *** ALREADY EXISTS, ignoring variant.\n");
-    }
-    DEBUG(errs() << '\n');
-
     // The variants of one pattern differ already; only those of later patterns can repeat them.
-    for (const PatternToMatch& Variant : Added | std::views::drop(FirstAdded))
-      Known.add(Variant.getSrcPattern());
+    for (TreePatternNode* Variant : findNewVariants(Pattern, Known, *this)) {
+      Added.push_back(Pattern.makeVariant(Variant));
+      Known.add(Variant);
+    }
   }
   std::ranges::move(Added, std::back_inserter(PatternsToMatch));
 }

@@ -3,7 +3,7 @@
 #include "Patterns/PatternOperands.h"
 
 #include "Patterns/CodeGenDAGPatterns.h"
-#include "Patterns/PatternLevel.h"
+#include "Patterns/PatternErrors.h"
 #include "vorn/Rundel/Record.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "Patterns/PatternToMatch.h"
 
 #include "Patterns/CodeGenDAGPatterns.h"
+#include "Patterns/PatternErrors.h"
 #include "vorn/ADT/StringExtras.h"
-#include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 namespace vorn {
 namespace {
 
+// What a matched node adds to the complexity of a pattern. A predicate on it adds 1.
 constexpr unsigned NodeSize = 3;
 constexpr unsigned ConstantSize = 5;
 
@@ -21,15 +22,15 @@ bool hasValue(const TreePatternNode* N) {
   return N->getNumTypes() != 0 && !(N->hasTypeSet(0) && N->getType(0) == MVT::Other);
 }
 
-unsigned getPatternSize(const TreePatternNode* P, const CodeGenDAGPatterns& CGP) {
-  if (const ComplexPattern* Complex = P->getComplexPatternInfo(CGP))
+unsigned getPatternSize(const TreePatternNode* P, const CodeGenDAGPatterns& CDP) {
+  if (const ComplexPattern* Complex = P->getComplexPatternInfo(CDP))
     return NodeSize + NodeSize * Complex->getNumOperands();
 
   unsigned Size = P->isIntegerLeaf() ? ConstantSize : NodeSize;
   Size += !P->getPredicateFns().empty();
   for (const TreePatternNode* Child : P->getChildren()) {
     if (Child->isLeaf() ? Child->is(Role::ComplexPattern) : hasValue(Child))
-      Size += getPatternSize(Child, CGP);
+      Size += getPatternSize(Child, CDP);
     else if (Child->isIntegerLeaf())
       Size += ConstantSize;
     else if (Child->isLeaf())
@@ -57,8 +58,8 @@ PatternToMatch PatternToMatch::makeVariant(TreePatternNode* Variant) const {
   return Result;
 }
 
-int PatternToMatch::getPatternComplexity(const CodeGenDAGPatterns& CGP) const {
-  return getPatternSize(SrcPattern, CGP) + AddedComplexity;
+int PatternToMatch::getPatternComplexity(const CodeGenDAGPatterns& CDP) const {
+  return getPatternSize(SrcPattern, CDP) + AddedComplexity;
 }
 
 std::string PatternToMatch::getPredicateCheck() const {
@@ -68,8 +69,7 @@ std::string PatternToMatch::getPredicateCheck() const {
     if (!Def)
       continue;
     if (!Def->isSubClassOf("Predicate"))
-      PrintFatalError(SrcRecord->getLoc(), "In " + SrcRecord->getName() + ": '" + Def->getName() +
-                                               "' is not a Predicate!");
+      reportFatalPatternError(SrcRecord, "'" + Def->getName() + "' is not a Predicate!");
     Conditions.push_back(Def);
   }
 

@@ -39,7 +39,7 @@ public:
   unsigned getID() const { return ID; }
 
   /// How much of the input the pattern covers, plus the added complexity. Walks the source tree.
-  int getPatternComplexity(const CodeGenDAGPatterns& CGP) const;
+  int getPatternComplexity(const CodeGenDAGPatterns& CDP) const;
 
   /// The C++ condition under which the pattern may be used; empty if it always may.
   std::string getPredicateCheck() const;

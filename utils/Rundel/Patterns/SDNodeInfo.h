@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "Patterns/SDTypeConstraint.h"
 #include "Target/SDNodeProperties.h"
 #include "vorn/CodeGen/MachineValueType.h"
 
@@ -11,39 +12,6 @@
 namespace vorn {
 
 class Record;
-class SDNodeInfo;
-class TreePattern;
-class TreePatternNode;
-
-/// One constraint of a type profile. Operand numbers count the node's results first, then its
-/// children.
-struct SDTypeConstraint {
-  enum ConstraintKind {
-    SDTCisVT,
-    SDTCisPtrTy,
-    SDTCisInt,
-    SDTCisFP,
-    SDTCisVec,
-    SDTCisSameAs,
-    SDTCisVTSmallerThanOp,
-    SDTCisOpSmallerThanOp,
-    SDTCisEltOfVec,
-    SDTCisSubVecOfVec,
-    SDTCVecEltisVT,
-    SDTCisSameNumEltsAs,
-    SDTCisSameSizeAs,
-  };
-
-  explicit SDTypeConstraint(const Record* R);
-
-  /// Narrows the types of `N` and of its children; true if one changed.
-  bool ApplyTypeConstraint(TreePatternNode* N, const SDNodeInfo& NodeInfo, TreePattern& TP) const;
-
-  unsigned OperandNo;
-  ConstraintKind ConstraintType;
-  MVT::SimpleValueType VT = MVT::Other; ///< For the kinds that name a type.
-  unsigned OtherOperandNo; ///< `OperandNo` again for the kinds that concern one operand.
-};
 
 /// The view of one `SDNode` record.
 class SDNodeInfo {
@@ -53,7 +21,6 @@ public:
   const Record* getRecord() const { return Def; }
   const std::string& getEnumName() const { return EnumName; }
   const std::string& getSDClassName() const { return SDClassName; }
-  unsigned getProperties() const { return Properties; }
   bool hasProperty(SDNP Property) const { return Properties & (1u << Property); }
   unsigned getNumResults() const { return NumResults; }
 

@@ -69,6 +69,13 @@ void TreePatternNode::print(raw_ostream& OS) const {
     OS << ":$" << Name;
 }
 
+std::string TreePatternNode::getAsString() const {
+  std::string Text;
+  raw_string_ostream OS(Text);
+  print(OS);
+  return OS.str();
+}
+
 void TreePatternNode::dump() const { print(errs()); }
 
 raw_ostream& operator<<(raw_ostream& OS, const TreePatternNode& N) {

@@ -71,6 +71,9 @@ public:
   bool isOperatorNamed(StringRef RecordName) const;
   bool isIntegerLeaf() const;
 
+  /// Whether this is the selection node of an integer or a floating-point constant.
+  bool isConstantNode() const { return isOperatorNamed("imm") || isOperatorNamed("fpimm"); }
+
   /// The name given with "$"; empty if there is none.
   const std::string& getName() const { return Name; }
   bool hasName() const { return !Name.empty(); }
@@ -122,6 +125,7 @@ public:
   void RemoveAllTypes();
 
   void print(raw_ostream& OS) const;
+  std::string getAsString() const;
 
   /// Prints to the error stream, without a line end.
   void dump() const;

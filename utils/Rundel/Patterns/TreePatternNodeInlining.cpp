@@ -1,7 +1,7 @@
 // Replacing the uses of pattern fragments by copies of their bodies.
 
 #include "Patterns/CodeGenDAGPatterns.h"
-#include "Patterns/PatternLevel.h"
+#include "Patterns/PatternErrors.h"
 #include "Patterns/TreePatternNode.h"
 #include "vorn/Rundel/Record.h"
 

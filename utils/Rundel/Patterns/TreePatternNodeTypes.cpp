@@ -52,7 +52,8 @@ private:
   SmallVector<const Record*, 4> getOperandParts(const Record* Operand,
                                                 const TreePatternNode* FirstChild);
 
-  bool fail(const Twine& Message) {
+  /// Reports an error of the pattern and returns false.
+  bool refuse(const Twine& Message) {
     TP.error(Message);
     return false;
   }
@@ -86,9 +87,9 @@ bool TypeRules::apply(TreePatternNode* N) {
   // Only default operands reach this point with a fragment, as nothing expands theirs.
   const std::string& Name = N->getOperator()->getName();
   if (!N->is(Role::SDNodeXForm))
-    return fail("Cannot use fragment '" + Name + "' in this pattern!");
+    return refuse("Cannot use fragment '" + Name + "' in this pattern!");
   if (N->getNumChildren() != 1)
-    return fail("Node transform '" + Name + "' requires one operand!");
+    return refuse("Node transform '" + Name + "' requires one operand!");
   return applyToChildren(N);
 }
 
@@ -112,8 +113,8 @@ bool TypeRules::applyToInteger(TreePatternNode* N) {
   const int64_t SignAndAbove = Value >> (VT.getSizeInBits() - 1);
   if (SignAndAbove >= -1 && SignAndAbove <= 1)
     return MadeChange;
-  return fail("Integer value '" + Twine(Value) + "' is out of range for type '" +
-              getEnumName(VT.SimpleTy) + "'!");
+  return refuse("Integer value '" + Twine(Value) + "' is out of range for type '" +
+                getEnumName(VT.SimpleTy) + "'!");
 }
 
 /// The type that a leaf has by virtue of the record it names.
@@ -154,9 +155,9 @@ EEVT::TypeSet TypeRules::getImplicitType(const TreePatternNode* Leaf) {
 
 bool TypeRules::applyToSet(TreePatternNode* N) {
   if (N->getNumChildren() == 0)
-    return fail("set requires operands!");
+    return refuse("set requires operands!");
   if (N->getNumChildren() == 1)
-    return fail("set requires a destination and a value!");
+    return refuse("set requires a destination and a value!");
 
   TreePatternNode* Value = N->getChildren().back();
   bool MadeChange = apply(Value);
@@ -164,7 +165,7 @@ bool TypeRules::applyToSet(TreePatternNode* N) {
     TreePatternNode* Destination = N->getChild(I);
     MadeChange |= apply(Destination);
     if (I == Value->getNumTypes())
-      return fail("set has more destinations than its value has results!");
+      return refuse("set has more destinations than its value has results!");
     if (!TP.requireResult(Destination))
       return false;
     MadeChange |= Destination->getExtType(0).unifyWith(Value->getExtType(I), TP);
@@ -175,13 +176,13 @@ bool TypeRules::applyToSet(TreePatternNode* N) {
 bool TypeRules::applyToIntrinsic(TreePatternNode* N) {
   const CodeGenIntrinsic* Intrinsic = N->getIntrinsicInfo(CDP);
   if (!Intrinsic)
-    return fail(N->getOperator()->getName() +
-                " node requires the number of an intrinsic as its first operand!");
+    return refuse(N->getOperator()->getName() +
+                  " node requires the number of an intrinsic as its first operand!");
   const auto& RetVTs = Intrinsic->IS.RetVTs;
   const auto& ParamVTs = Intrinsic->IS.ParamVTs;
   if (RetVTs.size() > N->getNumTypes())
-    return fail("Intrinsic '" + Intrinsic->Name + "' has more results than the node '" +
-                N->getOperator()->getName() + "'!");
+    return refuse("Intrinsic '" + Intrinsic->Name + "' has more results than the node '" +
+                  N->getOperator()->getName() + "'!");
 
   bool MadeChange = false;
   for (unsigned I = 0; I != RetVTs.size(); ++I)
@@ -189,8 +190,8 @@ bool TypeRules::applyToIntrinsic(TreePatternNode* N) {
 
   const ArrayRef<TreePatternNode*> Arguments = N->getChildren().slice(1);
   if (Arguments.size() != ParamVTs.size())
-    return fail("Intrinsic '" + Intrinsic->Name + "' expects " + Twine(ParamVTs.size()) +
-                " operands, not " + Twine(Arguments.size()) + " operands!");
+    return refuse("Intrinsic '" + Intrinsic->Name + "' expects " + Twine(ParamVTs.size()) +
+                  " operands, not " + Twine(Arguments.size()) + " operands!");
 
   MadeChange |= N->getChild(0)->UpdateNodeType(0, MVT::iPTR, TP);
   for (unsigned I = 0; I != Arguments.size(); ++I) {
@@ -205,8 +206,8 @@ bool TypeRules::applyToIntrinsic(TreePatternNode* N) {
 bool TypeRules::applyToSDNode(TreePatternNode* N) {
   const SDNodeInfo& Info = CDP.getSDNodeInfo(N->getOperator());
   if (!Info.acceptsNumOperands(N->getNumChildren()))
-    return fail(N->getOperator()->getName() + " node requires exactly " +
-                Twine(Info.getNumOperands()) + " operands!");
+    return refuse(N->getOperator()->getName() + " node requires exactly " +
+                  Twine(Info.getNumOperands()) + " operands!");
 
   bool MadeChange = false;
   for (const SDTypeConstraint& Constraint : Info.getTypeConstraints())
@@ -219,7 +220,7 @@ bool TypeRules::applyToInstruction(TreePatternNode* N) {
   // Default operands and fragments are typed before any instruction is known.
   const DAGInstruction* Inst = CDP.findInstruction(N->getOperator());
   if (!Inst)
-    return fail("Cannot use instruction '" + N->getOperator()->getName() + "' in this pattern!");
+    return refuse("Cannot use instruction '" + N->getOperator()->getName() + "' in this pattern!");
 
   bool MadeChange = applyToResults(N, *Inst);
   if (N->isOperatorNamed("INSERT_SUBREG"))
@@ -237,8 +238,8 @@ bool TypeRules::applyToResults(TreePatternNode* N, const DAGInstruction& Inst) {
   const unsigned NumOutputs = std::min(Inst.getNumResults(), Info.Operands.NumDefs);
   const MVT::SimpleValueType ImplicitVT = Info.HasOneImplicitDefWithKnownVT(CDP.getTarget());
   if (NumOutputs + (ImplicitVT != MVT::Other) > N->getNumTypes())
-    return fail("Cannot use instruction '" + N->getOperator()->getName() +
-                "' in a result, as one of its outputs has default values!");
+    return refuse("Cannot use instruction '" + N->getOperator()->getName() +
+                  "' in a result, as one of its outputs has default values!");
 
   bool MadeChange = false;
   for (unsigned I = 0; I != NumOutputs; ++I)
@@ -251,7 +252,7 @@ bool TypeRules::applyToResults(TreePatternNode* N, const DAGInstruction& Inst) {
 /// The result has the type of the register that the part is inserted into.
 bool TypeRules::applyToInsertSubreg(TreePatternNode* N) {
   if (N->getNumChildren() == 0)
-    return fail("INSERT_SUBREG requires operands!");
+    return refuse("INSERT_SUBREG requires operands!");
   TreePatternNode* Whole = N->getChild(0);
   return TP.requireResult(N) && TP.requireOneResult(Whole) &&
          N->getExtType(0).unifyWith(Whole->getExtType(0), TP);
@@ -281,16 +282,16 @@ bool TypeRules::applyToOperands(TreePatternNode* N, const DAGInstruction& Inst) 
     const TreePatternNode* Next = ChildNo < NumChildren ? N->getChild(ChildNo) : nullptr;
     for (const Record* Part : getOperandParts(Operand, Next)) {
       if (ChildNo == NumChildren)
-        return fail("Instruction '" + Name + "' expects more than the provided " +
-                    Twine(NumChildren) + " operands!");
+        return refuse("Instruction '" + Name + "' expects more than the provided " +
+                      Twine(NumChildren) + " operands!");
       MadeChange |= N->getChild(ChildNo++)->UpdateNodeTypeFromInst(0, Part, TP);
     }
   }
 
   if (ChildNo != NumChildren &&
       !CDP.getTarget().getInstruction(N->getOperator()).Operands.isVariadic)
-    return fail("Instruction '" + Name + "' was provided " + Twine(NumChildren) +
-                " operands but expected only " + Twine(ChildNo) + "!");
+    return refuse("Instruction '" + Name + "' was provided " + Twine(NumChildren) +
+                  " operands but expected only " + Twine(ChildNo) + "!");
   return MadeChange;
 }
 

@@ -1,7 +1,7 @@
 // Turning the dags of the record language into pattern trees.
 
 #include "Patterns/CodeGenDAGPatterns.h"
-#include "Patterns/PatternLevel.h"
+#include "Patterns/PatternErrors.h"
 #include "Patterns/TreePattern.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"

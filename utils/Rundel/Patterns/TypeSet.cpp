@@ -46,9 +46,9 @@ constexpr TypeSet::Mask TypeSet::select(Mask Candidates, Predicate Keep) {
 /// A class of types that a set can be restricted to.
 struct TypeSet::TypeClass {
   Mask Members;
-  Mask Opposites; ///< A set that holds none of these passes as it is.
-  const char* Word;
-  const char* Demand;
+  Mask Opposites;     ///< A set that holds none of these passes as it is.
+  const char* Word;   ///< Completes "no ... types found".
+  const char* Demand; ///< Completes "needs to be ...".
 
   static constexpr Mask AllTypes = ~Mask(0);
   static constexpr Mask IntegerTypes = select(AllTypes, std::mem_fn(&MVT::isInteger));
@@ -267,6 +267,7 @@ bool TypeSet::EnforceVectorEltTypeIs(TypeSet& VTOperand, TreePattern& TP) {
     return false;
   bool MadeChange = EnforceVector(TP);
   MadeChange |= VTOperand.EnforceScalar(TP);
+  // After a change the merge waits for the next pass, which decides the contradiction reported.
   if (isConcrete())
     return MadeChange ||
            VTOperand.MergeInTypeInfo(MVT(getConcrete()).getVectorElementType().SimpleTy, TP);

@@ -26,11 +26,12 @@ std::string getRegisterName(const ListInit* Registers, unsigned Index) {
   return getQualifiedName(Registers->getElementAsRecord(Index));
 }
 
-[[noreturn]] void rejectUnknownAction(const Record* Action, StringRef Class) {
+[[noreturn]] void reportUnknownAction(const Record* Action, StringRef Class) {
   Action->dump();
   PrintFatalError("Unknown " + Class + "!");
 }
 
+/// Writes a prototype and a function for each convention that is not "Custom".
 class CallingConvEmitter {
 public:
   CallingConvEmitter(const RecordKeeper& Records, raw_ostream& OS) : Records(Records), OS(OS) {}
@@ -56,6 +57,7 @@ private:
   void emitPassByVal(const Record* Action);
   void emitCustom(const Record* Action);
 
+  std::string emitRegisterChoice(const ListInit* Registers);
   std::string emitRegisterTable(StringRef Stem, const ListInit* Registers);
   void emitRegisterAssignment(const std::string& Candidates);
   void emitStackAssignment(const std::string& Arguments);
@@ -146,7 +148,7 @@ void CallingConvEmitter::emitCondition(const Record* Action) {
   } else if (Action->isSubClassOf("CCIf")) {
     OS << Action->getValueAsString("Predicate");
   } else {
-    rejectUnknownAction(Action, "CCPredicateAction");
+    reportUnknownAction(Action, "CCPredicateAction");
   }
 }
 
@@ -168,7 +170,7 @@ void CallingConvEmitter::emitUnconditionalAction(const Record* Action) {
   for (const auto& [Class, Write] : Writers)
     if (Action->isSubClassOf(Class))
       return (this->*Write)(Action);
-  rejectUnknownAction(Action, "CCAction");
+  reportUnknownAction(Action, "CCAction");
 }
 
 void CallingConvEmitter::emitDelegateTo(const Record* Action) {
@@ -177,9 +179,7 @@ void CallingConvEmitter::emitDelegateTo(const Record* Action) {
 }
 
 void CallingConvEmitter::emitAssignToReg(const Record* Action) {
-  const ListInit* Registers = Action->getValueAsListInit("RegList");
-  emitRegisterAssignment(Registers->size() == 1 ? getRegisterName(Registers, 0)
-                                                : emitRegisterTable("RegList", Registers));
+  emitRegisterAssignment(emitRegisterChoice(Action->getValueAsListInit("RegList")));
 }
 
 void CallingConvEmitter::emitAssignToRegWithShadow(const Record* Action) {
@@ -191,11 +191,8 @@ void CallingConvEmitter::emitAssignToRegWithShadow(const Record* Action) {
   if (Shadows->size() != Registers->size())
     PrintFatalError(BadLength);
 
-  const auto NameOrTable = [&](const ListInit* List) {
-    return List->size() == 1 ? getRegisterName(List, 0) : emitRegisterTable("RegList", List);
-  };
-  const std::string Candidates = NameOrTable(Registers);
-  emitRegisterAssignment(Candidates + ", " + NameOrTable(Shadows));
+  const std::string Candidates = emitRegisterChoice(Registers);
+  emitRegisterAssignment(Candidates + ", " + emitRegisterChoice(Shadows));
 }
 
 void CallingConvEmitter::emitAssignToStack(const Record* Action) {
@@ -249,6 +246,12 @@ void CallingConvEmitter::emitPassByVal(const Record* Action) {
 void CallingConvEmitter::emitCustom(const Record* Action) {
   line() << "if (" << Action->getValueAsString("FuncName") << ConventionArguments << ")\n";
   nestedLine() << "return false;\n";
+}
+
+/// Returns the name of the only register, or else that of a new table of them.
+std::string CallingConvEmitter::emitRegisterChoice(const ListInit* Registers) {
+  return Registers->size() == 1 ? getRegisterName(Registers, 0)
+                                : emitRegisterTable("RegList", Registers);
 }
 
 /// Returns the name of the table.

@@ -21,6 +21,24 @@
 namespace vorn {
 namespace {
 
+constexpr StringRef BinarySearch = R"(  unsigned mid;
+  unsigned start = 0;
+  unsigned end = @Size@;
+  while (start < end) {
+    mid = start + (end - start)/2;
+    if (Opcode == @Name@Table[mid][0]) {
+      break;
+    }
+    if (Opcode < @Name@Table[mid][0])
+      end = mid;
+    else
+      start = mid + 1;
+  }
+  if (start == end)
+    return -1; // Instruction doesn't exist in this table.
+
+)";
+
 /// Values are uniqued, so lists of them compare by address.
 using ValueList = std::vector<const Init*>;
 
@@ -124,7 +142,6 @@ private:
 
   const Record* findRelated(const Record* Key, const ValueList& Row, const ListInit* Column) const;
   unsigned emitTable(raw_ostream& OS) const;
-  void emitSearch(unsigned TableSize, raw_ostream& OS) const;
   void emitColumnChoice(raw_ostream& OS) const;
 
   const RelationMapDesc Desc;
@@ -179,7 +196,8 @@ void RelationMapWriter::emitFunction(raw_ostream& OS) const {
     for (const Init* Field : *Desc.ColFields)
       OS << ", enum " << Field->getAsUnquotedString() << " in" << Field->getAsUnquotedString();
   OS << ") {\n";
-  emitSearch(emitTable(OS), OS);
+  const unsigned TableSize = emitTable(OS);
+  OS << fillIn(BinarySearch, {{"Name", Desc.Name}, {"Size", TableSize}});
   emitColumnChoice(OS);
   OS << "}\n\n";
 }
@@ -206,28 +224,6 @@ unsigned RelationMapWriter::emitTable(raw_ostream& OS) const {
     OS << "  { " << Scope << "INSTRUCTION_LIST_END, " << Scope << "INSTRUCTION_LIST_END }";
   OS << "}; // End of " << Desc.Name << "Table\n\n";
   return TableSize;
-}
-
-void RelationMapWriter::emitSearch(unsigned TableSize, raw_ostream& OS) const {
-  // clang-format off
-  OS << R"(  unsigned mid;
-  unsigned start = 0;
-  unsigned end = )" << TableSize << R"(;
-  while (start < end) {
-    mid = start + (end - start)/2;
-    if (Opcode == )" << Desc.Name << R"(Table[mid][0]) {
-      break;
-    }
-    if (Opcode < )" << Desc.Name << R"(Table[mid][0])
-      end = mid;
-    else
-      start = mid + 1;
-  }
-  if (start == end)
-    return -1; // Instruction doesn't exist in this table.
-
-)";
-  // clang-format on
 }
 
 void RelationMapWriter::emitColumnChoice(raw_ostream& OS) const {

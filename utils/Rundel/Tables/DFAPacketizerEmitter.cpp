@@ -3,10 +3,10 @@
 
 #include "Backends.h"
 
+#include "EmitterSupport.h"
 #include "Tables/PacketizerAutomaton.h"
 #include "Target/CodeGenTarget.h"
 #include "vorn/ADT/DenseMap.h"
-#include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
@@ -24,22 +24,27 @@
 namespace vorn {
 namespace {
 
-raw_ostream& traceHeading() { return dbgs() << std::string(77, '-') << '\n'; }
-
-std::string describeUnit(const Record* Unit, unsigned Mask) {
-  return Unit->getName() + ":0x" + utohexstr(Mask);
+raw_ostream& dumpHeading() {
+  constexpr size_t RuleLength = 77;
+  return dbgs() << std::string(RuleLength, '-') << '\n';
 }
 
-void traceStage(size_t Idx, ArrayRef<Record*> Units, unsigned Mask) {
+std::string describeUnit(const Record* Unit, unsigned Mask) {
+  return Unit->getName() + ':' + toHexLiteral(Mask);
+}
+
+void dumpStage(size_t Idx, ArrayRef<Record*> Units, unsigned Mask) {
+  // The bits are lined up by an estimate of the column that takes every number to have one digit.
+  constexpr size_t UnitsColumn = 26, BitsColumn = 64, TabWidth = 8;
   dbgs() << "        stage:" << Idx << " [" << Units.size() << " units]:";
-  size_t Column = 26;
+  size_t Column = UnitsColumn;
   for (size_t UnitIdx = 0; UnitIdx < Units.size(); ++UnitIdx) {
     dbgs() << ' ' << UnitIdx << ':' << Units[UnitIdx]->getName();
-    Column += Units[UnitIdx]->getName().size() + 3;
+    Column += Units[UnitIdx]->getName().size() + StringRef(" 0:").size();
   }
-  for (; Column <= 64; Column += 8)
+  for (; Column <= BitsColumn; Column += TabWidth)
     dbgs() << '\t';
-  dbgs() << " (bits: 0x" << utohexstr(Mask) << ")\n";
+  dbgs() << " (bits: " << toHexLiteral(Mask) << ")\n";
 }
 
 /// A list with at most one entry for each bit of a mask.
@@ -52,6 +57,7 @@ std::vector<Record*> getResourceList(const Record* Def, StringRef Field) {
   return List;
 }
 
+/// Turns the itineraries into masks of units, and the automaton over these into tables.
 class DFAPacketizerEmitter {
 public:
   DFAPacketizerEmitter(const RecordKeeper& Records, std::string Target)
@@ -68,10 +74,10 @@ private:
   unsigned getStageMask(const Record* Stage, ArrayRef<Record*> Units) const;
 
   void writeTableAndAPI(raw_ostream& OS, const DFA& Automaton) const;
-  void writeSummary(raw_ostream& OS, size_t NumStates) const;
-  std::vector<size_t> writeInputTable(raw_ostream& OS, const DFA& Automaton) const;
-  void writeEntryTable(raw_ostream& OS, ArrayRef<size_t> FirstRows) const;
-  void writeFactory(raw_ostream& OS) const;
+  void emitSummary(raw_ostream& OS, size_t NumStates) const;
+  std::vector<size_t> emitInputTable(raw_ostream& OS, const DFA& Automaton) const;
+  void emitEntryTable(raw_ostream& OS, ArrayRef<size_t> FirstRows) const;
+  void emitFactory(raw_ostream& OS) const;
 
   const RecordKeeper& Records;
   const std::string Target;
@@ -94,6 +100,7 @@ void DFAPacketizerEmitter::run(raw_ostream& OS) {
   collectAllComboFuncs();
 
   std::erase_if(Itineraries, [](const Record* Def) { return Def->getName() == "NoItineraries"; });
+  // Itineraries without a single class leave the file with nothing but its banner.
   if (!Itineraries.empty() && Records.getAllDerivedDefinitions("InstrItinClass").empty())
     return;
   for (const Record* Itinerary : Itineraries)
@@ -103,7 +110,7 @@ void DFAPacketizerEmitter::run(raw_ostream& OS) {
 }
 
 void DFAPacketizerEmitter::collectAllFuncUnits(ArrayRef<Record*> Itineraries) {
-  DEBUG(traceHeading() << "collectAllFuncUnits (" << Itineraries.size() << " itineraries)\n");
+  DEBUG(dumpHeading() << "collectAllFuncUnits (" << Itineraries.size() << " itineraries)\n");
   for (size_t Idx = 0; Idx < Itineraries.size(); ++Idx) {
     const std::vector<Record*> Units = getResourceList(Itineraries[Idx], "FU");
     MaxResources = std::max(MaxResources, Units.size());
@@ -119,7 +126,7 @@ void DFAPacketizerEmitter::collectAllFuncUnits(ArrayRef<Record*> Itineraries) {
 
 void DFAPacketizerEmitter::collectAllComboFuncs() {
   const std::vector<Record*> Sets = Records.getAllDerivedDefinitions("ComboFuncUnits");
-  DEBUG(traceHeading() << "collectAllComboFuncs (" << Sets.size() << " sets)\n");
+  DEBUG(dumpHeading() << "collectAllComboFuncs (" << Sets.size() << " sets)\n");
   for (size_t Idx = 0; Idx < Sets.size(); ++Idx) {
     const std::vector<Record*> Entries = getResourceList(Sets[Idx], "CFD");
     NumCombos += Entries.size();
@@ -144,15 +151,15 @@ void DFAPacketizerEmitter::collectOneComboFunc(const Record* Combo) {
   }
   if (ComboBit != 0)
     Combos[std::countr_zero(ComboBit)] = Mask;
-  DEBUG(dbgs() << "          => combo bits: " << describeUnit(ComboUnit, ComboBit) << " = 0x"
-               << utohexstr(Mask) << '\n');
+  DEBUG(dbgs() << "          => combo bits: " << describeUnit(ComboUnit, ComboBit) << " = "
+               << toHexLiteral(Mask) << '\n');
 }
 
 void DFAPacketizerEmitter::collectAllInsnClasses(const Record* Itinerary) {
   const std::vector<Record*> Entries = Itinerary->getValueAsListOfDefs("IID");
   NumItinEntries += Entries.size();
-  DEBUG(traceHeading() << "collectAllInsnClasses " << Itinerary->getName() << " (" << Entries.size()
-                       << " classes)\n");
+  DEBUG(dumpHeading() << "collectAllInsnClasses " << Itinerary->getName() << " (" << Entries.size()
+                      << " classes)\n");
   for (const Record* ItinData : Entries)
     collectOneInsnClass(ItinData);
 }
@@ -167,7 +174,7 @@ void DFAPacketizerEmitter::collectOneInsnClass(const Record* ItinData) {
   for (size_t Idx = 0; Idx < Stages.size(); ++Idx) {
     const std::vector<Record*> Units = Stages[Idx]->getValueAsListOfDefs("Units");
     const unsigned Mask = getStageMask(Stages[Idx], Units);
-    DEBUG(traceStage(Idx, Units, Mask));
+    DEBUG(dumpStage(Idx, Units, Mask));
     if (Mask != 0)
       Class.push_back(Mask);
   }
@@ -192,16 +199,16 @@ unsigned DFAPacketizerEmitter::getStageMask(const Record* Stage, ArrayRef<Record
 }
 
 void DFAPacketizerEmitter::writeTableAndAPI(raw_ostream& OS, const DFA& Automaton) const {
-  DEBUG(traceHeading() << "writeTableAndAPI\nTotal states: " << Automaton.size() << '\n');
+  DEBUG(dumpHeading() << "writeTableAndAPI\nTotal states: " << Automaton.size() << '\n');
   OS << "namespace vorn {\n";
-  writeSummary(OS, Automaton.size());
-  const std::vector<size_t> FirstRows = writeInputTable(OS, Automaton);
-  writeEntryTable(OS, FirstRows);
+  emitSummary(OS, Automaton.size());
+  const std::vector<size_t> FirstRows = emitInputTable(OS, Automaton);
+  emitEntryTable(OS, FirstRows);
   OS << "} // namespace\n\n";
-  writeFactory(OS);
+  emitFactory(OS);
 }
 
-void DFAPacketizerEmitter::writeSummary(raw_ostream& OS, size_t NumStates) const {
+void DFAPacketizerEmitter::emitSummary(raw_ostream& OS, size_t NumStates) const {
   OS << "\n// Input format:\n"
      << "#define DFA_MAX_RESTERMS        " << DFA_MAX_RESTERMS
      << "\t// maximum AND'ed resource terms\n"
@@ -217,14 +224,14 @@ void DFAPacketizerEmitter::writeSummary(raw_ostream& OS, size_t NumStates) const
 }
 
 /// Returns the first row of each state, and the row that ends the table.
-std::vector<size_t> DFAPacketizerEmitter::writeInputTable(raw_ostream& OS,
-                                                          const DFA& Automaton) const {
+std::vector<size_t> DFAPacketizerEmitter::emitInputTable(raw_ostream& OS,
+                                                         const DFA& Automaton) const {
   const StringRef Sentinel = "{-1, -1}";
   OS << "const int64_t " << Target << "DFAStateInputTable[][2] = {\n";
   std::vector<size_t> FirstRows = {0};
   for (size_t State = 0; State < Automaton.size(); ++State) {
     for (const auto [Input, NextState] : Automaton[State])
-      OS << (std::in_range<int64_t>(Input) ? "{0x" : "{(int64_t)0x") << utohexstr(Input) << ", "
+      OS << (std::in_range<int64_t>(Input) ? "{" : "{(int64_t)") << toHexLiteral(Input) << ", "
          << NextState << "},\t";
     if (Automaton[State].empty())
       OS << Sentinel << ",\t";
@@ -241,14 +248,16 @@ std::vector<size_t> DFAPacketizerEmitter::writeInputTable(raw_ostream& OS,
   return FirstRows;
 }
 
-void DFAPacketizerEmitter::writeEntryTable(raw_ostream& OS, ArrayRef<size_t> FirstRows) const {
+void DFAPacketizerEmitter::emitEntryTable(raw_ostream& OS, ArrayRef<size_t> FirstRows) const {
   constexpr size_t StatesPerLine = 10;
   const size_t NumStates = FirstRows.size() - 1;
-  OS << "// " << Target
-     << "DFAStateEntryTable[i] = Index of the first entry in DFAStateInputTable for\n"
-     << "//                         the ith state.\n"
-     << "// " << NumStates << " states\n"
-     << "const unsigned int " << Target << "DFAStateEntryTable[] = {\n";
+  constexpr StringRef Head =
+      R"(// @Target@DFAStateEntryTable[i] = Index of the first entry in DFAStateInputTable for
+//                         the ith state.
+// @NumStates@ states
+const unsigned int @Target@DFAStateEntryTable[] = {
+)";
+  OS << fillIn(Head, {{"Target", Target}, {"NumStates", NumStates}});
   for (size_t First = 0; First < NumStates; First += StatesPerLine) {
     // The end of the table never has a line to itself.
     const size_t Last = First + StatesPerLine < NumStates ? First + StatesPerLine - 1 : NumStates;
@@ -259,14 +268,15 @@ void DFAPacketizerEmitter::writeEntryTable(raw_ostream& OS, ArrayRef<size_t> Fir
   OS << "};\n";
 }
 
-void DFAPacketizerEmitter::writeFactory(raw_ostream& OS) const {
-  OS << "#include \"vorn/CodeGen/DFAPacketizer.h\"\n"
-     << "namespace vorn {\n"
-     << "DFAPacketizer *" << Target
-     << "GenSubtargetInfo::createDFAPacketizer(const InstrItineraryData *IID) const {\n"
-     << "   return new DFAPacketizer(IID, " << Target << "DFAStateInputTable, " << Target
-     << "DFAStateEntryTable);\n}\n\n"
-     << "} // End vorn namespace \n";
+void DFAPacketizerEmitter::emitFactory(raw_ostream& OS) const {
+  constexpr StringRef Factory = R"(#include "vorn/CodeGen/DFAPacketizer.h"
+namespace vorn {
+DFAPacketizer *@Target@GenSubtargetInfo::createDFAPacketizer(const InstrItineraryData *IID) const {
+   return new DFAPacketizer(IID, @Target@DFAStateInputTable, @Target@DFAStateEntryTable);
+}
+
+)";
+  OS << fillIn(Factory, {{"Target", Target}}) << "} // End vorn namespace \n";
 }
 
 } // namespace

@@ -20,6 +20,13 @@ namespace {
 using InstructionList = std::vector<const CodeGenInstruction*>;
 using RegisterList = std::vector<const Record*>;
 
+constexpr StringRef Initializer = R"(static inline void Init@Target@MCInstrInfo(MCInstrInfo *II) {
+  II->@InitCall@;
+}
+
+} // end vorn namespace
+)";
+
 /// The distinct lists of implicitly used and defined registers, numbered from 1.
 class ImplicitLists {
 public:
@@ -57,10 +64,9 @@ std::string getConstraintField(CGIOperandList::ConstraintInfo Constraint) {
 
 /// The initializer of the `MCOperandInfo` of one machine operand.
 std::string describeMachineOperand(const CGIOperandList::OperandInfo& Op, unsigned SubIndex) {
-  const bool HasParts = Op.MIOperandInfo && Op.MIOperandInfo->getNumArgs() != 0;
-  const Record* R = HasParts ? Op.getSubOperandRecord(SubIndex) : Op.OperandRec;
-  if (R->isSubClassOf("RegisterOperand"))
-    R = R->getValueAsDef("RegClass");
+  const bool HasParts = Op.getNumSubOperands() != 0;
+  const Record* R =
+      stripRegisterOperand(HasParts ? Op.getSubOperandRecord(SubIndex) : Op.OperandRec);
 
   std::string Flags = "0";
   if (R->isSubClassOf("PointerLikeRegClass"))
@@ -90,6 +96,7 @@ std::vector<std::string> emitOperandInfos(const InstructionList& Instructions, r
   for (const CodeGenInstruction* Inst : Instructions) {
     auto& [Entries, Name] = *NameByEntries.try_emplace(GetOperandInfo(*Inst)).first;
     if (Name.empty()) {
+      // The empty array counts as the first, so the numbers start at 2.
       Name = "OperandInfo" + utostr(NameByEntries.size());
       OS << "static const MCOperandInfo " << Name << "[] = { " << Entries << "};\n";
     }
@@ -171,15 +178,16 @@ void emitNameTables(const CodeGenTarget& Target, raw_ostream& OS) {
   for (const CodeGenInstruction* Inst : Instructions)
     Names.add(Inst->TheDef->getName());
   Names.layout();
+  std::vector<unsigned> Offsets;
+  for (const CodeGenInstruction* Inst : Instructions)
+    Offsets.push_back(Names.get(Inst->TheDef->getName()));
 
   OS << "extern const char " << Target.getName() << "InstrNameData[] = {\n";
   Names.emit(OS, printChar);
   OS << "};\n\n";
 
   OS << "extern const unsigned " << Target.getName() << "InstrNameIndices[] = {";
-  for (size_t I = 0; I != Instructions.size(); ++I)
-    OS << (I % IndicesPerLine == 0 ? "\n    " : "") << Names.get(Instructions[I]->TheDef->getName())
-       << "U, ";
+  emitWrappedNumbers(Offsets, IndicesPerLine, "U", OS);
   OS << "\n};\n\n";
 }
 
@@ -214,10 +222,7 @@ void InstrInfoEmitter::emitDescriptors(raw_ostream& OS) const {
   OS << "};\n\n";
 
   emitNameTables(Target, OS);
-  OS << "static inline void Init" << Target.getName() << "MCInstrInfo(MCInstrInfo *II) {\n"
-     << "  II->" << getInitCall() << ";\n"
-     << "}\n\n"
-     << "} // end vorn namespace\n";
+  OS << fillIn(Initializer, {{"Target", Target.getName()}, {"InitCall", getInitCall()}});
 }
 
 } // namespace vorn

@@ -12,6 +12,28 @@
 #include "vorn/Rundel/RundelBackend.h"
 
 namespace vorn {
+namespace {
+
+constexpr StringRef ClassDeclaration = R"(namespace vorn {
+struct @Target@GenInstrInfo : public TargetInstrInfo {
+  explicit @Target@GenInstrInfo(int CFSetupOpcode = -1, int CFDestroyOpcode = -1, int CatchRetOpcode = -1);
+  ~@Target@GenInstrInfo() override {}
+};
+} // end vorn namespace
+)";
+
+constexpr StringRef ClassConstructor = R"(namespace vorn {
+extern const MCInstrDesc @Target@Insts[];
+extern const unsigned @Target@InstrNameIndices[];
+extern const char @Target@InstrNameData[];
+@Target@GenInstrInfo::@Target@GenInstrInfo(int CFSetupOpcode, int CFDestroyOpcode, int CatchRetOpcode)
+  : TargetInstrInfo(CFSetupOpcode, CFDestroyOpcode, CatchRetOpcode) {
+  @InitCall@;
+}
+} // end vorn namespace
+)";
+
+} // namespace
 
 InstrInfoEmitter::InstrInfoEmitter(RecordKeeper& Records)
     : Records(Records),
@@ -53,30 +75,13 @@ void InstrInfoEmitter::emitEnums(raw_ostream& OS) const {
 }
 
 void InstrInfoEmitter::emitClassDeclaration(raw_ostream& OS) const {
-  const std::string Class = Target.getName() + "GenInstrInfo";
   const GuardedSection Section(OS, "GET_INSTRINFO_HEADER");
-  OS << "namespace vorn {\n"
-     << "struct " << Class << " : public TargetInstrInfo {\n"
-     << "  explicit " << Class
-     << "(int CFSetupOpcode = -1, int CFDestroyOpcode = -1, int CatchRetOpcode = -1);\n"
-     << "  ~" << Class << "() override {}\n"
-     << "};\n"
-     << "} // end vorn namespace\n";
+  OS << fillIn(ClassDeclaration, {{"Target", Target.getName()}});
 }
 
 void InstrInfoEmitter::emitClassConstructor(raw_ostream& OS) const {
-  const std::string& Name = Target.getName();
-  const std::string Class = Name + "GenInstrInfo";
   const GuardedSection Section(OS, "GET_INSTRINFO_CTOR_DTOR");
-  OS << "namespace vorn {\n"
-     << "extern const MCInstrDesc " << Name << "Insts[];\n"
-     << "extern const unsigned " << Name << "InstrNameIndices[];\n"
-     << "extern const char " << Name << "InstrNameData[];\n"
-     << Class << "::" << Class << "(int CFSetupOpcode, int CFDestroyOpcode, int CatchRetOpcode)\n"
-     << "  : TargetInstrInfo(CFSetupOpcode, CFDestroyOpcode, CatchRetOpcode) {\n"
-     << "  " << getInitCall() << ";\n"
-     << "}\n"
-     << "} // end vorn namespace\n";
+  OS << fillIn(ClassConstructor, {{"Target", Target.getName()}, {"InitCall", getInitCall()}});
 }
 
 /// The call that hands the descriptor and name tables to the consumer.

@@ -26,9 +26,10 @@ NamedOperandTable::NamedOperandTable(const CodeGenTarget& Target) {
     if (!Inst->TheDef->getValueAsBit("UseNamedOperandTable"))
       continue;
     Layout Operands;
-    for (const CGIOperandList::OperandInfo& Op : Inst->Operands)
-      Operands[NameNumbers.try_emplace(Op.Name, NameNumbers.size()).first->second] =
-          Op.FirstMIOperand;
+    for (const CGIOperandList::OperandInfo& Op : Inst->Operands) {
+      const unsigned Number = NameNumbers.try_emplace(Op.Name, NameNumbers.size()).first->second;
+      Operands[Number] = Op.FirstMIOperand;
+    }
     InstructionsByLayout[Operands].push_back(Inst->TheDef);
   }
 }
@@ -41,11 +42,15 @@ void closeNamespaces(StringRef Namespace, raw_ostream& OS) {
   OS << "} // end namespace " << Namespace << "\n} // end namespace vorn\n";
 }
 
-void emitOperandNameEnum(const NamedOperandTable& Table, raw_ostream& OS) {
+void emitOperandNameEnum(const NamedOperandTable& Table, StringRef Namespace, raw_ostream& OS) {
+  const GuardedSection Section(OS, "GET_INSTRINFO_OPERAND_ENUM",
+                               {.Closing = "#endif //GET_INSTRINFO_OPERAND_ENUM\n\n"});
+  openNamespaces(Namespace, OS);
   OS << "namespace OpName {\nenum {\n";
   for (const auto& [Name, Number] : Table.NameNumbers)
     OS << "  " << Name << " = " << Number << ",\n";
   OS << "OPERAND_LAST\n};\n} // end namespace OpName\n";
+  closeNamespaces(Namespace, OS);
 }
 
 void emitLookupBody(const NamedOperandTable& Table, StringRef Namespace, raw_ostream& OS) {
@@ -76,25 +81,22 @@ void emitLookupBody(const NamedOperandTable& Table, StringRef Namespace, raw_ost
   OS << "    default: return -1;\n  }\n";
 }
 
-} // namespace
-
-// The closing lines of these two sections lack the blank that `GuardedSection` writes.
-void InstrInfoEmitter::emitNamedOperands(raw_ostream& OS) const {
-  const NamedOperandTable Table(Target);
-
-  OS << "#ifdef GET_INSTRINFO_OPERAND_ENUM\n#undef GET_INSTRINFO_OPERAND_ENUM\n";
-  openNamespaces(Namespace, OS);
-  emitOperandNameEnum(Table, OS);
-  closeNamespaces(Namespace, OS);
-  OS << "#endif //GET_INSTRINFO_OPERAND_ENUM\n\n";
-
-  OS << "#ifdef GET_INSTRINFO_NAMED_OPS\n#undef GET_INSTRINFO_NAMED_OPS\n";
+void emitOperandLookup(const NamedOperandTable& Table, StringRef Namespace, raw_ostream& OS) {
+  const GuardedSection Section(OS, "GET_INSTRINFO_NAMED_OPS",
+                               {.Closing = "#endif //GET_INSTRINFO_NAMED_OPS\n\n"});
   openNamespaces(Namespace, OS);
   OS << "VORN_READONLY\nint16_t getNamedOperandIdx(uint16_t Opcode, uint16_t NamedIdx) {\n";
   emitLookupBody(Table, Namespace, OS);
   OS << "}\n";
   closeNamespaces(Namespace, OS);
-  OS << "#endif //GET_INSTRINFO_NAMED_OPS\n\n";
+}
+
+} // namespace
+
+void InstrInfoEmitter::emitNamedOperands(raw_ostream& OS) const {
+  const NamedOperandTable Table(Target);
+  emitOperandNameEnum(Table, Namespace, OS);
+  emitOperandLookup(Table, Namespace, OS);
 }
 
 void InstrInfoEmitter::emitOperandTypes(raw_ostream& OS) const {

@@ -3,6 +3,7 @@
 #include "Tables/IntrinsicEmitter.h"
 
 #include "Backends.h"
+#include "EmitterSupport.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
@@ -32,10 +33,13 @@ constexpr StringRef RestoreSetjmpMacro =
 
 )";
 
-constexpr StringRef BuiltinMapComment = R"(// Get the VORN intrinsic that corresponds to a builtin.
+constexpr StringRef BuiltinMapHead = R"(// Get the VORN intrinsic that corresponds to a builtin.
 // This is used by the C front-end.  The builtin name is passed
 // in as BuiltinName, and a target prefix (e.g. 'ppc') is passed
 // in as TargetPrefix.  The result is assigned to 'IntrinsicID'.
+#ifdef GET_VORN_INTRINSIC_FOR_@Compiler@_BUILTIN
+Intrinsic::ID Intrinsic::getIntrinsicFor@Compiler@Builtin(const char *TargetPrefixStr, const char *BuiltinNameStr) {
+  static const char BuiltinNames[] = {
 )";
 
 constexpr StringRef BuiltinMapDeclarations = R"(  struct BuiltinEntry {
@@ -51,6 +55,14 @@ constexpr StringRef BuiltinMapDeclarations = R"(  struct BuiltinEntry {
   StringRef BuiltinName(BuiltinNameStr);
   StringRef TargetPrefix(TargetPrefixStr);
 
+)";
+
+constexpr StringRef BuiltinSearch = R"(    auto I = std::lower_bound(std::begin(@Table@),
+                              std::end(@Table@),
+                              BuiltinNameStr);
+    if (I != std::end(@Table@) &&
+        strcmp(I->getName(), BuiltinNameStr) == 0)
+      return I->IntrinID;
 )";
 
 struct BuiltinEntry {
@@ -72,14 +84,7 @@ void emitBuiltinSearch(StringRef Prefix, const BuiltinsByName& Builtins, raw_ost
   for (const auto& [Name, Entry] : Builtins)
     OS << "      {Intrinsic::" << Entry.EnumName << ", " << Entry.NameOffset << "}, // " << Name
        << "\n";
-  OS << "    };\n"
-     << "    auto I = std::lower_bound(std::begin(" << Table << "),\n"
-     << "                              std::end(" << Table << "),\n"
-     << "                              BuiltinNameStr);\n"
-     << "    if (I != std::end(" << Table << ") &&\n"
-     << "        strcmp(I->getName(), BuiltinNameStr) == 0)\n"
-     << "      return I->IntrinID;\n"
-     << "  }\n";
+  OS << "    };\n" << fillIn(BuiltinSearch, {{"Table", Table}}) << "  }\n";
 }
 
 } // namespace
@@ -154,10 +159,7 @@ void IntrinsicEmitter::EmitIntrinsicToBuiltinMap(StringRef Compiler,
                       " builtin name!");
   }
 
-  OS << BuiltinMapComment << "#ifdef GET_VORN_INTRINSIC_FOR_" << Compiler << "_BUILTIN\n"
-     << "Intrinsic::ID Intrinsic::getIntrinsicFor" << Compiler
-     << "Builtin(const char *TargetPrefixStr, const char *BuiltinNameStr) {\n"
-     << "  static const char BuiltinNames[] = {\n";
+  OS << fillIn(BuiltinMapHead, {{"Compiler", Compiler}});
   Names.EmitCharArray(OS);
   OS << "  };\n\n" << BuiltinMapDeclarations;
   for (const auto& [Prefix, Builtins] : BuiltinsByPrefix)

@@ -3,10 +3,12 @@
 
 #include "Tables/IntrinsicEmitter.h"
 
+#include "EmitterSupport.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringExtras.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -15,14 +17,23 @@ namespace {
 
 constexpr size_t MaxAttributeSets = 255;
 
+constexpr StringRef SwitchHead = R"(  AttributeSet AS[@MaxNumAttrs@];
+  unsigned NumAttrs = 0;
+  if (id != 0) {
+    switch(IntrinsicsToAttributesMap[id - @FirstID@]) {
+    default: vorn_unreachable("Invalid attribute number");
+)";
+
 /// Orders intrinsics by their attributes alone, which is the order of the cases.
 struct AttributeComparator {
+  /// The memory behaviour is inverted, as it sorts in descending order.
+  static auto getKey(const CodeGenIntrinsic* Int) {
+    return std::make_tuple(Int->canThrow, Int->isNoDuplicate, Int->isNoReturn, Int->isConvergent,
+                           ~Int->ModRef, std::cref(Int->ArgumentAttributes));
+  }
+
   bool operator()(const CodeGenIntrinsic* L, const CodeGenIntrinsic* R) const {
-    // The memory behaviour is crossed over, as it sorts in descending order.
-    return std::tie(L->canThrow, L->isNoDuplicate, L->isNoReturn, L->isConvergent, R->ModRef,
-                    L->ArgumentAttributes) < std::tie(R->canThrow, R->isNoDuplicate, R->isNoReturn,
-                                                      R->isConvergent, L->ModRef,
-                                                      R->ArgumentAttributes);
+    return getKey(L) < getKey(R);
   }
 };
 
@@ -32,7 +43,7 @@ struct AttributeSets {
     for (const CodeGenIntrinsic& Int : Intrinsics) {
       Numbers.try_emplace(&Int, Numbers.size() + 1);
       if (Numbers.size() > MaxAttributeSets)
-        Int.reject("exceeds the limit of " + Twine(MaxAttributeSets) + " attribute sets");
+        Int.fail("exceeds the limit of " + Twine(MaxAttributeSets) + " attribute sets");
       MaxArgumentAttributes = std::max(MaxArgumentAttributes, Int.ArgumentAttributes.size());
     }
   }
@@ -112,12 +123,8 @@ void IntrinsicEmitter::emitAttributeFunction() {
   for (const CodeGenIntrinsic& Int : Intrinsics)
     OS << "    " << Sets.Numbers.at(&Int) << ", // " << Int.Name << "\n";
   OS << "  };\n\n"
-     << "  AttributeSet AS[" << Sets.MaxArgumentAttributes + 1 << "];\n"
-     << "  unsigned NumAttrs = 0;\n"
-     << "  if (id != 0) {\n"
-     << "    switch(IntrinsicsToAttributesMap[id - "
-     << (ForTarget ? "Intrinsic::num_intrinsics" : "1") << "]) {\n"
-     << "    default: vorn_unreachable(\"Invalid attribute number\");\n";
+     << fillIn(SwitchHead, {{"MaxNumAttrs", Sets.MaxArgumentAttributes + 1},
+                            {"FirstID", ForTarget ? "Intrinsic::num_intrinsics" : "1"}});
   for (const auto& [Representative, Number] : Sets.Numbers)
     emitCase(*Representative, Number, OS);
   OS << R"(    }

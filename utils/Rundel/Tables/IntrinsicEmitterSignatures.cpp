@@ -6,10 +6,10 @@
 
 #include "Tables/IntrinsicEmitter.h"
 
+#include "EmitterSupport.h"
 #include "SequenceToOffsetTable.h"
 #include "Target/ValueTypes.h"
 #include "vorn/ADT/SmallPtrSet.h"
-#include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 
@@ -97,7 +97,7 @@ private:
 Signature SignatureEncoder::ComputeFixedEncoding() && {
   const size_t NumResults = Int.IS.RetTypeDefs.size();
   if (NumResults > MaxResults)
-    Int.reject("has more than " + Twine(MaxResults) + " result types");
+    Int.fail("has more than " + Twine(MaxResults) + " result types");
   if (NumResults == 0)
     Codes.push_back(NoResult);
   else if (NumResults > 1)
@@ -126,7 +126,7 @@ void SignatureEncoder::EncodeFixedType(const Record* Type) {
 void SignatureEncoder::encodePointerPrefix(const Record* Type) {
   const int64_t Space =
       Type->isSubClassOf("VORNQualPointerType") ? Type->getValueAsInt("AddrSpace") : 0;
-  if (Space < 0 || Space > 255)
+  if (Space < 0 || Space > UINT8_MAX)
     PrintFatalError(Type->getLoc(), "AddrSpace of '" + Type->getName() + "' is out of range");
 
   Codes.push_back(Space == 0 ? Pointer : QualifiedPointer);
@@ -159,7 +159,7 @@ void SignatureEncoder::encodeNonPointer(MVT VT) {
 void SignatureEncoder::encodeReference(int64_t Number) {
   Int.checkTypeReference(Number, ArgCodes.size());
   if (Number >= MaxOverloadedTypes)
-    Int.reject("has more than " + Twine(MaxOverloadedTypes) + " overloaded types");
+    Int.fail("has more than " + Twine(MaxOverloadedTypes) + " overloaded types");
   Codes.push_back(Number << KindBits | ArgCodes[Number]);
 }
 
@@ -171,15 +171,16 @@ void SignatureEncoder::EncodeFixedValueType(MVT VT) {
 
 /// The signature as one word, if it fits without touching the top bit.
 std::optional<uint32_t> pack(const Signature& Codes) {
-  if (Codes.size() > 8)
+  constexpr unsigned WordBits = 32, CodeBits = 4;
+  if (Codes.size() > WordBits / CodeBits)
     return std::nullopt;
   uint32_t Word = 0;
   for (size_t I = 0; I != Codes.size(); ++I) {
-    if (Codes[I] > 0xF)
+    if (Codes[I] >> CodeBits)
       return std::nullopt;
-    Word |= uint32_t{Codes[I]} << 4 * I;
+    Word |= uint32_t{Codes[I]} << (CodeBits * I);
   }
-  return Word >> 31 ? std::nullopt : std::optional(Word);
+  return Word >> (WordBits - 1) ? std::nullopt : std::optional(Word);
 }
 
 void printIITEntry(raw_ostream& OS, unsigned char Code) { OS << unsigned{Code}; }
@@ -187,6 +188,7 @@ void printIITEntry(raw_ostream& OS, unsigned char Code) { OS << unsigned{Code}; 
 } // namespace
 
 void IntrinsicEmitter::emitSignatureTables() {
+  constexpr size_t WordsPerLine = 8; // The first line has one less.
   std::vector<Signature> Signatures;
   SequenceToOffsetTable<Signature> LongTable;
   for (const CodeGenIntrinsic& Int : Intrinsics) {
@@ -201,10 +203,10 @@ void IntrinsicEmitter::emitSignatureTables() {
 static const unsigned IIT_Table[] = {
   )";
   for (size_t I = 0; I != Signatures.size(); ++I) {
-    if (I % 8 == 7)
+    if ((I + 1) % WordsPerLine == 0)
       OS << "\n  ";
     if (const std::optional<uint32_t> Word = pack(Signatures[I]))
-      OS << "0x" << utohexstr(*Word) << ", ";
+      OS << toHexLiteral(*Word) << ", ";
     else
       OS << "(1U<<31) | " << LongTable.get(Signatures[I]) << ", ";
   }

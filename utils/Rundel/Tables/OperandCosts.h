@@ -11,6 +11,7 @@
 
 namespace vorn {
 
+/// A resource that a write holds, and for how long.
 struct MCWriteProcResEntry {
   uint32_t ProcResourceIdx = 0;
   uint32_t Cycles = 0;
@@ -18,6 +19,7 @@ struct MCWriteProcResEntry {
   auto operator<=>(const MCWriteProcResEntry&) const = default;
 };
 
+/// How long after issue the result of a write is ready.
 struct MCWriteLatencyEntry {
   int32_t Cycles = 0;
   /// The write, if some read advance depends on it; else 0.
@@ -51,6 +53,7 @@ struct WriteCost {
   ResourceUse Use;
 };
 
+/// One read operand: by how many cycles it shortens the latency of the writes that feed it.
 struct ReadCost {
   bool Unsupported = false;
   int32_t Cycles = 0;

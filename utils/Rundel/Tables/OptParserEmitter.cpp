@@ -81,7 +81,8 @@ void sortOptions(std::span<Option> Options) {
   sortOptions({Options.begin(), Middle});
   sortOptions({Middle, Options.end()});
 
-  std::vector<Option> LeftHalf(std::move_iterator(Options.begin()), std::move_iterator{Middle});
+  std::vector<Option> LeftHalf(std::make_move_iterator(Options.begin()),
+                               std::make_move_iterator(Middle));
   auto Right = Middle;
   auto Out = Options.begin();
   for (Option& Left : LeftHalf) {
@@ -98,24 +99,18 @@ PrefixTable numberPrefixLists(const std::vector<Option>& Options) {
   return Table;
 }
 
-bool isUnset(const Record* R, StringRef Field) { return isa<UnsetInit>(R->getValueInit(Field)); }
-
-const Record* getOptionalDef(const Record* R, StringRef Field) {
-  return getDefOrNull(R->getValueInit(Field));
-}
-
 /// The enumerator of an option or a group, or of none.
 StringRef getOptionName(const Record* R) {
   if (!R)
     return "INVALID";
-  return isUnset(R, "EnumName") ? R->getName() : R->getValueAsString("EnumName");
+  return R->isUnset("EnumName") ? R->getName() : R->getValueAsString("EnumName");
 }
 
 void emitQuoted(StringRef Text, raw_ostream& OS) { (OS << '"').write_escaped(Text) << '"'; }
 
 /// Writes a column that holds a text or nothing; a text follows `Space`.
 void emitOptionalText(const Record* R, StringRef Field, StringRef Space, raw_ostream& OS) {
-  if (isUnset(R, Field))
+  if (R->isUnset(Field))
     OS << ", nullptr";
   else
     emitQuoted(R->getValueAsString(Field), OS << "," << Space);
@@ -160,7 +155,8 @@ void emitPrefixes(const PrefixTable& Table, raw_ostream& OS) {
 
 void emitGroupRow(const Record* Group, raw_ostream& OS) {
   OS << "OPTION(nullptr, \"" << Group->getValueAsString("Name") << "\", " << getOptionName(Group)
-     << ", Group, " << getOptionName(getOptionalDef(Group, "Group")) << ", INVALID, nullptr, 0, 0";
+     << ", Group, " << getOptionName(getDefOrNull(Group->getValueInit("Group")))
+     << ", INVALID, nullptr, 0, 0";
   emitHelpText(Group, OS);
   OS << ", nullptr)\n";
 }
@@ -171,8 +167,9 @@ void emitOptionRow(const Option& Opt, const PrefixTable& Prefixes, raw_ostream& 
   emitQuoted(Opt.Name, OS);
   OS << ", " << getOptionName(Def) << ", " << Opt.Kind->getValueAsString("Name");
 
-  const Record* Group = getOptionalDef(Def, "Group");
-  OS << ", " << getOptionName(Group) << ", " << getOptionName(getOptionalDef(Def, "Alias")) << ", ";
+  const Record* Group = getDefOrNull(Def->getValueInit("Group"));
+  OS << ", " << getOptionName(Group);
+  OS << ", " << getOptionName(getDefOrNull(Def->getValueInit("Alias"))) << ", ";
   emitAliasArguments(Def->getValueAsListOfStrings("AliasArgs"), OS);
   OS << ", " << getFlags(Def, Group) << ", " << Def->getValueAsInt("NumArgs");
   emitHelpText(Def, OS);

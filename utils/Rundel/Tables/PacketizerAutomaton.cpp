@@ -2,6 +2,7 @@
 
 #include "Tables/PacketizerAutomaton.h"
 
+#include "EmitterSupport.h"
 #include "vorn/ADT/Hashing.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Support/Debug.h"
@@ -23,10 +24,8 @@ namespace {
 /// Resource states, ascending.
 using ResourceStates = std::vector<uint16_t>;
 
-std::string hex(uint64_t Value) { return "0x" + utohexstr(Value); }
-
 std::string describeStates(const ResourceStates& States) {
-  return "StateInfo: " + join(States, ", ", hex);
+  return "StateInfo: " + join(States, ", ", toHexLiteral);
 }
 
 /// Works out the resource states that adding an instruction to a packet can lead to.
@@ -68,8 +67,9 @@ bool UnitAllocator::hasFreeUnit(unsigned StageMask, unsigned State) const {
   const unsigned Combo = std::has_single_bit(StageMask) ? Combos[std::countr_zero(StageMask)] : 0;
   if ((Combo & State) == 0)
     return true;
-  DEBUG(dbgs() << "\tSkipped canMaybeAdd " << hex(State) << " - combo op " << hex(StageMask) << " ("
-               << hex(Combo) << ") cannot be scheduled\n");
+  DEBUG(dbgs() << "\tSkipped canMaybeAdd " << toHexLiteral(State) << " - combo op "
+               << toHexLiteral(StageMask) << " (" << toHexLiteral(Combo)
+               << ") cannot be scheduled\n");
   return false;
 }
 
@@ -77,7 +77,7 @@ ResourceStates UnitAllocator::AddInsnClass(const InsnClass& Class, const Resourc
   Result.clear();
   FirstRoundOfResult = Round + 1;
   for (const unsigned State : States) {
-    DEBUG(dbgs() << "  thisState: " << hex(State) << '\n');
+    DEBUG(dbgs() << "  thisState: " << toHexLiteral(State) << '\n');
     ++Round;
     AddInsnClassStages(Class, Class.size() - 1, State);
   }
@@ -88,22 +88,24 @@ ResourceStates UnitAllocator::AddInsnClass(const InsnClass& Class, const Resourc
 /// Tries each unit of `Stage`, and with it the stages before.
 void UnitAllocator::AddInsnClassStages(const InsnClass& Class, unsigned Stage, unsigned Previous) {
   const unsigned Indent = 2 * (Class.size() - Stage + 1);
-  DEBUG(dbgs().indent(Indent) << "AddInsnClassStages " << Stage << " (" << hex(Class[Stage])
-                              << ") from " << describeInsnClass(Class) << '\n');
+  DEBUG(dbgs().indent(Indent) << "AddInsnClassStages " << Stage << " ("
+                              << toHexLiteral(Class[Stage]) << ") from " << describeInsnClass(Class)
+                              << '\n');
   for (unsigned Untried = Class[Stage]; Untried != 0; Untried &= Untried - 1) {
     const unsigned Bit = std::countr_zero(Untried);
     const unsigned Unit = 1u << Bit;
     const unsigned Combo = Combos[Bit];
     if (Combo & Previous) {
-      DEBUG(dbgs() << "\tSkipped Add " << hex(Previous) << " - combo op " << hex(Unit) << " ("
-                   << hex(Combo) << ") cannot be scheduled\n");
+      DEBUG(dbgs() << "\tSkipped Add " << toHexLiteral(Previous) << " - combo op "
+                   << toHexLiteral(Unit) << " (" << toHexLiteral(Combo)
+                   << ") cannot be scheduled\n");
       continue;
     }
 
     const unsigned Next = Previous | Unit | Combo;
     DEBUG(dbgs().indent(Indent + 2)
-          << hex(Previous) << " | " << hex(Unit) << (Combo ? " | " + hex(Combo) : "") << " = "
-          << hex(Next) << ' ');
+          << toHexLiteral(Previous) << " | " << toHexLiteral(Unit)
+          << (Combo ? " | " + toHexLiteral(Combo) : "") << " = " << toHexLiteral(Next) << ' ');
     if (Next == Previous) {
       DEBUG(dbgs() << "\tSkipped Add - no " << (Stage ? "" : "final ") << "resources available\n");
     } else if (Stage == 0) {
@@ -120,11 +122,12 @@ void UnitAllocator::addResult(unsigned State) {
   if (Reached == Round)
     DEBUG(dbgs() << "\tSkipped Add - state already seen\n");
   else
-    DEBUG(dbgs() << "\tResultingResourceState: " << hex(State) << '\n');
+    DEBUG(dbgs() << "\tResultingResourceState: " << toHexLiteral(State) << '\n');
   if (Reached < FirstRoundOfResult)
     Result.push_back(State);
 }
 
+/// Finds all states that can be reached from the empty packet, with their transitions.
 class DFABuilder {
 public:
   DFABuilder(ArrayRef<InsnClass> Classes, const ComboMasks& Combos);
@@ -239,7 +242,8 @@ DFAInput getDFAInsnInput(const InsnClass& Class) {
 }
 
 std::string describeInsnClass(const InsnClass& Class) {
-  return "InsnClass: " + join(Class, ", ", hex) + " (input: " + hex(getDFAInsnInput(Class)) + ")";
+  return "InsnClass: " + join(Class, ", ", toHexLiteral) +
+         " (input: " + toHexLiteral(getDFAInsnInput(Class)) + ")";
 }
 
 DFA buildDFA(ArrayRef<InsnClass> Classes, const ComboMasks& Combos) {

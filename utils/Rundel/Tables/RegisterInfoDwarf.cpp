@@ -31,8 +31,7 @@ const DwarfRegMap::Direction DwarfRegMap::Directions[] = {
     {"L2Dwarf", "mapVORNRegsToDwarfRegs", &DwarfRegMap::emitForwardRows},
 };
 
-DwarfRegMap::DwarfRegMap(const CodeGenRegBank& Bank)
-    : Namespace(Bank.getRegisters().front().TheDef->getValueAsString("Namespace")) {
+DwarfRegMap::DwarfRegMap(const CodeGenRegBank& Bank) : Namespace(Bank.getRegisterNamespace()) {
   for (const CodeGenRegister& Reg : Bank.getRegisters()) {
     const std::vector<int64_t> List = Reg.TheDef->getValueAsListOfInts("DwarfNumbers");
     NumFlavours = std::max(NumFlavours, List.size());
@@ -58,11 +57,11 @@ void DwarfRegMap::resolveAliases(const CodeGenRegBank& Bank) {
     const RecordVal* Field = Reg.TheDef->getValue("DwarfAlias");
     if (!Field)
       continue;
-    const auto* Alias = dyn_cast<DefInit>(Field->getValue());
-    if (!Alias || !Bank.findReg(Alias->getDef()))
+    const Record* Alias = getDefOrNull(Field->getValue());
+    if (!Alias || !Bank.findReg(Alias))
       PrintFatalError(Reg.TheDef->getLoc(),
                       "DwarfAlias of '" + Reg.getName() + "' is not a register");
-    NumbersOf.at(Reg.TheDef).Described = NumbersOf.at(Alias->getDef()).Described;
+    NumbersOf.at(Reg.TheDef).Described = NumbersOf.at(Alias).Described;
   }
 }
 

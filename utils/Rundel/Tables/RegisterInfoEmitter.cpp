@@ -101,6 +101,16 @@ void emitSubRegIndexEnum(raw_ostream& OS, const std::deque<CodeGenSubRegIndex>& 
   OS << "  NUM_TARGET_SUBREGS\n";
 }
 
+constexpr StringRef ClassHead = R"(#include "vorn/Target/TargetRegisterInfo.h"
+
+namespace vorn {
+
+class @Target@FrameLowering;
+
+struct @Class@ : public TargetRegisterInfo {
+  explicit @Class@(unsigned RA, unsigned D = 0, unsigned E = 0, unsigned PC = 0);
+)";
+
 constexpr StringRef SubRegMembers =
     R"(  unsigned composeSubRegIndicesImpl(unsigned, unsigned) const override;
   unsigned composeSubRegIndexLaneMaskImpl(unsigned, unsigned) const override;
@@ -117,6 +127,9 @@ constexpr StringRef CommonMembers =
   const int *getRegUnitPressureSets(unsigned RegUnit) const override;
   ArrayRef<const char *> getRegMaskNames() const override;
   ArrayRef<const uint32_t *> getRegMasks() const override;
+  /// Devirtualized TargetFrameLowering.
+  static const @Target@FrameLowering *getFrameLowering(
+      const MachineFunction &MF);
 )";
 
 } // namespace
@@ -125,12 +138,13 @@ void reportOutOfRange(StringRef What, const Record* R) {
   PrintFatalError(R->getLoc(), Twine(What) + " of '" + R->getName() + "' is out of range");
 }
 
-void writeMaskWords(raw_ostream& OS, const BitVector& Bits, unsigned Width) {
+void writeMaskWords(const BitVector& Bits, unsigned Width, raw_ostream& OS) {
   std::vector<uint32_t> Words((Bits.size() + Width - 1) / Width);
   for (unsigned Bit : Bits.set_bits())
-    Words[Bit / Width] |= 1u << Bit % Width;
+    Words[Bit / Width] |= 1u << (Bit % Width);
+  const unsigned NumDigits = Width / 4;
   for (uint32_t Word : Words)
-    OS << format_hex(Word, 2 + Width / 4) << ", ";
+    OS << "0x" << format_hex_no_prefix(Word, NumDigits) << ", ";
 }
 
 RegisterInfoEmitter::RegisterInfoEmitter(RecordKeeper& Records, raw_ostream& OS)
@@ -153,11 +167,10 @@ void RegisterInfoEmitter::run() {
 }
 
 void RegisterInfoEmitter::runEnums() {
-  const StringRef Namespace = Bank.getRegisters().front().TheDef->getValueAsString("Namespace");
+  const StringRef Namespace = Bank.getRegisterNamespace();
 
   emitSourceFileHeader("Target Register Enum Values", OS);
-  OS << '\n';
-  const GuardedSection Section(OS, "GET_REGINFO_ENUM");
+  const GuardedSection Section(OS, "GET_REGINFO_ENUM", Style);
   OS << "namespace vorn {\n\n"
      << "class MCRegisterClass;\n"
      << "extern const MCRegisterClass " << Namespace << "MCRegisterClasses[];\n\n";
@@ -170,21 +183,11 @@ void RegisterInfoEmitter::runEnums() {
 
 void RegisterInfoEmitter::runTargetHeader() {
   emitSourceFileHeader("Register Information Header Fragment", OS);
-  OS << '\n';
-  const GuardedSection Section(OS, "GET_REGINFO_HEADER");
-  OS << "#include \"vorn/Target/TargetRegisterInfo.h\"\n\n"
-     << "namespace vorn {\n\n"
-     << "class " << Target.getName() << "FrameLowering;\n\n";
-
-  OS << "struct " << ClassName << " : public TargetRegisterInfo {\n"
-     << "  explicit " << ClassName
-     << "(unsigned RA, unsigned D = 0, unsigned E = 0, unsigned PC = 0);\n";
+  const GuardedSection Section(OS, "GET_REGINFO_HEADER", Style);
+  OS << fillIn(ClassHead, {{"Target", Target.getName()}, {"Class", ClassName}});
   if (!Bank.getSubRegIndices().empty())
     OS << SubRegMembers;
-  OS << CommonMembers << "  /// Devirtualized TargetFrameLowering.\n"
-     << "  static const " << Target.getName() << "FrameLowering *getFrameLowering(\n"
-     << "      const MachineFunction &MF);\n"
-     << "};\n\n";
+  OS << fillIn(CommonMembers, {{"Target", Target.getName()}}) << "};\n\n";
 
   OS << "namespace " << Bank.getRegClasses().front().Namespace << " { // Register classes\n";
   for (const CodeGenRegisterClass& RC : Bank.getRegClasses())

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "EmitterSupport.h"
 #include "SequenceToOffsetTable.h"
 #include "Target/CodeGenRegisters.h"
 #include "Target/CodeGenTarget.h"
@@ -35,6 +36,8 @@ private:
   void emitConstructor(const DwarfRegMap& Dwarf);
   void emitCalleeSavedRegs();
 
+  static constexpr SectionStyle Style = {.EmptyLineBefore = true};
+
   RecordKeeper& Records;
   raw_ostream& OS;
   const CodeGenTarget Target;
@@ -45,8 +48,11 @@ private:
 /// Reports that a value of `R` does not fit the generated table that holds it.
 [[noreturn]] void reportOutOfRange(StringRef What, const Record* R);
 
+/// The width of the words in which the consumer keeps masks of classes and of registers.
+inline constexpr unsigned MaskWordBits = 32;
+
 /// Writes `Bits` as hexadecimal array elements of `Width` bits each, lowest bits first.
-void writeMaskWords(raw_ostream& OS, const BitVector& Bits, unsigned Width = 32);
+void writeMaskWords(const BitVector& Bits, unsigned Width, raw_ostream& OS);
 
 /// Sub-register indices by number, and a table of such lists.
 using SubRegIndexList = std::vector<unsigned>;

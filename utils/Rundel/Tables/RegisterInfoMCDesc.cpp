@@ -8,6 +8,7 @@
 #include "vorn/Support/Format.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -110,12 +111,13 @@ PackedLists::PackedLists(const CodeGenRegBank& Bank) {
 
 /// Bits of "HWEncoding" that are no constants count as 0.
 unsigned getEncoding(const CodeGenRegister& Reg) {
+  constexpr unsigned EncodingBits = 16;
   const BitsInit* Bits = Reg.TheDef->getValueAsBitsInit("HWEncoding");
   unsigned Encoding = 0;
   for (unsigned Position = 0; Position != Bits->getNumBits(); ++Position) {
     if (Bits->getBit(Position) != BitInit::get(true))
       continue;
-    if (Position >= 16)
+    if (Position >= EncodingBits)
       reportOutOfRange("HWEncoding", Reg.TheDef);
     Encoding |= 1u << Position;
   }
@@ -131,7 +133,7 @@ public:
     Bits.resize(std::max(Bits.size(), Number + 1));
     Bits.set(Number);
   }
-  void print(raw_ostream& OS) const { writeMaskWords(OS, Bits, 8); }
+  void print(raw_ostream& OS) const { writeMaskWords(Bits, CHAR_BIT, OS); }
 
 private:
   BitVector Bits;
@@ -197,13 +199,9 @@ void MCTableWriter::emitRegisterDescriptors() {
 
 void MCTableWriter::emitRegUnitRoots() {
   OS << "extern const MCPhysReg " << Target << "RegUnitRoots[][2] = {\n";
-  for (const RegUnit& Unit : Bank.getNativeRegUnits()) {
-    ListSeparator Comma;
-    OS << "  { ";
-    for (const CodeGenRegister* Root : Unit.getRoots())
-      OS << Comma << getQualifiedName(Root->TheDef);
-    OS << " },\n";
-  }
+  const auto RootName = [](const CodeGenRegister* Root) { return getQualifiedName(Root->TheDef); };
+  for (const RegUnit& Unit : Bank.getNativeRegUnits())
+    OS << "  { " << join(Unit.getRoots(), ", ", RootName) << " },\n";
   OS << "};\n\n";
 }
 
@@ -252,18 +250,17 @@ void MCTableWriter::emitEncodings() {
 }
 
 void MCTableWriter::emitInitializer(const DwarfRegMap& Dwarf) {
-  OS << "static inline void Init" << Target << "MCRegisterInfo(MCRegisterInfo *RI, unsigned RA, "
-     << "unsigned DwarfFlavour = 0, unsigned EHFlavour = 0, unsigned PC = 0) {\n";
+  constexpr StringRef Head =
+      R"(static inline void Init@Target@MCRegisterInfo(MCRegisterInfo *RI, unsigned RA, unsigned DwarfFlavour = 0, unsigned EHFlavour = 0, unsigned PC = 0) {
+  RI->InitMCRegisterInfo(@Target@RegDesc, @NumRegs@, RA, PC, @Target@MCRegisterClasses, @NumClasses@, @Target@RegUnitRoots, @NumUnits@, @Target@RegDiffLists, @Target@LaneMaskLists, @Target@RegStrings, @Target@RegClassStrings, @Target@SubRegIdxLists, @NumIndices@,
+@Target@SubRegIdxRanges, @Target@RegEncodingTable);
 
-  OS << "  RI->InitMCRegisterInfo(";
-  OS << Target << "RegDesc, " << Bank.getRegisters().size() + 1 << ", RA, PC, ";
-  OS << Target << "MCRegisterClasses, " << Bank.getRegClasses().size() << ", ";
-  OS << Target << "RegUnitRoots, " << Bank.getNumNativeRegUnits() << ", ";
-  for (StringRef Table : {"RegDiffLists", "LaneMaskLists", "RegStrings", "RegClassStrings"})
-    OS << Target << Table << ", ";
-  OS << Target << "SubRegIdxLists, " << Bank.getSubRegIndices().size() + 1 << ",\n";
-  OS << Target << "SubRegIdxRanges, " << Target << "RegEncodingTable);\n\n";
-
+)";
+  OS << fillIn(Head, {{"Target", Target},
+                      {"NumRegs", Bank.getRegisters().size() + 1},
+                      {"NumClasses", Bank.getRegClasses().size()},
+                      {"NumUnits", Bank.getNumNativeRegUnits()},
+                      {"NumIndices", Bank.getSubRegIndices().size() + 1}});
   Dwarf.EmitRegMapping(OS, DwarfRegMap::Mode::MC);
   OS << "}\n\n";
 }
@@ -274,8 +271,7 @@ void RegisterInfoEmitter::runMCDesc(const DwarfRegMap& Dwarf) {
   MCTableWriter Writer(OS, Bank, Target.getName());
 
   emitSourceFileHeader("MC Register Information", OS);
-  OS << '\n';
-  const GuardedSection Section(OS, "GET_REGINFO_MC_DESC");
+  const GuardedSection Section(OS, "GET_REGINFO_MC_DESC", Style);
   OS << "namespace vorn {\n\n";
   Writer.emitRegisterLists();
   Writer.emitRegisterDescriptors();

@@ -29,6 +29,56 @@ struct PressureSetLists {
   SequenceToOffsetTable<std::vector<int>> Table;
 };
 
+constexpr StringRef ClassWeightHead =
+    R"(/// Get the weight in units of pressure for this register class.
+const RegClassWeight &@Class@::
+getRegClassWeight(const TargetRegisterClass *RC) const {
+  static const RegClassWeight RCWeightTable[] = {
+)";
+
+constexpr StringRef UnitWeightHead =
+    R"(/// Get the weight in units of pressure for this register unit.
+unsigned @Class@::
+getRegUnitWeight(unsigned RegUnit) const {
+  assert(RegUnit < @NumUnits@ && "invalid register unit");
+)";
+
+constexpr StringRef SetNameHead = R"(// Get the number of dimensions of register pressure.
+unsigned @Class@::getNumRegPressureSets() const {
+  return @NumSets@;
+}
+
+// Get the name of this register unit pressure set.
+const char *@Class@::
+getRegPressureSetName(unsigned Idx) const {
+  static const char *const PressureNameTable[] = {
+)";
+
+constexpr StringRef SetLimitHead = R"(// Get the register unit pressure limit for this dimension.
+// This limit must be adjusted dynamically for reserved registers.
+unsigned @Class@::
+getRegPressureSetLimit(const MachineFunction &MF, unsigned Idx) const {
+  static const @Type@ PressureLimitTable[] = {
+)";
+
+constexpr StringRef ClassSetsHead =
+    R"(/// Get the dimensions of register pressure impacted by this register class.
+/// Returns a -1 terminated array of pressure set IDs
+const int* @Class@::
+getRegClassPressureSets(const TargetRegisterClass *RC) const {
+  static const @Type@ RCSetStartTable[] = {
+    )";
+
+constexpr StringRef UnitSetsHead =
+    R"(/// Get the dimensions of register pressure impacted by this register unit.
+/// Returns a -1 terminated array of pressure set IDs
+const int* @Class@::
+getRegUnitPressureSets(unsigned RegUnit) const {
+  assert(RegUnit < @NumUnits@ && "invalid register unit");
+  static const @Type@ RUSetStartTable[] = {
+    )";
+
+/// Writes the functions, each around a table of its own.
 class PressureWriter {
 public:
   PressureWriter(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef ClassName)
@@ -51,11 +101,6 @@ private:
   void emitClassSets();
   void emitUnitSets();
 
-  void emitUnitAssertion() {
-    OS << "  assert(RegUnit < " << Bank.getNumNativeRegUnits()
-       << " && \"invalid register unit\");\n";
-  }
-
   raw_ostream& OS;
   const CodeGenRegBank& Bank;
   const StringRef ClassName;
@@ -63,11 +108,7 @@ private:
 };
 
 void PressureWriter::emitClassWeights() {
-  OS << "/// Get the weight in units of pressure for this register class.\n"
-     << "const RegClassWeight &" << ClassName << R"(::
-getRegClassWeight(const TargetRegisterClass *RC) const {
-  static const RegClassWeight RCWeightTable[] = {
-)";
+  OS << fillIn(ClassWeightHead, {{"Class", ClassName}});
   for (const CodeGenRegisterClass& RC : Bank.getRegClasses())
     OS << "    {" << (RC.Members.empty() ? 0 : RC.Members.front()->getWeight(Bank)) << ", "
        << Bank.getWeightOfUnits(RC.buildRegUnitSet(Bank)) << "},  \t// " << RC.Name << '\n';
@@ -79,11 +120,7 @@ getRegClassWeight(const TargetRegisterClass *RC) const {
 }
 
 void PressureWriter::emitUnitWeights() {
-  OS << "/// Get the weight in units of pressure for this register unit.\n"
-     << "unsigned " << ClassName << "::\n"
-     << "getRegUnitWeight(unsigned RegUnit) const {\n";
-  emitUnitAssertion();
-
+  OS << fillIn(UnitWeightHead, {{"Class", ClassName}, {"NumUnits", Bank.getNumNativeRegUnits()}});
   const ArrayRef<RegUnit> Units = Bank.getNativeRegUnits();
   if (std::ranges::max(Units, {}, &RegUnit::Weight).Weight <= 1) {
     OS << "  // All register units have unit weight.\n"
@@ -102,16 +139,7 @@ void PressureWriter::emitUnitWeights() {
 }
 
 void PressureWriter::emitSetNames() {
-  OS << "// Get the number of dimensions of register pressure.\n"
-     << "unsigned " << ClassName << "::getNumRegPressureSets() const {\n"
-     << "  return " << Bank.getRegUnitSets().size() << ";\n"
-     << "}\n\n";
-
-  OS << "// Get the name of this register unit pressure set.\n"
-     << "const char *" << ClassName << R"(::
-getRegPressureSetName(unsigned Idx) const {
-  static const char *const PressureNameTable[] = {
-)";
+  OS << fillIn(SetNameHead, {{"Class", ClassName}, {"NumSets", Bank.getRegUnitSets().size()}});
   for (unsigned Number : Bank.getRegUnitSetOrder())
     OS << "    \"" << Bank.getRegUnitSets()[Number].Name << "\",\n";
   OS << R"(  };
@@ -126,11 +154,7 @@ void PressureWriter::emitSetLimits() {
   for (const RegUnitSet& Set : Bank.getRegUnitSets())
     MaxWeight = std::max(MaxWeight, Set.Weight);
 
-  OS << "// Get the register unit pressure limit for this dimension.\n"
-     << "// This limit must be adjusted dynamically for reserved registers.\n"
-     << "unsigned " << ClassName << "::\n"
-     << "getRegPressureSetLimit(const MachineFunction &MF, unsigned Idx) const {\n"
-     << "  static const " << getMinimalTypeForRange(MaxWeight) << " PressureLimitTable[] = {\n";
+  OS << fillIn(SetLimitHead, {{"Class", ClassName}, {"Type", getMinimalTypeForRange(MaxWeight)}});
   for (unsigned Number : Bank.getRegUnitSetOrder()) {
     const RegUnitSet& Set = Bank.getRegUnitSets()[Number];
     OS << "    " << Set.Weight << ",  \t// " << Set.Order << ": " << Set.Name << '\n';
@@ -148,11 +172,7 @@ void PressureWriter::emitClassSets() {
   SetLists.Table.emit(OS, printInt, "-1");
   OS << "};\n\n";
 
-  OS << "/// Get the dimensions of register pressure impacted by this register class.\n"
-     << "/// Returns a -1 terminated array of pressure set IDs\n"
-     << "const int* " << ClassName << "::\n"
-     << "getRegClassPressureSets(const TargetRegisterClass *RC) const {\n"
-     << "  static const " << SetLists.getOffsetType() << " RCSetStartTable[] = {\n    ";
+  OS << fillIn(ClassSetsHead, {{"Class", ClassName}, {"Type", SetLists.getOffsetType()}});
   for (const CodeGenRegisterClass& RC : Bank.getRegClasses())
     OS << SetLists.getOffset(RC.EnumValue) << ',';
   OS << R"(};
@@ -163,12 +183,9 @@ void PressureWriter::emitClassSets() {
 }
 
 void PressureWriter::emitUnitSets() {
-  OS << "/// Get the dimensions of register pressure impacted by this register unit.\n"
-     << "/// Returns a -1 terminated array of pressure set IDs\n"
-     << "const int* " << ClassName << "::\n"
-     << "getRegUnitPressureSets(unsigned RegUnit) const {\n";
-  emitUnitAssertion();
-  OS << "  static const " << SetLists.getOffsetType() << " RUSetStartTable[] = {\n    ";
+  OS << fillIn(UnitSetsHead, {{"Class", ClassName},
+                              {"NumUnits", Bank.getNumNativeRegUnits()},
+                              {"Type", SetLists.getOffsetType()}});
   for (const RegUnit& Unit : Bank.getNativeRegUnits())
     OS << SetLists.getOffset(Unit.RegClassUnitSetsIdx) << ',';
   OS << R"(};

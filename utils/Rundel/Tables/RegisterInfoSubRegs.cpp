@@ -12,6 +12,39 @@ namespace {
 
 using SubRegIndices = std::deque<CodeGenSubRegIndex>;
 
+constexpr StringRef ComposeLaneMaskHead =
+    R"(unsigned @Class@::composeSubRegIndexLaneMaskImpl(unsigned IdxA, unsigned LaneMask) const {
+  struct MaskRolOp {
+    unsigned Mask;
+    uint8_t  RotateLeft;
+  };
+  static const MaskRolOp Seqs[] = {
+)";
+
+constexpr StringRef ComposeLaneMaskTail = R"(  };
+
+  --IdxA; assert(IdxA < @NumIndices@ && "Subregister index out of bounds");
+  unsigned Result = 0;
+  for (const MaskRolOp *Ops = CompositeSequences[IdxA]; Ops->Mask != 0; ++Ops) {
+    unsigned Masked = LaneMask & Ops->Mask;
+    Result |= (Masked << Ops->RotateLeft) & 0xFFFFFFFF;
+    Result |= (Masked >> ((32 - Ops->RotateLeft) & 0x1F));
+  }
+  return Result;
+}
+)";
+
+constexpr StringRef SubClassWithSubRegTail = R"(  };
+  assert(RC && "Missing regclass");
+  if (!Idx) return RC;
+  --Idx;
+  assert(Idx < @NumIndices@ && "Bad subreg");
+  unsigned TV = Table[RC->getID()][Idx];
+  return TV ? getRegClass(TV - 1) : nullptr;
+}
+
+)";
+
 /// The composition table. Only compositions that exist are ever looked up, so indices share a row
 /// as long as their composites agree wherever both have one.
 struct CompositionTable {
@@ -100,14 +133,7 @@ void emitComposeSubRegIndices(raw_ostream& OS, const SubRegIndices& Indices, Str
 void emitComposeLaneMask(raw_ostream& OS, const SubRegIndices& Indices, StringRef ClassName) {
   const TransformTable Table(Indices);
 
-  OS << "unsigned " << ClassName
-     << R"(::composeSubRegIndexLaneMaskImpl(unsigned IdxA, unsigned LaneMask) const {
-  struct MaskRolOp {
-    unsigned Mask;
-    uint8_t  RotateLeft;
-  };
-  static const MaskRolOp Seqs[] = {
-)";
+  OS << fillIn(ComposeLaneMaskHead, {{"Class", ClassName}});
   for (const TransformTable::Sequence& Sequence : Table.Sequences) {
     OS << "    ";
     for (const MaskRolPair& Step : Sequence.Steps)
@@ -121,21 +147,10 @@ void emitComposeLaneMask(raw_ostream& OS, const SubRegIndices& Indices, StringRe
   for (const CodeGenSubRegIndex& Idx : Indices)
     OS << "    &Seqs[" << Table.Offsets[Idx.EnumValue - 1] << ']'
        << (&Idx != &Indices.back() ? "," : "") << " // to " << Idx.Name << '\n';
-
-  OS << "  };\n\n"
-     << "  --IdxA; assert(IdxA < " << Indices.size() << R"( && "Subregister index out of bounds");
-  unsigned Result = 0;
-  for (const MaskRolOp *Ops = CompositeSequences[IdxA]; Ops->Mask != 0; ++Ops) {
-    unsigned Masked = LaneMask & Ops->Mask;
-    Result |= (Masked << Ops->RotateLeft) & 0xFFFFFFFF;
-    Result |= (Masked >> ((32 - Ops->RotateLeft) & 0x1F));
-  }
-  return Result;
-}
-)";
+  OS << fillIn(ComposeLaneMaskTail, {{"NumIndices", Indices.size()}});
 }
 
-// An entry is a class number plus 1, which leaves 0 for no class.
+/// An entry is a class number plus 1, which leaves 0 for no class.
 void emitSubClassWithSubReg(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef ClassName) {
   const SubRegIndices& Indices = Bank.getSubRegIndices();
   const size_t NumClasses = Bank.getRegClasses().size();
@@ -156,17 +171,7 @@ void emitSubClassWithSubReg(raw_ostream& OS, const CodeGenRegBank& Bank, StringR
     }
     OS << "    },\n";
   }
-  OS << R"(  };
-  assert(RC && "Missing regclass");
-  if (!Idx) return RC;
-  --Idx;
-  assert(Idx < )"
-     << Indices.size() << R"( && "Bad subreg");
-  unsigned TV = Table[RC->getID()][Idx];
-  return TV ? getRegClass(TV - 1) : nullptr;
-}
-
-)";
+  OS << fillIn(SubClassWithSubRegTail, {{"NumIndices", Indices.size()}});
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The section GET_REGINFO_TARGET_DESC: its frame, the register classes as a code generator sees
-// them, the constructor of the generated class and the callee-saved registers.
+// them, and the constructor of the generated class.
 
 #include "EmitterSupport.h"
 #include "Tables/RegisterInfoDwarf.h"
@@ -7,8 +7,6 @@
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/Format.h"
-
-#include <utility>
 
 namespace vorn {
 namespace {
@@ -84,7 +82,7 @@ void RegClassWriter::emitClasses() {
 /// from some class into `RC`. Returns those indices.
 SubRegIndexList RegClassWriter::emitClassMasks(const CodeGenRegisterClass& RC) {
   OS << "static const uint32_t " << RC.Name << "SubClassMask[] = {\n  ";
-  writeMaskWords(OS, RC.SubClasses);
+  writeMaskWords(RC.SubClasses, MaskWordBits, OS);
 
   SubRegIndexList Indices;
   for (const CodeGenSubRegIndex& Idx : Bank.getSubRegIndices()) {
@@ -94,7 +92,7 @@ SubRegIndexList RegClassWriter::emitClassMasks(const CodeGenRegisterClass& RC) {
       continue;
     Indices.push_back(Idx.EnumValue);
     OS << "\n  ";
-    writeMaskWords(OS, SuperRegClasses);
+    writeMaskWords(SuperRegClasses, MaskWordBits, OS);
     OS << "// " << Idx.Name;
   }
   OS << "\n};\n\n";
@@ -165,47 +163,43 @@ void emitExtraDescriptors(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef
   OS << "};\n";
 }
 
-/// The types and names of the tables of the MC section that the constructor passes on.
-constexpr std::pair<StringRef, StringRef> MCTables[] = {
-    {"MCRegisterDesc", "RegDesc[]"},    {"MCPhysReg", "RegDiffLists[]"},
-    {"unsigned", "LaneMaskLists[]"},    {"char", "RegStrings[]"},
-    {"char", "RegClassStrings[]"},      {"MCPhysReg", "RegUnitRoots[][2]"},
-    {"uint16_t", "SubRegIdxLists[]"},   {"MCRegisterInfo::SubRegCoveredBits", "SubRegIdxRanges[]"},
-    {"uint16_t", "RegEncodingTable[]"},
-};
+constexpr StringRef MCTableDeclarations = R"(extern const MCRegisterDesc @Target@RegDesc[];
+extern const MCPhysReg @Target@RegDiffLists[];
+extern const unsigned @Target@LaneMaskLists[];
+extern const char @Target@RegStrings[];
+extern const char @Target@RegClassStrings[];
+extern const MCPhysReg @Target@RegUnitRoots[][2];
+extern const uint16_t @Target@SubRegIdxLists[];
+extern const MCRegisterInfo::SubRegCoveredBits @Target@SubRegIdxRanges[];
+extern const uint16_t @Target@RegEncodingTable[];
+)";
 
-void emitSaveListAndMask(raw_ostream& OS, CodeGenRegBank& Bank, const Record* CSR) {
-  const SetTheory::RecVec& Saved = *Bank.getSets().expand(CSR);
-  BitVector Mask = Bank.computeCoveredRegisters(Saved);
-  if (const auto* Expression = dyn_cast<DagInit>(CSR->getValueInit("OtherPreserved"))) {
-    SetTheory::RecSet Preserved;
-    Bank.getSets().evaluate(Expression, Preserved, CSR->getLoc());
-    Mask |= Bank.computeCoveredRegisters(SetTheory::RecVec(Preserved.begin(), Preserved.end()));
-  }
+constexpr StringRef ConstructorHead = R"(@Class@::
+@Class@(unsigned RA, unsigned DwarfFlavour, unsigned EHFlavour, unsigned PC)
+  : TargetRegisterInfo(@Target@RegInfoDesc, RegisterClasses, RegisterClasses+@NumClasses@,
+             SubRegIndexNameTable, SubRegIndexLaneMaskTable, 0x@CoveringLanes@) {
+  InitMCRegisterInfo(@Target@RegDesc, @NumRegs@, RA, PC,
+                     @Target@MCRegisterClasses, @NumClasses@,
+                     @Target@RegUnitRoots,
+                     @NumUnits@,
+                     @Target@RegDiffLists,
+                     @Target@LaneMaskLists,
+                     @Target@RegStrings,
+                     @Target@RegClassStrings,
+                     @Target@SubRegIdxLists,
+                     @NumIndices@,
+                     @Target@SubRegIdxRanges,
+                     @Target@RegEncodingTable);
 
-  OS << "static const MCPhysReg " << CSR->getName() << "_SaveList[] = { ";
-  for (const Record* Def : Saved)
-    OS << getQualifiedName(Def) << ", ";
-  OS << "0 };\n";
+)";
 
-  OS << "static const uint32_t " << CSR->getName() << "_RegMask[] = { ";
-  writeMaskWords(OS, Mask);
-  OS << "};\n";
+constexpr StringRef GetFrameLowering = R"(const @Target@FrameLowering *
+@Class@::getFrameLowering(const MachineFunction &MF) {
+  return static_cast<const @Target@FrameLowering *>(
+      MF.getSubtarget().getFrameLowering());
 }
 
-/// A member function that returns one element for each `CalleeSavedRegs` record.
-struct CalleeSavedListing {
-  StringRef Function;
-  StringRef Type;
-  StringRef Array;
-  StringRef BeforeName;
-  StringRef AfterName;
-};
-
-constexpr CalleeSavedListing CalleeSavedListings[] = {
-    {"getRegMasks", "const uint32_t *", "Masks", "", "_RegMask"},
-    {"getRegMaskNames", "const char *", "Names", "\"", "\""},
-};
+)";
 
 } // namespace
 
@@ -214,8 +208,7 @@ void RegisterInfoEmitter::runTargetDesc(const DwarfRegMap& Dwarf) {
   RegClassWriter Classes(OS, Bank, Name);
 
   emitSourceFileHeader("Target Register and Register Classes Information", OS);
-  OS << '\n';
-  const GuardedSection Section(OS, "GET_REGINFO_TARGET_DESC");
+  const GuardedSection Section(OS, "GET_REGINFO_TARGET_DESC", Style);
   OS << "namespace vorn {\n\n"
      << "extern const MCRegisterClass " << Name << "MCRegisterClasses[];\n";
   Classes.emitValueTypeLists();
@@ -226,67 +219,22 @@ void RegisterInfoEmitter::runTargetDesc(const DwarfRegMap& Dwarf) {
   EmitRegUnitPressure();
   emitConstructor(Dwarf);
   emitCalleeSavedRegs();
-  OS << "const " << Name << "FrameLowering *\n"
-     << ClassName << "::getFrameLowering(const MachineFunction &MF) {\n"
-     << "  return static_cast<const " << Name << "FrameLowering *>(\n"
-     << "      MF.getSubtarget().getFrameLowering());\n"
-     << "}\n\n"
-     << "} // End vorn namespace\n";
+  OS << fillIn(GetFrameLowering, {{"Target", Name}, {"Class", ClassName}});
+  OS << "} // End vorn namespace\n";
 }
 
 void RegisterInfoEmitter::emitConstructor(const DwarfRegMap& Dwarf) {
-  const std::string& Name = Target.getName();
-  for (auto [Type, Table] : MCTables)
-    OS << "extern const " << Type << ' ' << Name << Table << ";\n";
+  OS << fillIn(MCTableDeclarations, {{"Target", Target.getName()}});
   Dwarf.EmitRegMappingTables(OS, DwarfRegMap::Mode::Constructor);
-
-  const size_t NumClasses = Bank.getRegClasses().size();
-  OS << ClassName << "::\n"
-     << ClassName << "(unsigned RA, unsigned DwarfFlavour, unsigned EHFlavour, unsigned PC)\n"
-     << "  : TargetRegisterInfo(" << Name << "RegInfoDesc, RegisterClasses, RegisterClasses+"
-     << NumClasses << ",\n"
-     << "             SubRegIndexNameTable, SubRegIndexLaneMaskTable, "
-     << format("0x%x", Bank.getCoveringLanes()) << ") {\n";
-
-  const std::string Arguments[] = {
-      Name + "RegDesc, " + utostr(Bank.getRegisters().size() + 1) + ", RA, PC",
-      Name + "MCRegisterClasses, " + utostr(NumClasses),
-      Name + "RegUnitRoots",
-      utostr(Bank.getNumNativeRegUnits()),
-      Name + "RegDiffLists",
-      Name + "LaneMaskLists",
-      Name + "RegStrings",
-      Name + "RegClassStrings",
-      Name + "SubRegIdxLists",
-      utostr(Bank.getSubRegIndices().size() + 1),
-      Name + "SubRegIdxRanges",
-      Name + "RegEncodingTable",
-  };
-  OS << "  InitMCRegisterInfo(" << join(Arguments, ",\n                     ") << ");\n\n";
+  OS << fillIn(ConstructorHead, {{"Target", Target.getName()},
+                                 {"Class", ClassName},
+                                 {"NumRegs", Bank.getRegisters().size() + 1},
+                                 {"NumClasses", Bank.getRegClasses().size()},
+                                 {"NumUnits", Bank.getNumNativeRegUnits()},
+                                 {"NumIndices", Bank.getSubRegIndices().size() + 1},
+                                 {"CoveringLanes", Twine::hex(Bank.getCoveringLanes()).str()}});
   Dwarf.EmitRegMapping(OS, DwarfRegMap::Mode::Constructor);
   OS << "}\n\n";
-}
-
-void RegisterInfoEmitter::emitCalleeSavedRegs() {
-  const std::vector<Record*>& CSRs = Records.getAllDerivedDefinitions("CalleeSavedRegs");
-  for (const Record* CSR : CSRs)
-    emitSaveListAndMask(OS, Bank, CSR);
-  OS << "\n\n";
-
-  for (const CalleeSavedListing& Listing : CalleeSavedListings) {
-    OS << "ArrayRef<" << Listing.Type << "> " << ClassName << "::" << Listing.Function
-       << "() const {\n";
-    if (CSRs.empty()) {
-      OS << "  return None;\n";
-    } else {
-      OS << "  static " << Listing.Type << "const " << Listing.Array << "[] = {\n";
-      for (const Record* CSR : CSRs)
-        OS << "    " << Listing.BeforeName << CSR->getName() << Listing.AfterName << ",\n";
-      OS << "  };\n"
-         << "  return makeArrayRef(" << Listing.Array << ");\n";
-    }
-    OS << "}\n\n";
-  }
 }
 
 } // namespace vorn

@@ -13,6 +13,7 @@
 namespace vorn {
 namespace {
 
+/// Describes the classes for one model.
 class SchedClassTableBuilder {
 public:
   SchedClassTableBuilder(const CodeGenSchedModels& SchedModels, const CodeGenProcModel& Model,
@@ -79,7 +80,7 @@ void SchedClassTableBuilder::findOperands(const CodeGenSchedClass& SC, IdxVec& W
   const auto InstRW = std::ranges::find_if(
       SC.InstRWs, [&](const Record* Def) { return &SchedModels.getProcModel(Def) == &Model; });
   if (InstRW != SC.InstRWs.end()) {
-    SchedModels.findRWs((*InstRW)->getValueAsListOfDefs("OperandReadWrites"), Writes, Reads);
+    SchedModels.findOverrideRWs(*InstRW, Writes, Reads);
   } else {
     Writes = SC.Writes;
     Reads = SC.Reads;
@@ -88,7 +89,7 @@ void SchedClassTableBuilder::findOperands(const CodeGenSchedClass& SC, IdxVec& W
     return;
 
   if (const Record* ItinRW = SchedModels.getItinRW(SC.ItinClassDef, Model))
-    SchedModels.findRWs(ItinRW->getValueAsListOfDefs("OperandReadWrites"), Writes, Reads);
+    SchedModels.findOverrideRWs(ItinRW, Writes, Reads);
   if (Writes.empty())
     DEBUG(dbgs() << Model.ModelName << " does not have resources for class " << SC.Name << '\n');
 }

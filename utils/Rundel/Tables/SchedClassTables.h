@@ -14,6 +14,7 @@
 
 namespace vorn {
 
+/// The advance of one read operand over one write, or with ID 0 over any.
 struct MCReadAdvanceEntry {
   uint32_t UseIdx = 0;
   uint32_t WriteResourceID = 0;
@@ -37,6 +38,7 @@ struct MCSchedClassDesc {
   TableRun ReadAdvances;
 };
 
+/// The classes of all models, and the tables whose rows they share.
 struct SchedClassTables {
   /// By model and class. Empty for a model that does not describe operands.
   std::vector<std::vector<MCSchedClassDesc>> ProcSchedClasses;

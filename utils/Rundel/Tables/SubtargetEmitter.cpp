@@ -5,6 +5,7 @@
 
 #include "EmitterSupport.h"
 #include "Tables/SubtargetSchedModel.h"
+#include "Tables/SubtargetVariants.h"
 #include "Target/CodeGenSchedule.h"
 #include "Target/CodeGenTarget.h"
 #include "vorn/ADT/StringExtras.h"
@@ -13,8 +14,6 @@
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/raw_ostream.h"
 
-#include <algorithm>
-#include <set>
 #include <string>
 
 namespace vorn {
@@ -23,6 +22,43 @@ namespace {
 /// The size of the consumer's feature bit set.
 constexpr size_t MaxSubtargetFeatures = 128;
 
+constexpr SectionStyle Style = {.EmptyLineBefore = true};
+
+constexpr StringRef ParseFeaturesHead = R"(#include "vorn/Support/Debug.h"
+#include "vorn/Support/raw_ostream.h"
+// ParseSubtargetFeatures - Parses features string setting specified
+// subtarget options.
+void vorn::@Target@Subtarget::ParseSubtargetFeatures(StringRef CPU, StringRef FS) {
+  DEBUG(dbgs() << "\nFeatures:" << FS);
+  DEBUG(dbgs() << "\nCPU:" << CPU << "\n\n");
+)";
+
+constexpr StringRef ClassDeclaration = R"(namespace vorn {
+class DFAPacketizer;
+struct @Class@ : public TargetSubtargetInfo {
+  explicit @Class@(const Triple &TT, StringRef CPU, StringRef FS);
+public:
+  unsigned resolveSchedClass(unsigned SchedClass,  const MachineInstr *DefMI, const TargetSchedModel *SchedModel) const override;
+  DFAPacketizer *createDFAPacketizer(const InstrItineraryData *IID) const;
+};
+} // end vorn namespace
+)";
+
+constexpr StringRef TableDeclarations =
+    R"(extern const vorn::SubtargetFeatureKV @Target@FeatureKV[];
+extern const vorn::SubtargetFeatureKV @Target@SubTypeKV[];
+extern const vorn::SubtargetInfoKV @Target@ProcSchedKV[];
+extern const vorn::MCWriteProcResEntry @Target@WriteProcResTable[];
+extern const vorn::MCWriteLatencyEntry @Target@WriteLatencyTable[];
+extern const vorn::MCReadAdvanceEntry @Target@ReadAdvanceTable[];
+)";
+
+constexpr StringRef ItineraryDeclarations = R"(extern const vorn::InstrStage @Target@Stages[];
+extern const unsigned @Target@OperandCycles[];
+extern const unsigned @Target@ForwardingPaths[];
+)";
+
+/// Writes the five sections of the subtarget information.
 class SubtargetEmitter {
 public:
   SubtargetEmitter(const RecordKeeper& Records, const CodeGenTarget& CGTarget)
@@ -45,11 +81,7 @@ private:
   void emitParseFeatures(raw_ostream& OS) const;
   void emitClassDeclaration(raw_ostream& OS) const;
   void emitClassDefinition(raw_ostream& OS) const;
-  void emitTableDeclarations(raw_ostream& OS) const;
   void emitConstructor(raw_ostream& OS) const;
-  void emitResolveSchedClass(raw_ostream& OS) const;
-  void emitVariantCase(raw_ostream& OS, const CodeGenSchedClass& SC) const;
-  void emitTransitions(raw_ostream& OS, const CodeGenSchedClass& SC, unsigned ProcIdx) const;
 
   const RecordKeeper& Records;
   const CodeGenSchedModels& SchedModels;
@@ -75,7 +107,7 @@ void SubtargetEmitter::run(raw_ostream& OS) {
 }
 
 void SubtargetEmitter::emitFeatureEnum(raw_ostream& OS) const {
-  const GuardedSection Section(OS << '\n', "GET_SUBTARGETINFO_ENUM");
+  const GuardedSection Section(OS, "GET_SUBTARGETINFO_ENUM", Style);
   OS << "namespace vorn {\n";
   if (!Features.empty()) {
     OS << "namespace " << Target << " {\nenum {\n";
@@ -88,7 +120,7 @@ void SubtargetEmitter::emitFeatureEnum(raw_ostream& OS) const {
 }
 
 void SubtargetEmitter::emitMCDesc(raw_ostream& OS) {
-  const GuardedSection Section(OS << '\n', "GET_SUBTARGETINFO_MC_DESC");
+  const GuardedSection Section(OS, "GET_SUBTARGETINFO_MC_DESC", Style);
   OS << "namespace vorn {\n";
   emitFeatureKeyValues(OS);
   OS << '\n';
@@ -161,16 +193,8 @@ std::string SubtargetEmitter::getItineraryArgs() const {
 }
 
 void SubtargetEmitter::emitParseFeatures(raw_ostream& OS) const {
-  const GuardedSection Section(OS << '\n', "GET_SUBTARGETINFO_TARGET_DESC");
-  OS << R"(#include "vorn/Support/Debug.h"
-#include "vorn/Support/raw_ostream.h"
-// ParseSubtargetFeatures - Parses features string setting specified
-// subtarget options.
-void vorn::)";
-  OS << Target << R"(Subtarget::ParseSubtargetFeatures(StringRef CPU, StringRef FS) {
-  DEBUG(dbgs() << "\nFeatures:" << FS);
-  DEBUG(dbgs() << "\nCPU:" << CPU << "\n\n");
-)";
+  const GuardedSection Section(OS, "GET_SUBTARGETINFO_TARGET_DESC", Style);
+  OS << fillIn(ParseFeaturesHead, {{"Target", Target}});
   if (!Features.empty())
     OS << R"(  InitMCProcessorInfo(CPU, FS);
   const FeatureBitset& Bits = getFeatureBits();
@@ -187,45 +211,21 @@ void vorn::)";
 }
 
 void SubtargetEmitter::emitClassDeclaration(raw_ostream& OS) const {
-  const GuardedSection Section(OS << '\n', "GET_SUBTARGETINFO_HEADER");
-  OS << "namespace vorn {\n"
-     << "class DFAPacketizer;\n"
-     << "struct " << ClassName << " : public TargetSubtargetInfo {\n"
-     << "  explicit " << ClassName << R"((const Triple &TT, StringRef CPU, StringRef FS);
-public:
-  unsigned resolveSchedClass(unsigned SchedClass,  const MachineInstr *DefMI, const TargetSchedModel *SchedModel) const override;
-  DFAPacketizer *createDFAPacketizer(const InstrItineraryData *IID) const;
-};
-} // end vorn namespace
-)";
+  const GuardedSection Section(OS, "GET_SUBTARGETINFO_HEADER", Style);
+  OS << fillIn(ClassDeclaration, {{"Class", ClassName}});
 }
 
 void SubtargetEmitter::emitClassDefinition(raw_ostream& OS) const {
-  const GuardedSection Section(OS << '\n', "GET_SUBTARGETINFO_CTOR");
+  const GuardedSection Section(OS, "GET_SUBTARGETINFO_CTOR", Style);
   OS << R"(#include "vorn/CodeGen/TargetSchedule.h"
 namespace vorn {
 )";
-  emitTableDeclarations(OS);
+  OS << fillIn(TableDeclarations, {{"Target", Target}});
+  if (SchedModels.hasItineraries())
+    OS << fillIn(ItineraryDeclarations, {{"Target", Target}});
   emitConstructor(OS);
-  emitResolveSchedClass(OS);
+  emitResolveSchedClass(Records, SchedModels, ClassName, OS);
   OS << "} // end vorn namespace\n";
-}
-
-void SubtargetEmitter::emitTableDeclarations(raw_ostream& OS) const {
-  const auto Declare = [&](StringRef Type, StringRef Name) {
-    OS << "extern const " << Type << ' ' << Target << Name << "[];\n";
-  };
-  Declare("vorn::SubtargetFeatureKV", "FeatureKV");
-  Declare("vorn::SubtargetFeatureKV", "SubTypeKV");
-  Declare("vorn::SubtargetInfoKV", "ProcSchedKV");
-  Declare("vorn::MCWriteProcResEntry", "WriteProcResTable");
-  Declare("vorn::MCWriteLatencyEntry", "WriteLatencyTable");
-  Declare("vorn::MCReadAdvanceEntry", "ReadAdvanceTable");
-  if (SchedModels.hasItineraries()) {
-    Declare("vorn::InstrStage", "Stages");
-    Declare("unsigned", "OperandCycles");
-    Declare("unsigned", "ForwardingPaths");
-  }
 }
 
 void SubtargetEmitter::emitConstructor(raw_ostream& OS) const {
@@ -237,60 +237,6 @@ void SubtargetEmitter::emitConstructor(raw_ostream& OS) const {
      << "  : TargetSubtargetInfo(TT, CPU, FS, " << TableArg("FeatureKV", NumFeatures)
      << TableArg("SubTypeKV", SchedModels.Processors.size()) << NextLine << getSchedTableArgs()
      << NextLine << getItineraryArgs() << ") {}\n\n";
-}
-
-void SubtargetEmitter::emitResolveSchedClass(raw_ostream& OS) const {
-  OS << "unsigned " << ClassName << R"(
-::resolveSchedClass(unsigned SchedClass, const MachineInstr *MI, const TargetSchedModel *SchedModel) const {
-)";
-  for (const Record* Prolog : getSortedDefs(Records, "PredicateProlog"))
-    OS << Prolog->getValueAsString("Code") << '\n';
-
-  if (std::ranges::any_of(SchedModels.SchedClasses, &CodeGenSchedClass::isVariant)) {
-    OS << "  switch (SchedClass) {\n";
-    for (const CodeGenSchedClass& SC : SchedModels.SchedClasses)
-      if (SC.isVariant())
-        emitVariantCase(OS, SC);
-    OS << "  };\n";
-  }
-  OS << "  report_fatal_error(\"Expected a variant SchedClass\");\n"
-     << "} // " << ClassName << "::resolveSchedClass\n";
-}
-
-void SubtargetEmitter::emitVariantCase(raw_ostream& OS, const CodeGenSchedClass& SC) const {
-  std::set<unsigned> ProcIndices;
-  for (const CodeGenSchedTransition& Transition : SC.Transitions)
-    ProcIndices.insert(Transition.ProcIndices.begin(), Transition.ProcIndices.end());
-  // The block for all processors has no guard, so it must come last.
-  const bool HasGenericBlock = ProcIndices.erase(AllProcessors);
-
-  OS << "  case " << SC.Index << ": // " << SC.Name << '\n';
-  for (const unsigned ProcIdx : ProcIndices)
-    emitTransitions(OS, SC, ProcIdx);
-  if (HasGenericBlock)
-    emitTransitions(OS, SC, AllProcessors);
-  if (SC.isInferred())
-    OS << "    return " << SC.Index << ";\n";
-  OS << "    break;\n";
-}
-
-void SubtargetEmitter::emitTransitions(raw_ostream& OS, const CodeGenSchedClass& SC,
-                                       unsigned ProcIdx) const {
-  OS << "    ";
-  if (ProcIdx != AllProcessors)
-    OS << "if (SchedModel->getProcessorID() == " << ProcIdx << ") ";
-  OS << "{ // " << SchedModels.ProcModels[ProcIdx].ModelName << '\n';
-  for (const CodeGenSchedTransition& Transition : SC.Transitions) {
-    if (!std::ranges::binary_search(Transition.ProcIndices, ProcIdx))
-      continue;
-    OS << "      if (";
-    ListSeparator And("\n          && ");
-    for (const Record* Predicate : Transition.Predicates)
-      OS << And << '(' << Predicate->getValueAsString("Predicate") << ')';
-    OS << ")\n        return " << Transition.ToClass << "; // "
-       << SchedModels.getSchedClass(Transition.ToClass).Name << '\n';
-  }
-  OS << "    }\n";
 }
 
 } // namespace

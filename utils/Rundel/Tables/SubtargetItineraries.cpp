@@ -28,15 +28,16 @@ struct InstrItinerary {
   unsigned LastOperandCycle = 0;
 };
 
-std::string int32Text(int64_t Value) { return itostr(static_cast<int32_t>(Value)); }
+/// The consumer's fields have 32 bits; higher ones are dropped.
+std::string getInt32Text(int64_t Value) { return itostr(static_cast<int32_t>(Value)); }
 
 std::string getStageText(const Record* Stage, const std::string& Itins) {
   const auto UnitName = [&](const Record* Unit) { return Itins + "FU::" + Unit->getName(); };
-  std::string Text = "  { " + int32Text(Stage->getValueAsInt("Cycles")) + ", ";
+  std::string Text = "  { " + getInt32Text(Stage->getValueAsInt("Cycles")) + ", ";
   const RecVec Units = Stage->getValueAsListOfDefs("Units");
   Text += Units.empty() ? "0" : join(Units, " | ", UnitName);
-  Text += ", " + int32Text(Stage->getValueAsInt("TimeInc"));
-  Text += ", (vorn::InstrStage::ReservationKinds)" + int32Text(Stage->getValueAsInt("Kind"));
+  Text += ", " + getInt32Text(Stage->getValueAsInt("TimeInc"));
+  Text += ", (vorn::InstrStage::ReservationKinds)" + getInt32Text(Stage->getValueAsInt("Kind"));
   return Text + " }";
 }
 
@@ -114,7 +115,7 @@ InstrItinerary ItineraryTables::addItinerary(const Record* ItinData, const std::
   const std::vector<int64_t> Cycles = ItinData->getValueAsListOfInts("OperandCycles");
   const unsigned NumOperands = Cycles.size();
   const std::string CycleText =
-      join(Cycles, ", ", [](int64_t Cycle) { return "  " + int32Text(Cycle); });
+      join(Cycles, ", ", [](int64_t Cycle) { return "  " + getInt32Text(Cycle); });
   const std::string BypassText = getBypassText(ItinData, Itins, NumOperands);
   const auto [FirstOperand, LineEnd] = OperandRows.allocate(CycleText + BypassText, NumOperands);
   if (!LineEnd.empty()) {

@@ -14,6 +14,9 @@
 namespace vorn {
 namespace {
 
+constexpr size_t ClassNameWidth = 18;
+constexpr size_t ResourceNameWidth = 15;
+
 FormattedNumber twoColumns(int32_t Value) { return format_decimal(Value, 2); }
 
 /// Opens a row with a name that only debug builds of the consumer keep.
@@ -78,7 +81,7 @@ static const vorn::MCSchedClassDesc )";
 )";
   for (size_t Row = 1; Row < Rows.size(); ++Row) {
     const MCSchedClassDesc& Desc = Rows[Row];
-    emitDebugName(OS, SchedModels.getSchedClass(Row).Name, 18);
+    emitDebugName(OS, SchedModels.getSchedClass(Row).Name, ClassNameWidth);
     OS << Desc.NumMicroOps << ", " << Desc.BeginGroup << ", " << Desc.EndGroup;
     for (const TableRun& Run : {Desc.WriteProcResources, Desc.WriteLatencies, Desc.ReadAdvances})
       OS << ", " << twoColumns(Run.Start) << ", " << Run.Length;
@@ -102,6 +105,7 @@ void EmitSchedClassTables(raw_ostream& OS, const CodeGenSchedModels& SchedModels
       emitSchedClasses(OS, SchedModels, Model.ModelName, Tables.ProcSchedClasses[Model.Index]);
 }
 
+/// One row of a model's table of resources. A group has as many units as its members together.
 struct ProcResourceDesc {
   uint32_t NumUnits = 0;
   const Record* Super = nullptr;
@@ -134,7 +138,7 @@ void emitProcessorResources(raw_ostream& OS, const CodeGenSchedModels& SchedMode
      << "  {DBGFIELD(\"InvalidUnit\")     0, 0, 0}" << (Defs.empty() ? ' ' : ',') << '\n';
   for (const Record* Def : Defs) {
     const ProcResourceDesc Desc = describeResource(SchedModels, Model, Def);
-    emitDebugName(OS, Def->getName(), 15);
+    emitDebugName(OS, Def->getName(), ResourceNameWidth);
     OS << Desc.NumUnits << ", " << Desc.SuperIdx << ", " << Desc.BufferSize << '}'
        << (Def == Defs.back() ? ' ' : ',') << " // #" << Model.getProcResourceIdx(Def);
     if (Desc.Super)

@@ -37,6 +37,16 @@ void readMethodAndType(CGIOperandList::OperandInfo& Op) {
 
 } // namespace
 
+const Record* stripRegisterOperand(const Record* R) {
+  return R->isSubClassOf("RegisterOperand") ? R->getValueAsDef("RegClass") : R;
+}
+
+bool isZeroReg(const Record* R) { return R->getName() == "zero_reg"; }
+
+unsigned CGIOperandList::OperandInfo::getNumSubOperands() const {
+  return MIOperandInfo ? MIOperandInfo->getNumArgs() : 0;
+}
+
 const Record* CGIOperandList::OperandInfo::getSubOperandRecord(unsigned SubIndex) const {
   const Record* Part = getDefOrNull(MIOperandInfo->getArg(SubIndex));
   if (!Part)
@@ -105,7 +115,7 @@ void CGIOperandList::describeGeneralOperand(OperandInfo& Op) {
   const Record* Head = getDefOrNull(Op.MIOperandInfo->getOperator());
   if (!Head || Head->getName() != "ops")
     PrintFatalError("Bad value for MIOperandInfo in operand '" + Rec->getName() + "'\n");
-  Op.MINumOperands = std::max(1u, Op.MIOperandInfo->getNumArgs());
+  Op.MINumOperands = std::max(1u, Op.getNumSubOperands());
 
   if (Rec->isSubClassOf("PredicateOp"))
     isPredicable = true;
@@ -114,7 +124,8 @@ void CGIOperandList::describeGeneralOperand(OperandInfo& Op) {
 }
 
 bool CGIOperandList::hasOperandNamed(StringRef Name, unsigned& Index) const {
-  const auto Found = std::find_if(begin(), end(), [&](auto& Op) { return Op.Name == Name; });
+  const auto Found =
+      std::ranges::find_if(OperandList, [&](const OperandInfo& Op) { return Op.Name == Name; });
   if (Found == end())
     return false;
   Index = Found - begin();
@@ -149,10 +160,9 @@ CGIOperandList::SubOperand CGIOperandList::ParseOperandName(StringRef Op,
     return {Index, 0};
   }
 
-  if (const DagInit* Parts = Info.MIOperandInfo)
-    for (unsigned SubIndex = 0; SubIndex != Parts->getNumArgs(); ++SubIndex)
-      if (Parts->getArgName(SubIndex) == SubName)
-        return {Index, SubIndex};
+  for (unsigned SubIndex = 0; SubIndex != Info.getNumSubOperands(); ++SubIndex)
+    if (Info.MIOperandInfo->getArgName(SubIndex) == SubName)
+      return {Index, SubIndex};
   PrintFatalError(InstName + ": unknown suboperand name in '" + Op + "'");
 }
 

@@ -17,6 +17,12 @@ namespace vorn {
 class DagInit;
 class Record;
 
+/// The class of a `RegisterOperand`; any other record itself.
+const Record* stripRegisterOperand(const Record* R);
+
+/// Whether `R` is the record that stands for no register in the result of an alias or a pseudo.
+bool isZeroReg(const Record* R);
+
 /// The operands of one instruction, outputs first.
 class CGIOperandList {
 public:
@@ -63,8 +69,10 @@ public:
 
     std::vector<ConstraintInfo> Constraints; ///< One per machine operand.
 
-    /// The record of a sub-operand; an argument that is no record is a fatal error. Requires
-    /// `MIOperandInfo` to have that many arguments.
+    /// The number of arguments of `MIOperandInfo`; 0 without one.
+    unsigned getNumSubOperands() const;
+
+    /// The record of one of them; an argument that is no record is a fatal error.
     const Record* getSubOperandRecord(unsigned SubIndex) const;
   };
 

@@ -15,11 +15,6 @@ namespace {
 
 using ResultOperand = CodeGenInstAlias::ResultOperand;
 
-/// The class of a `RegisterOperand`; any other record itself.
-const Record* stripRegisterOperand(const Record* R) {
-  return R->isSubClassOf("RegisterOperand") ? R->getValueAsDef("RegClass") : R;
-}
-
 /// Whether the assembler reads a complex operand in one piece rather than part by part.
 bool hasOwnMatchClass(const Record* Operand) {
   return Operand->getValue("ParserMatchClass") &&
@@ -104,14 +99,14 @@ unsigned CodeGenInstAlias::matchOperand(unsigned OpIndex, unsigned ArgIndex,
     return 1;
   }
   if (!IsComplex)
-    failMismatch(ArgIndex, Op.OperandRec);
+    reportMismatch(ArgIndex, Op.OperandRec);
 
   for (unsigned Sub = 0; Sub != Op.MINumOperands; ++Sub) {
     requireArgument(ArgIndex + Sub);
     const Record* SubRec = Op.getSubOperandRecord(Sub);
     auto Part = tryAliasOpMatch(ArgIndex + Sub, SubRec, false, Target);
     if (!Part)
-      failMismatch(ArgIndex + Sub, Sub == 0 ? Op.OperandRec : SubRec);
+      reportMismatch(ArgIndex + Sub, Sub == 0 ? Op.OperandRec : SubRec);
     addResultOperand(std::move(*Part), OpIndex, Sub);
   }
   return Op.MINumOperands;
@@ -131,7 +126,7 @@ std::optional<ResultOperand> CodeGenInstAlias::tryAliasOpMatch(unsigned ArgIndex
   const std::string& Name = Result->getArgName(ArgIndex);
   if (Written == OperandRecord) {
     if (Name.empty())
-      failArgument(ArgIndex, "must have a name!");
+      reportBadArgument(ArgIndex, "must have a name!");
     return ResultOperand::forRecord(Name, Written);
   }
 
@@ -150,7 +145,7 @@ std::optional<ResultOperand> CodeGenInstAlias::tryAliasOpMatch(unsigned ArgIndex
   }
   if (Given->isSubClassOf("Register"))
     return matchFixedRegister(ArgIndex, Given, Wanted, Target);
-  if (Given->getName() == "zero_reg")
+  if (isZeroReg(Given))
     return ResultOperand::forRegister(nullptr);
   if (Wanted->isSubClassOf("Operand") && Given->isSubClassOf("Operand") &&
       Wanted->getValueInit("Type") == Given->getValueInit("Type"))
@@ -180,7 +175,7 @@ std::optional<ResultOperand> CodeGenInstAlias::matchFixedRegister(
 std::optional<ResultOperand> CodeGenInstAlias::matchImmediate(unsigned ArgIndex) const {
   const Init* Value = Result->getArg(ArgIndex);
   if (isa<IntInit>(Value) && !Result->getArgName(ArgIndex).empty())
-    failArgument(ArgIndex, "must not have a name!");
+    reportBadArgument(ArgIndex, "must not have a name!");
   if (isa<BitsInit>(Value))
     Value = Value->convertInitializerTo(&IntRecTy::Shared);
 
@@ -194,11 +189,12 @@ void CodeGenInstAlias::requireArgument(unsigned ArgIndex) const {
     PrintFatalError(TheDef->getLoc(), "not enough arguments for instruction!");
 }
 
-void CodeGenInstAlias::failMismatch(unsigned ArgIndex, const Record* OperandRecord) const {
-  failArgument(ArgIndex, "does not match instruction operand class " + OperandRecord->getName());
+void CodeGenInstAlias::reportMismatch(unsigned ArgIndex, const Record* OperandRecord) const {
+  reportBadArgument(ArgIndex,
+                    "does not match instruction operand class " + OperandRecord->getName());
 }
 
-void CodeGenInstAlias::failArgument(unsigned ArgIndex, const std::string& Complaint) const {
+void CodeGenInstAlias::reportBadArgument(unsigned ArgIndex, const std::string& Complaint) const {
   PrintFatalError(TheDef->getLoc(), "result argument #" + Twine(ArgIndex) + " " + Complaint);
 }
 

@@ -92,8 +92,8 @@ private:
                                                   const CodeGenTarget& Target) const;
   std::optional<ResultOperand> matchImmediate(unsigned ArgIndex) const;
   void requireArgument(unsigned ArgIndex) const;
-  [[noreturn]] void failMismatch(unsigned ArgIndex, const Record* OperandRecord) const;
-  [[noreturn]] void failArgument(unsigned ArgIndex, const std::string& Complaint) const;
+  [[noreturn]] void reportMismatch(unsigned ArgIndex, const Record* OperandRecord) const;
+  [[noreturn]] void reportBadArgument(unsigned ArgIndex, const std::string& Complaint) const;
 };
 
 } // namespace vorn

@@ -55,6 +55,7 @@ CodeGenInstruction::CodeGenInstruction(const Record* R) : TheDef(R), Operands(R)
   readDeprecation();
 }
 
+/// The order of reading decides which of several bad fields is reported.
 void CodeGenInstruction::readFlags() {
   isReturn = TheDef->getValueAsBit("isReturn");
   isBranch = TheDef->getValueAsBit("isBranch");
@@ -105,6 +106,10 @@ void CodeGenInstruction::readDeprecation() {
   } else if (const RecordVal* Feature = TheDef->getValue("DeprecatedFeatureMask")) {
     DeprecatedReason = Feature->getValue()->getAsString();
   }
+}
+
+std::string CodeGenInstruction::getOpcodeName() const {
+  return Namespace + "::" + TheDef->getName();
 }
 
 MVT::SimpleValueType CodeGenInstruction::HasOneImplicitDefWithKnownVT(

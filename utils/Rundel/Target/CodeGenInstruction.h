@@ -77,6 +77,9 @@ public:
   bool isTargetIndependent() const { return Namespace == TargetIndependentNamespace; }
   static constexpr char TargetIndependentNamespace[] = "TargetOpcode";
 
+  /// The instruction's enumerator in generated code: "Namespace::Name".
+  std::string getOpcodeName() const;
+
   /// The type of the first implicitly defined register if it has exactly one, else `MVT::Other`.
   MVT::SimpleValueType HasOneImplicitDefWithKnownVT(const CodeGenTarget& Target) const;
 

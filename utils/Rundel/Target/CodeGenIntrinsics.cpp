@@ -26,10 +26,8 @@ void readNames(CodeGenIntrinsic& Int) {
     PrintFatalError("Intrinsic '" + DefName + "' does not start with 'int_'!");
   Int.EnumName = DefName.substr(RecordPrefix.size());
 
-  if (R->getValue("GCCBuiltinName"))
-    Int.GCCBuiltinName = R->getValueAsString("GCCBuiltinName");
-  if (R->getValue("MSBuiltinName"))
-    Int.MSBuiltinName = R->getValueAsString("MSBuiltinName");
+  Int.GCCBuiltinName = R->getValueAsStringIfPresent("GCCBuiltinName");
+  Int.MSBuiltinName = R->getValueAsStringIfPresent("MSBuiltinName");
   Int.TargetPrefix = R->getValueAsString("TargetPrefix");
 
   Int.Name = R->getValueAsString("VORNName");
@@ -63,7 +61,7 @@ private:
     for (unsigned I = 0; I != Types->size(); ++I) {
       const Record* Type = Types->getElementAsRecord(I);
       if (!Type->isSubClassOf("VORNType"))
-        Int.reject("lists '" + Type->getName() + "' in " + Field + ", which is no VORNType");
+        Int.fail("lists '" + Type->getName() + "' in " + Field + ", which is no VORNType");
 
       const MVT::SimpleValueType VT = Type->isSubClassOf("VORNMatchType")
                                           ? resolveMatch(Type, AreParameters)
@@ -89,8 +87,8 @@ private:
         (IsParameter &&
          (Match->isSubClassOf("VORNVectorSameWidth") || Match->isSubClassOf("VORNPointerToElt")));
     if (NeedsIntegerOrVector && VT != MVT::iAny && VT != MVT::vAny)
-      Int.reject("derives a type from overloaded type #" + Twine(Number) +
-                 ", which is neither iAny nor vAny");
+      Int.fail("derives a type from overloaded type #" + Twine(Number) +
+               ", which is neither iAny nor vAny");
     return VT;
   }
 
@@ -100,33 +98,37 @@ private:
   std::vector<MVT::SimpleValueType> Overloaded;
 };
 
+/// The properties that narrow what an intrinsic may do to memory, with the bits that they clear.
+constexpr std::pair<StringRef, unsigned> MemoryProperties[] = {
+    {"IntrNoMem", CodeGenIntrinsic::AnyMem},
+    {"IntrReadMem", CodeGenIntrinsic::WritesMem},
+    {"IntrWriteMem", CodeGenIntrinsic::ReadsMem},
+    {"IntrArgMemOnly", CodeGenIntrinsic::AccessesAnywhere},
+};
+
+constexpr std::pair<StringRef, bool CodeGenIntrinsic::*> FlagProperties[] = {
+    {"Commutative", &CodeGenIntrinsic::isCommutative},
+    {"Throws", &CodeGenIntrinsic::canThrow},
+    {"IntrNoDuplicate", &CodeGenIntrinsic::isNoDuplicate},
+    {"IntrConvergent", &CodeGenIntrinsic::isConvergent},
+    {"IntrNoReturn", &CodeGenIntrinsic::isNoReturn},
+};
+
+constexpr std::pair<StringRef, CodeGenIntrinsic::ArgAttribute> AttributeClasses[] = {
+    {"NoCapture", CodeGenIntrinsic::NoCapture},
+    {"ReadOnly", CodeGenIntrinsic::ReadOnly},
+    {"ReadNone", CodeGenIntrinsic::ReadNone},
+};
+
 /// Returns false if the property is unknown.
 bool applyProperty(CodeGenIntrinsic& Int, const Record* Property) {
-  using Intrinsic = CodeGenIntrinsic;
-  static constexpr std::pair<StringRef, unsigned> ClearedBits[] = {
-      {"IntrNoMem", Intrinsic::AnyMem},
-      {"IntrReadMem", Intrinsic::WritesMem},
-      {"IntrWriteMem", Intrinsic::ReadsMem},
-      {"IntrArgMemOnly", Intrinsic::AccessesAnywhere},
-  };
-  static constexpr std::pair<StringRef, bool Intrinsic::*> Flags[] = {
-      {"Commutative", &Intrinsic::isCommutative},     {"Throws", &Intrinsic::canThrow},
-      {"IntrNoDuplicate", &Intrinsic::isNoDuplicate}, {"IntrConvergent", &Intrinsic::isConvergent},
-      {"IntrNoReturn", &Intrinsic::isNoReturn},
-  };
-  static constexpr std::pair<StringRef, Intrinsic::ArgAttribute> AttributeClasses[] = {
-      {"NoCapture", Intrinsic::NoCapture},
-      {"ReadOnly", Intrinsic::ReadOnly},
-      {"ReadNone", Intrinsic::ReadNone},
-  };
-
   const StringRef PropertyName = Property->getName();
-  for (const auto& [Name, Bits] : ClearedBits)
+  for (const auto& [Name, Bits] : MemoryProperties)
     if (PropertyName == Name) {
       Int.ModRef &= ~Bits;
       return true;
     }
-  for (const auto& [Name, Flag] : Flags)
+  for (const auto& [Name, Flag] : FlagProperties)
     if (PropertyName == Name) {
       Int.*Flag = true;
       return true;
@@ -144,10 +146,10 @@ void readProperties(CodeGenIntrinsic& Int) {
   for (unsigned I = 0; I != Properties->size(); ++I) {
     const Record* Property = Properties->getElementAsRecord(I);
     if (!Property->isSubClassOf("IntrinsicProperty"))
-      Int.reject("lists '" + Property->getName() +
-                 "' in IntrProperties, which is no IntrinsicProperty");
+      Int.fail("lists '" + Property->getName() +
+               "' in IntrProperties, which is no IntrinsicProperty");
     if (!applyProperty(Int, Property))
-      Int.reject("has the unknown property '" + Property->getName() + "'");
+      Int.fail("has the unknown property '" + Property->getName() + "'");
   }
   std::ranges::sort(Int.ArgumentAttributes);
 }
@@ -160,13 +162,13 @@ CodeGenIntrinsic::CodeGenIntrinsic(const Record* R) : TheDef(R) {
   readProperties(*this);
 }
 
-void CodeGenIntrinsic::reject(const Twine& Complaint) const {
+void CodeGenIntrinsic::fail(const Twine& Complaint) const {
   PrintFatalError(TheDef->getLoc(), "Intrinsic '" + TheDef->getName() + "' " + Complaint);
 }
 
 void CodeGenIntrinsic::checkTypeReference(int64_t Number, unsigned NumOverloaded) const {
   if (Number < 0 || Number >= NumOverloaded)
-    reject("refers to overloaded type #" + Twine(Number) + ", which does not precede it");
+    fail("refers to overloaded type #" + Twine(Number) + ", which does not precede it");
 }
 
 std::vector<CodeGenIntrinsic> LoadIntrinsics(const RecordKeeper& Records, bool WantTarget) {

@@ -39,7 +39,7 @@ struct CodeGenIntrinsic {
   explicit CodeGenIntrinsic(const Record* R);
 
   /// Ends the run at the record; `Complaint` continues the sentence "Intrinsic 'name' ...".
-  [[noreturn]] void reject(const Twine& Complaint) const;
+  [[noreturn]] void fail(const Twine& Complaint) const;
 
   /// Rejects a reference to any but the `NumOverloaded` overloaded types that precede it.
   void checkTypeReference(int64_t Number, unsigned NumOverloaded) const;

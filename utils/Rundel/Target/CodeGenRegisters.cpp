@@ -13,14 +13,9 @@
 namespace vorn {
 namespace {
 
-template <typename Less>
-std::vector<Record*> sortedBy(std::vector<Record*> Defs) {
-  std::ranges::stable_sort(Defs, Less());
-  return Defs;
-}
-
 /// Puts a class before its sub-classes: small spill slots first, and then large classes first.
 bool TopoOrderRC(const CodeGenRegisterClass& A, const CodeGenRegisterClass& B) {
+  // The sizes are crossed over, as they sort in descending order.
   return std::forward_as_tuple(A.SpillSize, A.SpillAlignment, B.Members.size(), A.Name) <
          std::forward_as_tuple(B.SpillSize, B.SpillAlignment, A.Members.size(), B.Name);
 }
@@ -59,7 +54,7 @@ void CodeGenRegBank::computeDerivedInfo() {
 }
 
 void CodeGenRegBank::readSubRegIndices(RecordKeeper& Records) {
-  const auto Defs = sortedBy<LessRecord>(Records.getAllDerivedDefinitions("SubRegIndex"));
+  const auto Defs = getSortedDefs(Records, "SubRegIndex");
   for (const Record* Def : Defs)
     getSubRegIdx(Def);
   for (const Record* Def : Defs)
@@ -68,14 +63,13 @@ void CodeGenRegBank::readSubRegIndices(RecordKeeper& Records) {
 
 void CodeGenRegBank::readRegisters(RecordKeeper& Records) {
   std::unordered_set<std::string_view> Names;
-  for (const Record* Def :
-       sortedBy<LessRecordRegister>(Records.getAllDerivedDefinitions("Register"))) {
+  for (const Record* Def : getSortedDefs<LessRecordRegister>(Records, "Register")) {
     Names.insert(Def->getName());
     addRegister(Def);
   }
 
   for (const Record* Tuples : Records.getAllDerivedDefinitions("RegisterTuples")) {
-    for (const Record* Def : sortedBy<LessRecordRegister>(*Sets.expand(Tuples))) {
+    for (const Record* Def : sortRecords<LessRecordRegister>(*Sets.expand(Tuples))) {
       // A definition that is also another kind of set expands to registers that exist already.
       if (findReg(Def))
         continue;
@@ -127,6 +121,12 @@ unsigned CodeGenRegBank::newRegUnit(const CodeGenRegister* R0, const CodeGenRegi
 
 unsigned CodeGenRegBank::getTopoSig(const TopoSigId& Id) {
   return TopoSigs.try_emplace(Id, TopoSigs.size()).first->second;
+}
+
+StringRef CodeGenRegBank::getRegisterNamespace() const {
+  if (Registers.empty())
+    return "";
+  return Registers.front().TheDef->getValueAsString("Namespace");
 }
 
 const CodeGenRegister* CodeGenRegBank::getReg(const Record* Def) const {

@@ -15,6 +15,7 @@
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/SetTheory.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <deque>
@@ -158,6 +159,8 @@ private:
   void indexSubRegs();
   void offerConcatIndices(CodeGenRegBank& Bank) const;
   void computeRegUnits(CodeGenRegBank& Bank);
+  SmallVector<CodeGenSubRegIndex*, 8> findPartIndices(const CodeGenRegister& Whole,
+                                                      CodeGenSubRegIndex* FirstIdx) const;
 
   bool SubRegsComplete = false;
   bool SuperRegsComplete = false;
@@ -275,7 +278,7 @@ struct RegUnit {
   unsigned RegClassUnitSetsIdx = 0;
 
   ArrayRef<const CodeGenRegister*> getRoots() const {
-    return {Roots, size_t(Roots[1] ? 2 : Roots[0] ? 1 : 0)};
+    return {Roots, static_cast<size_t>(std::ranges::find(Roots, nullptr) - Roots)};
   }
 };
 
@@ -315,6 +318,9 @@ public:
   ArrayRef<RegUnit> getNativeRegUnits() const { return {RegUnits.data(), NumNativeRegUnits}; }
   unsigned getNumNativeRegUnits() const { return NumNativeRegUnits; }
   unsigned getNumTopoSigs() const { return TopoSigs.size(); }
+
+  /// The "Namespace" of the first register, which stands for all; empty without registers.
+  StringRef getRegisterNamespace() const;
 
   /// The register of `Def`; any record that is no register is a fatal error.
   const CodeGenRegister* getReg(const Record* Def) const;

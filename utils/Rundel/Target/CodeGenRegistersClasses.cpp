@@ -1,5 +1,6 @@
 // Register classes: reading them from their records, and relating them to each other.
 
+#include "EmitterSupport.h"
 #include "Target/CodeGenRegisters.h"
 #include "Target/ValueTypes.h"
 #include "vorn/ADT/StringExtras.h"
@@ -16,8 +17,8 @@ constexpr unsigned MaxAllocationPriority = 63;
 /// A dot as tenth character marks a made-up name such as "anonymous.7", which is no identifier.
 void renameIfAnonymous(Record* R) {
   static unsigned AnonCounter = 0;
-  const std::string& Name = R->getName();
-  if (Name.size() > 9 && Name[9] == '.')
+  constexpr size_t DotPosition = StringRef("anonymous").size();
+  if (StringRef(R->getName()).substr(DotPosition).starts_with('.'))
     R->setName("AnonRegClass_" + utostr(AnonCounter++));
 }
 
@@ -65,7 +66,9 @@ void CodeGenRegisterClass::readOrders(CodeGenRegBank& Bank) {
   for (const Init* Expression : *AltOrders) {
     SetTheory::RecSet Set;
     Bank.getSets().evaluate(Expression, Set, TheDef->getLoc());
-    for (const Record* Element : Orders.emplace_back(Set.begin(), Set.end()) | std::views::reverse)
+    const AllocationOrder& Order = Orders.emplace_back(Set.begin(), Set.end());
+    // Of several strangers, the last is reported.
+    for (const Record* Element : Order | std::views::reverse)
       if (!contains(Bank.getReg(Element)))
         PrintFatalError(TheDef->getLoc(),
                         " AltOrder register " + Element->getName() + " is not a class member");
@@ -98,9 +101,7 @@ void CodeGenRegisterClass::collectMembers(const CodeGenRegBank& Bank) {
     Members.push_back(&Bank.getRegisters()[Number - 1]);
 }
 
-std::string CodeGenRegisterClass::getQualifiedName() const {
-  return Namespace.empty() ? Name : Namespace + "::" + Name;
-}
+std::string CodeGenRegisterClass::getQualifiedName() const { return qualify(Namespace, Name); }
 
 void CodeGenRegisterClass::getSuperRegClasses(const CodeGenSubRegIndex* SubIdx,
                                               BitVector& Out) const {

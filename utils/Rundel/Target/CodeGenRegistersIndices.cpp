@@ -1,5 +1,6 @@
 // Sub-register indices: those of the records, and those made for compositions and concatenations.
 
+#include "EmitterSupport.h"
 #include "Target/CodeGenRegisters.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
@@ -27,8 +28,8 @@ uint16_t getConcatOffset(const CodeGenRegBank::IndexList& Parts) {
   const auto LeavesGap = [](const CodeGenSubRegIndex* Part, const CodeGenSubRegIndex* Next) {
     return Part->Offset + Part->Size != Next->Offset;
   };
-  return std::ranges::adjacent_find(Parts, LeavesGap) == Parts.end() ? Parts.front()->Offset
-                                                                     : NotGiven;
+  const bool HasGap = std::ranges::adjacent_find(Parts, LeavesGap) != Parts.end();
+  return HasGap ? NotGiven : Parts.front()->Offset;
 }
 
 } // namespace
@@ -36,7 +37,7 @@ uint16_t getConcatOffset(const CodeGenRegBank::IndexList& Parts) {
 CodeGenSubRegIndex::CodeGenSubRegIndex(const Record* R, unsigned Enum)
     : TheDef(R),
       Name(R->getName()),
-      Namespace(R->getValue("Namespace") ? R->getValueAsString("Namespace") : ""),
+      Namespace(R->getValueAsStringIfPresent("Namespace")),
       Size(R->getValueAsInt("Size")),
       Offset(R->getValueAsInt("Offset")),
       EnumValue(Enum),
@@ -46,9 +47,7 @@ CodeGenSubRegIndex::CodeGenSubRegIndex(std::string Name, const CodeGenSubRegInde
                                        unsigned Enum)
     : Name(std::move(Name)), Namespace(Origin.Namespace), EnumValue(Enum), Loc(Origin.Loc) {}
 
-std::string CodeGenSubRegIndex::getQualifiedName() const {
-  return Namespace.empty() ? Name : Namespace + "::" + Name;
-}
+std::string CodeGenSubRegIndex::getQualifiedName() const { return qualify(Namespace, Name); }
 
 CodeGenSubRegIndex* CodeGenSubRegIndex::addComposite(CodeGenSubRegIndex* A, CodeGenSubRegIndex* B) {
   assert(A && B && "Composing a missing index");

@@ -38,9 +38,9 @@ void computeLaneMaskTransform(CodeGenSubRegIndex& Idx) {
                                                "' followed by the leaf index '" + Leaf->Name +
                                                "', but has parts of its own");
 
-    const uint8_t RotateLeft =
-        (NumLanes + std::countr_zero(Composite->LaneMask) - std::countr_zero(Leaf->LaneMask)) %
-        NumLanes;
+    const unsigned FromLane = std::countr_zero(Leaf->LaneMask);
+    const unsigned ToLane = std::countr_zero(Composite->LaneMask);
+    const uint8_t RotateLeft = (NumLanes + ToLane - FromLane) % NumLanes;
     if (auto Step = std::ranges::find(Steps, RotateLeft, &MaskRolPair::RotateLeft);
         Step != Steps.end())
       Step->Mask |= Leaf->LaneMask;

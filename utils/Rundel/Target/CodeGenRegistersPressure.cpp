@@ -2,6 +2,7 @@
 // class and of each two that overlap, less the sets that differ little from a larger one.
 
 #include "Target/CodeGenRegisters.h"
+#include "vorn/ADT/StringExtras.h"
 #include "vorn/Support/Debug.h"
 #include "vorn/Support/raw_ostream.h"
 
@@ -22,7 +23,7 @@ constexpr unsigned MaxSubsumedDifference = 2;
 /// The name of the unit's first root. A balancing unit has none and goes by its number.
 std::string getUnitName(const CodeGenRegBank& Bank, unsigned Unit) {
   const auto Roots = Bank.getRegUnits()[Unit].getRoots();
-  return Roots.empty() ? std::to_string(Unit) : Roots.front()->getName();
+  return Roots.empty() ? utostr(Unit) : Roots.front()->getName();
 }
 
 void dumpUnitSet(const CodeGenRegBank& Bank, size_t Number) {

@@ -5,6 +5,7 @@
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/NestingGuard.h"
 
+#include <ranges>
 #include <utility>
 
 namespace vorn {
@@ -143,11 +144,8 @@ void CodeGenRegister::computeSecondarySubRegs(CodeGenRegBank& Bank) {
     for (CodeGenRegister* Candidate : Sub->LeadingSuperRegs) {
       if (Candidate == this || findSubRegIndex(Candidate))
         continue;
-      const auto& Needed = Candidate->ExplicitSubRegs;
-      CodeGenRegBank::IndexList Parts = {Idx};
-      while (Parts.back() && Parts.size() != Needed.size())
-        Parts.push_back(findSubRegIndex(Needed[Parts.size()]));
-      if (Parts.back() && Parts.size() >= 2)
+      const CodeGenRegBank::IndexList Parts = findPartIndices(*Candidate, Idx);
+      if (Parts.size() >= 2)
         Found.emplace_back(Bank.getConcatSubRegIndex(Parts), Candidate);
     }
   }
@@ -159,6 +157,19 @@ void CodeGenRegister::computeSecondarySubRegs(CodeGenRegBank& Bank) {
   for (auto [Concat, Candidate] : Found)
     for (auto [InnerIdx, Reg] : Candidate->SubRegs)
       Concat->addComposite(InnerIdx, getSubRegIndex(Reg));
+}
+
+/// The indices under which this register holds the explicit sub-registers of `Whole`, the first of
+/// which is at `FirstIdx`. Empty if it lacks one of them.
+SmallVector<CodeGenSubRegIndex*, 8> CodeGenRegister::findPartIndices(
+    const CodeGenRegister& Whole, CodeGenSubRegIndex* FirstIdx) const {
+  CodeGenRegBank::IndexList Parts = {FirstIdx};
+  for (const CodeGenRegister* Part : Whole.ExplicitSubRegs | std::views::drop(1)) {
+    Parts.push_back(findSubRegIndex(Part));
+    if (!Parts.back())
+      return {};
+  }
+  return Parts;
 }
 
 void CodeGenRegister::computeSuperRegs(CodeGenRegBank& Bank) {

@@ -32,6 +32,7 @@ class TupleBuilder {
 public:
   TupleBuilder(const Record* Def, ArrayRef<Record*> Parts)
       : Def(Def), RegisterClass(Def->getRecords().getClass("Register")), Parts(Parts) {
+    // The costs are read first, so that a part without one is reported for lacking that field.
     for (const Record* Part : Parts)
       CostPerUse = std::max<unsigned>(CostPerUse, Part->getValueAsInt("CostPerUse"));
     for (const Record* Part : Parts)

@@ -195,6 +195,7 @@ void CodeGenSchedModels::checkCompleteness() const {
   const auto IsComplete = [](const CodeGenProcModel& Model) {
     return Model.ModelDef && Model.ModelDef->getValueAsBit("CompleteModel");
   };
+  // All are asked, so that a bad "CompleteModel" is reported whichever model has it.
   if (std::ranges::count_if(ProcModels, IsComplete) == 0)
     return;
 

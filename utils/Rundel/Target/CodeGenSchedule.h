@@ -8,10 +8,10 @@
 #include "vorn/ADT/DenseSet.h"
 #include "vorn/ADT/Hashing.h"
 #include "vorn/ADT/SmallPtrSet.h"
+#include "vorn/Rundel/NestingGuard.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/SetTheory.h"
 
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,16 +33,8 @@ using IdxVec = std::vector<unsigned>;
 /// The processor index that stands for every processor in a class or transition.
 inline constexpr unsigned AllProcessors = 0;
 
-/// The record in a field that may be left unset, or null.
+/// Like `Record::getValueAsDef`, but an incomplete value such as `?` gives null.
 Record* getOptionalDef(const Record* Def, StringRef Field);
-
-/// The definitions of a class, stably sorted.
-template <typename Order = LessRecord>
-RecVec getSortedDefs(const RecordKeeper& Records, StringRef ClassName) {
-  RecVec Defs = Records.getAllDerivedDefinitions(ClassName);
-  std::ranges::stable_sort(Defs, Order());
-  return Defs;
-}
 
 /// For debug output: each index followed by ", ".
 std::string formatIndices(ArrayRef<unsigned> Indices);
@@ -195,6 +187,8 @@ public:
   void findRWs(const RecVec& RWDefs, IdxVec& RWs, bool IsRead) const;
   /// Appends the index of each record to the list of its kind.
   void findRWs(const RecVec& RWDefs, IdxVec& Writes, IdxVec& Reads) const;
+  /// The same for the operands that an InstRW or ItinRW record gives to its instructions.
+  void findOverrideRWs(const Record* Def, IdxVec& Writes, IdxVec& Reads) const;
   /// Whether one of `SchedReads` is a read advance that names the write.
   bool hasReadOfWrite(const Record* WriteDef) const;
   /// Appends the leaves of a read or write: its sequences are flattened and repeated.
@@ -230,6 +224,22 @@ private:
   };
   /// The entries that an expansion has entered and not yet left.
   using ExpansionPath = SmallPtrSet<const CodeGenSchedRW*, 8>;
+
+  /// Keeps an entry on a path while it lives. Meeting an entry that is on it is a fatal error.
+  class ExpansionLevel {
+  public:
+    ExpansionLevel(const CodeGenSchedRW& RW, ExpansionPath& Path)
+        : Guard(RW.getLoc()), RW(RW), Path(Path) {
+      if (!Path.insert(&RW).second)
+        RW.reportCycle();
+    }
+    ~ExpansionLevel() { Path.erase(&RW); }
+
+  private:
+    const NestingGuard Guard;
+    const CodeGenSchedRW& RW;
+    ExpansionPath& Path;
+  };
 
   // CodeGenSchedule.cpp
   Record* getReservedDef(StringRef Name) const;

@@ -203,7 +203,7 @@ void CodeGenSchedModels::dumpInstrSchedInfo(const CodeGenInstruction& Inst) cons
     const CodeGenProcModel& Model = getProcModel(InstRWDef);
     IsDescribed[Model.Index] = true;
     IdxVec Writes, Reads;
-    findRWs(InstRWDef->getValueAsListOfDefs("OperandReadWrites"), Writes, Reads);
+    findOverrideRWs(InstRWDef, Writes, Reads);
     dbgs() << "InstRW on " << Model.ModelName << " for " << Name;
     dumpOperandNames(*this, Writes, Reads);
   }

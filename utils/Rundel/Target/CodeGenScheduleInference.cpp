@@ -74,7 +74,8 @@ void CodeGenSchedModels::inferFromItinClass(PredTransitions& Engine, const Recor
 // A class with InstRW records is split only while some of its instructions stay behind, so each
 // of the records still matters.
 void CodeGenSchedModels::inferFromInstRWs(PredTransitions& Engine, unsigned SCIdx) {
-  for (const Record* Def : RecVec(SchedClasses[SCIdx].InstRWs))
+  const RecVec InstRWs = SchedClasses[SCIdx].InstRWs; // A copy, as the class may move.
+  for (const Record* Def : InstRWs)
     inferFromOverride(Engine, Def, SCIdx);
 }
 
@@ -82,7 +83,7 @@ void CodeGenSchedModels::inferFromInstRWs(PredTransitions& Engine, unsigned SCId
 void CodeGenSchedModels::inferFromOverride(PredTransitions& Engine, const Record* Def,
                                            unsigned FromIdx) {
   IdxVec Writes, Reads;
-  findRWs(Def->getValueAsListOfDefs("OperandReadWrites"), Writes, Reads);
+  findOverrideRWs(Def, Writes, Reads);
   inferFromRW(Engine, Writes, Reads, FromIdx, {getProcModel(Def).Index});
 }
 

@@ -7,7 +7,6 @@
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/NestingGuard.h"
-#include "vorn/Support/Casting.h"
 #include "vorn/Support/Debug.h"
 #include "vorn/Support/raw_ostream.h"
 
@@ -75,7 +74,7 @@ private:
 
   void scanMember(Record* Def, bool IsRead, const Record* User) {
     if (isRead(Def, User) != IsRead)
-      PrintFatalError(Def->getLoc(), getKindName(!IsRead) + (" '" + Def->getName()) +
+      PrintFatalError(Def->getLoc(), Twine(getKindName(!IsRead)) + " '" + Def->getName() +
                                          "' is used by '" + User->getName() + "', which needs a " +
                                          getKindName(IsRead));
     scanSchedRW(Def, IsRead);
@@ -146,7 +145,7 @@ std::string formatIndices(ArrayRef<unsigned> Indices) {
 }
 
 bool CodeGenSchedModels::hasSchedRW(const CodeGenInstruction& Inst) {
-  return !isa<UnsetInit>(Inst.TheDef->getValueInit("SchedRW"));
+  return !Inst.TheDef->isUnset("SchedRW");
 }
 
 void CodeGenSchedModels::collectSchedRW() {
@@ -239,6 +238,10 @@ void CodeGenSchedModels::findRWs(const RecVec& RWDefs, IdxVec& Writes, IdxVec& R
   }
 }
 
+void CodeGenSchedModels::findOverrideRWs(const Record* Def, IdxVec& Writes, IdxVec& Reads) const {
+  findRWs(Def->getValueAsListOfDefs("OperandReadWrites"), Writes, Reads);
+}
+
 bool CodeGenSchedModels::hasReadOfWrite(const Record* WriteDef) const {
   if (!WritesWithReads) {
     WritesWithReads.emplace();
@@ -281,9 +284,7 @@ void CodeGenSchedModels::expandRWSeqForProc(unsigned RWIdx, IdxVec& RWSeq, bool 
 
 void CodeGenSchedModels::expandRW(const CodeGenSchedRW& RW, const CodeGenProcModel* ProcModel,
                                   ExpansionPath& Path, IdxVec& RWSeq) const {
-  const NestingGuard Guard(RW.getLoc());
-  if (!Path.insert(&RW).second)
-    RW.reportCycle();
+  const ExpansionLevel Level(RW, Path);
   if (const CodeGenSchedRW* Alias = ProcModel ? findAliasForProc(RW, *ProcModel) : nullptr) {
     expandRW(*Alias, ProcModel, Path, RWSeq);
   } else if (!RW.IsSequence) {
@@ -294,7 +295,6 @@ void CodeGenSchedModels::expandRW(const CodeGenSchedRW& RW, const CodeGenProcMod
       expandRW(getSchedRW(Member, RW.IsRead), ProcModel, Path, RWSeq);
     repeatTail(RW, Repeat, Start, RWSeq);
   }
-  Path.erase(&RW);
 }
 
 const CodeGenSchedRW* CodeGenSchedModels::findAliasForProc(

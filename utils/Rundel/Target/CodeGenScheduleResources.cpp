@@ -3,7 +3,6 @@
 #include "Target/CodeGenSchedule.h"
 
 #include "vorn/Rundel/Error.h"
-#include "vorn/Rundel/NestingGuard.h"
 #include "vorn/Support/Debug.h"
 #include "vorn/Support/raw_ostream.h"
 
@@ -124,7 +123,7 @@ void CodeGenSchedModels::collectDeclaredResources() {
 void CodeGenSchedModels::collectItinProcResources(const Record* ItinClassDef) {
   for (const auto& [ProcIdx, Def] : getItinRWs(ItinClassDef)) {
     IdxVec Writes, Reads;
-    findRWs(Def->getValueAsListOfDefs("OperandReadWrites"), Writes, Reads);
+    findOverrideRWs(Def, Writes, Reads);
     collectRWResources(Writes, Reads, ProcIdx);
   }
 }
@@ -140,9 +139,7 @@ void CodeGenSchedModels::collectRWResources(ArrayRef<unsigned> Writes, ArrayRef<
 
 void CodeGenSchedModels::collectRWResources(const CodeGenSchedRW& RW,
                                             ArrayRef<unsigned> ProcIndices, ExpansionPath& Path) {
-  const NestingGuard Guard(RW.getLoc());
-  if (!Path.insert(&RW).second)
-    RW.reportCycle();
+  const ExpansionLevel Level(RW, Path);
   if (RW.TheDef && RW.TheDef->isSubClassOf(RW.IsRead ? "SchedReadAdvance" : "SchedWriteRes")) {
     for (const unsigned PIdx : ProcIndices) {
       if (RW.IsRead)
@@ -163,7 +160,6 @@ void CodeGenSchedModels::collectRWResources(const CodeGenSchedRW& RW,
       if (Collected.insert(Leaf).second)
         collectRWResources(getSchedRW(Leaf, RW.IsRead), AliasProcs, Path);
   }
-  Path.erase(&RW);
 }
 
 void CodeGenSchedModels::addWriteRes(Record* WriteResDef, unsigned PIdx) {

@@ -99,6 +99,7 @@ public:
       findMatches(Pattern->getValue(), Loc, Opcodes);
     }
     std::ranges::sort(Opcodes);
+    // A set holds writable records, and the record's own value is the way to one.
     for (const unsigned Opcode : Opcodes)
       Elts.insert(Target.getInstrsByEnum()[Opcode]->TheDef->getDefInit()->getDef());
   }

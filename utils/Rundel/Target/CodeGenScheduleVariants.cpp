@@ -136,9 +136,9 @@ void PredTransitions::substituteVariants(const CodeGenSchedRW& RW, unsigned Subs
     return;
   }
   if (Results.size() + Applicable.size() - 1 > MaxTransitions)
-    PrintFatalError(RW.TheDef->getLoc(), "With '" + RW.Name + "', the variants of one class have " +
-                                             "more than " + Twine(MaxTransitions) +
-                                             " combinations");
+    PrintFatalError(RW.TheDef->getLoc(), "With '" + RW.Name +
+                                             "', the variants of one class have more than " +
+                                             Twine(MaxTransitions) + " combinations");
 
   const size_t FirstCopy = Results.size();
   for (size_t Idx = 1; Idx < Applicable.size(); ++Idx)
@@ -199,24 +199,29 @@ bool PredTransitions::isApplicable(const TransVariant& Variant, const PredTransi
   return !mutuallyExclusive(Def->getValueAsDef("Predicate"), Trans.DistinctChecks);
 }
 
+/// Commits `Trans` to the processor and the predicate of a choice, and returns what that selects.
+IdxVec PredTransitions::recordChoice(const TransVariant& Variant, PredTransition& Trans) const {
+  const CodeGenSchedRW& RW = *Variant.RW;
+  if (Variant.ModelIdx != AllProcessors)
+    Trans.ProcIndices = {Variant.ModelIdx};
+  if (RW.IsSequence)
+    return {RW.Index};
+
+  const PredCheck Check = {RW.TheDef, Variant.VarOrSeqDef->getValueAsDef("Predicate")};
+  Trans.Term.push_back(Check);
+  if (!std::ranges::count(Trans.DistinctChecks, Check))
+    Trans.DistinctChecks.push_back(Check);
+  IdxVec Selected;
+  SchedModels.findRWs(Variant.VarOrSeqDef->getValueAsListOfDefs("Selected"), Selected, RW.IsRead);
+  return Selected;
+}
+
+/// Puts what a choice selects into the last operand or, if it is variadic, into copies of that.
 void PredTransitions::pushVariant(const TransVariant& Variant, unsigned SubstitutionIdx,
                                   PredTransition& Trans) {
   const CodeGenSchedRW& RW = *Variant.RW;
   const Record* Def = Variant.VarOrSeqDef;
-  if (Variant.ModelIdx != AllProcessors)
-    Trans.ProcIndices = {Variant.ModelIdx};
-
-  IdxVec Selected;
-  if (RW.IsSequence) {
-    Selected.push_back(RW.Index);
-  } else {
-    const PredCheck Check = {RW.TheDef, Def->getValueAsDef("Predicate")};
-    Trans.Term.push_back(Check);
-    if (!std::ranges::count(Trans.DistinctChecks, Check))
-      Trans.DistinctChecks.push_back(Check);
-    SchedModels.findRWs(Def->getValueAsListOfDefs("Selected"), Selected, RW.IsRead);
-  }
-
+  const IdxVec Selected = recordChoice(Variant, Trans);
   std::vector<OperandSeq>& Operands = Trans.getSeqs(RW.IsRead);
   size_t OperIdx = Operands.size() - 1;
   if (RW.IsVariadic) {

@@ -87,6 +87,7 @@ private:
   std::vector<TransVariant> findApplicableVariants(const CodeGenSchedRW& RW,
                                                    const PredTransition& Trans) const;
   bool isApplicable(const TransVariant& Variant, const PredTransition& Trans) const;
+  IdxVec recordChoice(const TransVariant& Variant, PredTransition& Trans) const;
   void pushVariant(const TransVariant& Variant, unsigned SubstitutionIdx, PredTransition& Trans);
   void append(OperandSeq& Operand, PendingRW Pending);
   void countEntries(const OperandSeq& Operand, size_t Added);

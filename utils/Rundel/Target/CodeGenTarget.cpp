@@ -2,6 +2,7 @@
 
 #include "Target/CodeGenTarget.h"
 
+#include "EmitterSupport.h"
 #include "Target/CodeGenRegisters.h"
 #include "Target/CodeGenSchedule.h"
 #include "vorn/Rundel/Error.h"
@@ -30,6 +31,9 @@ constexpr StringRef FixedInstrs[] = {
     "G_ADD",        "G_BR",
 };
 
+/// A description with fewer is reported as having no instructions, not as lacking a fixed one.
+constexpr size_t MinInstructions = 3;
+
 const Record* findTargetRecord(const RecordKeeper& Records) {
   const std::vector<Record*>& Targets = Records.getAllDerivedDefinitions("Target");
   if (Targets.empty())
@@ -51,10 +55,7 @@ void addTypesOf(const CodeGenRegisterClass& RC, std::vector<MVT::SimpleValueType
 } // namespace
 
 std::string getQualifiedName(const Record* R) {
-  if (!R->getValue("Namespace"))
-    return R->getName();
-  const std::string& Namespace = R->getValueAsString("Namespace");
-  return Namespace.empty() ? R->getName() : Namespace + "::" + R->getName();
+  return qualify(R->getValueAsStringIfPresent("Namespace"), R->getName());
 }
 
 CodeGenTarget::CodeGenTarget(RecordKeeper& Records)
@@ -97,7 +98,7 @@ bool CodeGenTarget::guessInstructionProperties() const {
 
 void CodeGenTarget::ReadInstructions() const {
   const std::vector<Record*>& Defs = Records.getAllDerivedDefinitions("Instruction");
-  if (Defs.size() < 3)
+  if (Defs.size() < MinInstructions)
     PrintFatalError("No 'Instruction' subclasses defined!");
 
   // With all the room reserved, the instructions never move.
@@ -176,9 +177,8 @@ CodeGenRegBank& CodeGenTarget::getRegBank() const {
 }
 
 void CodeGenTarget::ReadRegAltNameIndices() const {
-  const std::vector<Record*>& Defs = Records.getAllDerivedDefinitions("RegAltNameIndex");
+  const std::vector<Record*> Defs = getSortedDefs(Records, "RegAltNameIndex");
   AltNameIndices.assign(Defs.begin(), Defs.end());
-  std::ranges::stable_sort(AltNameIndices, LessRecord());
 }
 
 const std::vector<const Record*>& CodeGenTarget::getAltNameIndices() const {

@@ -15,7 +15,7 @@ namespace {
 /// numbers, so this is how the error finds its way back to the description.
 const Record* SourceOfUnknownType[MVT::Any + 1];
 
-[[noreturn]] void rejectValueType(const Record* Rec) {
+[[noreturn]] void reportUnknownValueType(const Record* Rec) {
   PrintFatalError(Rec->getLoc(), "Value type '" + Rec->getName() + "' has the Value " +
                                      Twine(Rec->getValueAsInt("Value")) +
                                      ", which is no machine value type");
@@ -44,7 +44,7 @@ MVT::SimpleValueType getValueType(const Record* Rec) {
   if (MVT::isValidNumber(Number))
     return static_cast<MVT::SimpleValueType>(Number);
   if (Number < INT8_MIN || Number > UINT8_MAX)
-    rejectValueType(Rec);
+    reportUnknownValueType(Rec);
 
   // Type numbers serve as bit positions, so a byte with its sign bit set is moved into the gap.
   const auto Byte = static_cast<MVT::SimpleValueType>(Number);
@@ -58,7 +58,7 @@ std::string getEnumName(MVT::SimpleValueType VT) {
     return "MVT::" + spell(VT);
   if (VT < 0 || !SourceOfUnknownType[VT])
     vorn_unreachable("ILLEGAL VALUE TYPE!");
-  rejectValueType(SourceOfUnknownType[VT]);
+  reportUnknownValueType(SourceOfUnknownType[VT]);
 }
 
 std::string getName(MVT::SimpleValueType VT) {

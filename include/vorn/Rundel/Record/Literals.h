@@ -197,4 +197,10 @@ inline Record* getDefOrNull(const Init* V) {
   return Def ? Def->getDef() : nullptr;
 }
 
+/// The text of `V`; empty when `V` is null or no string.
+inline StringRef getTextOrEmpty(const Init* V) {
+  const auto* Text = dyn_cast<StringInit>(V);
+  return Text ? StringRef(Text->getValue()) : "";
+}
+
 } // namespace vorn

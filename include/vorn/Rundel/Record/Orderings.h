@@ -4,6 +4,10 @@
 
 #include "vorn/ADT/StringRef.h"
 #include "vorn/Rundel/Record/Record.h"
+#include "vorn/Rundel/Record/RecordKeeper.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace vorn {
 
@@ -30,5 +34,18 @@ struct LessRecordFieldName {
 struct LessRecordRegister {
   bool operator()(const Record* A, const Record* B) const;
 };
+
+/// The records in one of these orders. Ties stay in the given order.
+template <typename Order = LessRecord>
+std::vector<Record*> sortRecords(std::vector<Record*> Defs) {
+  std::ranges::stable_sort(Defs, Order());
+  return Defs;
+}
+
+/// The defs derived from a class, in one of these orders.
+template <typename Order = LessRecord>
+std::vector<Record*> getSortedDefs(const RecordKeeper& Records, StringRef ClassName) {
+  return sortRecords<Order>(Records.getAllDerivedDefinitions(ClassName));
+}
 
 } // namespace vorn

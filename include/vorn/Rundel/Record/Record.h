@@ -115,6 +115,12 @@ public:
   /// Like `getValueAsBit`, but `?` gives false and sets `Unset`.
   bool getValueAsBitOrUnset(StringRef FieldName, bool& Unset) const;
 
+  /// Like `getValueAsString`, but a missing field gives the empty text.
+  StringRef getValueAsStringIfPresent(StringRef FieldName) const;
+
+  /// Whether a field, which must exist, is `?`.
+  bool isUnset(StringRef FieldName) const { return isa<UnsetInit>(getValueInit(FieldName)); }
+
   /// Prints the record on standard error.
   void dump() const;
 

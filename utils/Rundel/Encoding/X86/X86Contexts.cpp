@@ -11,12 +11,15 @@
 namespace vorn::X86Disassembler {
 namespace {
 
-using ContextList = SmallVector<InstructionContext, 20>;
-
 /// A VEX or EVEX context taken apart. The contexts are numbered as if each part were a digit.
 struct VectorContext {
   enum PrefixKind { NoPrefix, XS, XD, OpSize };
   enum MaskKind { NoMask, K, B, K_B, KZ_B, KZ };
+
+  // What a step in each part adds to the number; the prefix is the lowest digit.
+  static constexpr unsigned WStep = 4;
+  static constexpr unsigned LengthStep = 2 * WStep;
+  static constexpr unsigned MaskStep = 3 * LengthStep;
 
   bool IsEVEX;
   unsigned Mask;
@@ -27,12 +30,13 @@ struct VectorContext {
   static VectorContext of(InstructionContext Context) {
     const bool IsEVEX = Context >= IC_EVEX;
     const unsigned Index = Context - (IsEVEX ? IC_EVEX : IC_VEX);
-    return {IsEVEX, Index / 24, Index / 8 % 3, Index / 4 % 2 != 0, Index % 4};
+    return {IsEVEX, Index / MaskStep, Index % MaskStep / LengthStep, Index % LengthStep >= WStep,
+            Index % WStep};
   }
 
   InstructionContext get() const {
-    return InstructionContext((IsEVEX ? IC_EVEX : IC_VEX) + Mask * 24 + Length * 8 + W * 4 +
-                              Prefix);
+    const unsigned Index = Mask * MaskStep + Length * LengthStep + W * WStep + Prefix;
+    return InstructionContext((IsEVEX ? IC_EVEX : IC_VEX) + Index);
   }
 
   InstructionContext with(unsigned NewLength, bool NewW) const {
@@ -47,8 +51,14 @@ struct VectorContext {
            Prefixes[Prefix] + Masks[Mask];
   }
 
+  /// W or a length weighs more than a prefix. Only in VEX do both together weigh more than one.
   unsigned getRank() const {
-    return 1 + (Prefix != NoPrefix) + (W || Length ? 2 : 0) + (!IsEVEX && W && Length);
+    unsigned Rank = Prefix == NoPrefix ? 1 : 2;
+    if (W || Length != 0)
+      Rank += 2;
+    if (!IsEVEX && W && Length != 0)
+      ++Rank;
+    return Rank;
   }
 };
 
@@ -178,7 +188,8 @@ ContextList getLegacyHeirs(InstructionContext Own, const ContextLimits& Limits) 
 /// An instruction that does not ask for W ignores it, and may ignore L too.
 ContextList getVEXHeirs(const VectorContext& Own, bool IgnoresL) {
   ContextList Heirs;
-  for (unsigned Length = Own.Length; Length <= (Own.Length || IgnoresL); ++Length) {
+  const unsigned MaxLength = IgnoresL ? 1 : Own.Length;
+  for (unsigned Length = Own.Length; Length <= MaxLength; ++Length) {
     if (!Own.W)
       Heirs.push_back(Own.with(Length, false));
     Heirs.push_back(Own.with(Length, true));
@@ -209,10 +220,8 @@ ContextList getEVEXHeirs(const VectorContext& Own) {
 } // namespace
 
 InstructionContext applyRules(ArrayRef<ContextRule> Rules, unsigned Attributes) {
-  return std::ranges::find_if(
-             Rules,
-             [&](const ContextRule& Rule) { return (Attributes & Rule.Required) == Rule.Required; })
-      ->Context;
+  const auto Applies = [&](unsigned Required) { return (Attributes & Required) == Required; };
+  return std::ranges::find_if(Rules, Applies, &ContextRule::Required)->Context;
 }
 
 InstructionContext getContextOfAttributes(unsigned Attributes) {

@@ -22,14 +22,19 @@ namespace vorn::X86Disassembler {
   X(IC_64BIT_REXW_OPSIZE, 8)
 // clang-format on
 
+/// A VEX context is one of 4 prefixes, with or without W, in 2 lengths; an EVEX context comes in 3
+/// lengths and with 6 kinds of masking.
+inline constexpr unsigned NumVEXContexts = 4 * 2 * 2;
+inline constexpr unsigned NumEVEXContexts = 4 * 2 * 3 * 6;
+
 /// The VEX and EVEX contexts are regular, so they are computed rather than listed.
 enum InstructionContext : uint8_t {
 #define X(Name, Rank) Name,
   VORN_X86_LEGACY_CONTEXTS(X)
 #undef X
       IC_VEX,
-  IC_EVEX = IC_VEX + 16,
-  IC_max = IC_EVEX + 144,
+  IC_EVEX = IC_VEX + NumVEXContexts,
+  IC_max = IC_EVEX + NumEVEXContexts,
 };
 
 /// What the decoder has seen before the opcode. The values are the consumer's.
@@ -75,8 +80,9 @@ struct ContextLimits {
   unsigned AddressSize; ///< 16, 32, 64, or 0 for any.
 };
 
+using ContextList = SmallVector<InstructionContext, 20>;
+
 /// All contexts in which an instruction of context `Own` is recognised, in ascending order.
-SmallVector<InstructionContext, 20> getInheritingContexts(InstructionContext Own,
-                                                          const ContextLimits& Limits);
+ContextList getInheritingContexts(InstructionContext Own, const ContextLimits& Limits);
 
 } // namespace vorn::X86Disassembler

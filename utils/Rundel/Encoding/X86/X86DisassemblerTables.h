@@ -20,6 +20,7 @@ namespace vorn::X86Disassembler {
 /// An instruction's number. In a slot, 0 means that there is none.
 using InstrUID = uint16_t;
 
+/// The opcode maps, by their values of "OpMapBits".
 enum OpcodeType : uint8_t {
   OneByteMap,
   TwoByteMap,
@@ -33,6 +34,7 @@ enum OpcodeType : uint8_t {
 
 inline constexpr unsigned X86_MAX_OPERANDS = 6;
 
+/// What the decoder needs to know of an instruction once it has found it.
 struct InstructionSpecifier {
   using OperandSet = std::array<OperandSpecifier, X86_MAX_OPERANDS>;
 
@@ -47,6 +49,7 @@ using ModRMDecision = std::array<InstrUID, 256>;
 using OpcodeDecision = std::map<uint8_t, ModRMDecision>;
 using ContextDecision = std::array<OpcodeDecision, IC_max>;
 
+/// The specifiers of all instructions, and the slots that they have claimed.
 class DisassemblerTables {
 public:
   /// Makes the entry, and all before it, if need be. That moves the other entries.

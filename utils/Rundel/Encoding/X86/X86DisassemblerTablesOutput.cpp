@@ -6,6 +6,7 @@
 #include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Support/Format.h"
 
 #include <algorithm>
 #include <map>
@@ -77,10 +78,8 @@ public:
     OS << "static const InstrUID modRMTable[] = {\n/* EmptyTable */\n  0x0,\n";
     for (const IndexMap::value_type* List : Lists) {
       OS << "/* Table" << List->second << " */\n";
-      for (InstrUID UID : List->first) {
-        OS << "  0x";
-        OS.write_hex(UID) << ", /* " << Specifiers[UID].Name << " */\n";
-      }
+      for (InstrUID UID : List->first)
+        OS << "  0x" << Twine::hex(UID) << ", /* " << Specifiers[UID].Name << " */\n";
     }
     OS << "  0x0\n};\n\n";
   }
@@ -142,8 +141,7 @@ void emitModRMDecision(ModRMTable::Reference Decision, raw_ostream& OS) {
 void emitOpcodeDecision(const OpcodeDecision& Decision, const ModRMTable& Lists, raw_ostream& OS) {
   OS << "  { /* struct OpcodeDecision */\n   {\n";
   for (unsigned Opcode = 0; Opcode <= UINT8_MAX; ++Opcode) {
-    OS << (Opcode < 0x10 ? "    /* 0x0" : "    /* 0x");
-    OS.write_hex(Opcode) << " */\n";
+    OS << "    /* 0x" << format_hex_no_prefix(Opcode, 2) << " */\n";
     const auto Used = Decision.find(Opcode);
     emitModRMDecision(Used == Decision.end() ? ModRMTable::Reference() : Lists.find(Used->second),
                       OS);

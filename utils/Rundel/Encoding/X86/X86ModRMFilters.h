@@ -10,6 +10,7 @@ namespace vorn::X86Disassembler {
 /// The first ModRM byte with mod = 3, where r/m names a register rather than memory.
 inline constexpr unsigned FirstRegisterModRM = 0xC0;
 
+/// A set of ModRM bytes.
 class ModRMFilter {
 public:
   virtual ~ModRMFilter() = default;

@@ -22,8 +22,9 @@ constexpr unsigned Mask = maskOf(OperandPlace::WritemaskRegister);
 constexpr unsigned Imm = maskOf(OperandPlace::Immediate);
 constexpr unsigned Mem = maskOf(OperandPlace::Memory);
 
+/// Operand records that are decoded alike, and the places in which they may stand.
 struct KnownType {
-  StringRef Names;
+  StringRef Names; ///< Separated by blanks.
   OperandType Type;
   unsigned Places;
   /// The encoding in the opcode or after it. The other places each imply their own.
@@ -119,8 +120,7 @@ const KnownType* findType(StringRef Name) {
     }
     return Map;
   }();
-  const auto Found = ByName.find(Name);
-  return Found == ByName.end() ? nullptr : Found->second;
+  return ByName.lookup(Name);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// Reads the X86-specific fields of an instruction record and enters the instruction in the tables.
+// From the form and the flags of an X86 instruction to its context, its operands and its slots.
 
 #include "Encoding/X86/X86RecognizableInstr.h"
 
@@ -41,6 +41,9 @@ enum FormKind {
   MRM_FF = 95,
 };
 
+/// The values of a field of three bits: the reg field, or the register in an opcode.
+constexpr unsigned NumRegisterCodes = 8;
+
 /// The fixed ModRM bytes that no form stands for.
 constexpr uint8_t UnusedModRMs[] = {0xC5, 0xC6, 0xC7, 0xCC, 0xCD, 0xCE, 0xD2, 0xD3, 0xE6, 0xE7};
 
@@ -50,7 +53,9 @@ bool hasFixedRegField(unsigned Form) { return Form >= MRM0r && Form < MRM_C0; }
 
 /// The form that has the same operands, among those that do not fix the reg field.
 unsigned withoutRegField(unsigned Form) {
-  return !hasFixedRegField(Form) ? Form : Form < MRM0m ? unsigned{MRMXr} : unsigned{MRMXm};
+  if (!hasFixedRegField(Form))
+    return Form;
+  return Form < MRM0m ? MRMXr : MRMXm;
 }
 
 /// Set, beside `ATTR_OPSIZE`, when the prefix gives the operand size rather than extends the
@@ -81,6 +86,11 @@ constexpr ContextRule LegacyRules[] = {
     {ATTR_XS, IC_XS},
     {0, IC},
 };
+
+/// 16, 32 or 64; 0 for an instruction that takes addresses of any size.
+unsigned getAddressBits(unsigned AdSize) {
+  return AdSize >= AdSize16 && AdSize <= AdSize64 ? 16 << (AdSize - AdSize16) : 0;
+}
 
 unsigned when(bool Condition, unsigned Attributes) { return Condition ? Attributes : 0; }
 
@@ -208,11 +218,13 @@ RecognizableInstr::OperandWalk RecognizableInstr::startOperandWalk() const {
   for (unsigned Index = 0; Index != Operands.size(); ++Index) {
     Walk.Mapping[Index] = Index;
     const auto& Constraints = Operands[Index].Constraints;
-    if (!Constraints.empty() && Constraints.front().isTied())
-      Walk.Mapping[Operands.getSubOperandNumber(Constraints.front().getTiedOperand()).first] =
-          Index;
-    else
+    if (Constraints.empty() || !Constraints.front().isTied()) {
       ++Walk.NumPhysicalLeft;
+      continue;
+    }
+    const unsigned Earlier =
+        Operands.getSubOperandNumber(Constraints.front().getTiedOperand()).first;
+    Walk.Mapping[Earlier] = Index;
   }
   return Walk;
 }
@@ -297,22 +309,21 @@ OperandEncoding RecognizableInstr::adjustOperandEncoding(OperandEncoding Unscale
 void RecognizableInstr::emitDecodePath(DisassemblerTables& Tables, InstrUID UID) const {
   if (OpMap >= NumOpcodeTypes)
     fail("Invalid map!");
-  const unsigned NumOpcodes = Form == AddRegFrm ? 8 : 1;
+  const unsigned NumOpcodes = Form == AddRegFrm ? NumRegisterCodes : 1;
   if (Opcode % NumOpcodes != 0)
     fail("ADDREG_FRM opcode not aligned");
 
   const std::unique_ptr<ModRMFilter> Filter = getFilter();
-  const unsigned AddressSize = AdSize >= AdSize16 && AdSize <= AdSize64 ? 8 << AdSize : 0;
+  const ContextLimits Limits = {Is32BitOnly, IgnoresVEX_L, getAddressBits(AdSize)};
   for (unsigned Offset = 0; Offset != NumOpcodes; ++Offset)
-    Tables.setTableFields(OpcodeType(OpMap), Opcode + Offset, *Filter, UID,
-                          {Is32BitOnly, IgnoresVEX_L, AddressSize});
+    Tables.setTableFields(OpcodeType(OpMap), Opcode + Offset, *Filter, UID, Limits);
 }
 
 std::unique_ptr<ModRMFilter> RecognizableInstr::getFilter() const {
   if (hasFixedModRM(Form))
     return std::make_unique<ExactFilter>(getFixedModRM(Form));
   if (hasFixedRegField(Form))
-    return std::make_unique<ExtendedFilter>(Form < MRM0m, Form % 8);
+    return std::make_unique<ExtendedFilter>(Form < MRM0m, Form % NumRegisterCodes);
   if (Form == MRMDestRegFrm || Form == MRMSrcRegFrm || Form == MRMXr)
     return std::make_unique<ModFilter>(true);
   if (Form == MRMDestMemFrm || Form == MRMSrcMemFrm || Form == MRMXm)

@@ -3,11 +3,14 @@
 
 #include "Backends.h"
 
+#include "EmitterSupport.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/raw_ostream.h"
 
 namespace vorn {
 namespace {
+
+constexpr SectionStyle Style = {.Closing = "#endif\n"};
 
 constexpr StringRef AccessorBaseClasses = R"(struct EnumAttr {
   static bool isSet(const Function &Fn,
@@ -39,38 +42,47 @@ struct StrBoolAttr {
 
 )";
 
+constexpr StringRef EnumAccessorClass = R"(struct @Name@Attr : EnumAttr {
+  static enum Attribute::AttrKind getKind() {
+    return vorn::Attribute::@Name@;
+  }
+};
+)";
+
+constexpr StringRef StrBoolAccessorClass = R"(struct @Name@Attr : StrBoolAttr {
+  static const char *getKind() {
+    return "@Text@";
+  }
+};
+)";
+
 void emitEnumerators(const RecordKeeper& Records, raw_ostream& OS) {
-  OS << "#ifdef GET_ATTR_ENUM\n#undef GET_ATTR_ENUM\n";
+  const GuardedSection Section(OS, "GET_ATTR_ENUM", Style);
   for (const Record* Attr : Records.getAllDerivedDefinitions("EnumAttr"))
     OS << Attr->getName() << ",\n";
-  OS << "#endif\n";
 }
 
 void emitNameLookup(const RecordKeeper& Records, raw_ostream& OS) {
-  OS << R"(#ifdef GET_ATTR_KIND_FROM_NAME
-#undef GET_ATTR_KIND_FROM_NAME
-static Attribute::AttrKind getAttrKindFromName(StringRef AttrName) {
+  const GuardedSection Section(OS, "GET_ATTR_KIND_FROM_NAME", Style);
+  OS << R"(static Attribute::AttrKind getAttrKindFromName(StringRef AttrName) {
   return StringSwitch<Attribute::AttrKind>(AttrName)
 )";
   for (const Record* Attr : Records.getAllDerivedDefinitions("EnumAttr"))
     OS << "    .Case(\"" << Attr->getValueAsString("AttrString")
        << "\", Attribute::" << Attr->getName() << ")\n";
-  OS << "    .Default(Attribute::None);\n}\n\n#endif\n";
+  OS << "    .Default(Attribute::None);\n}\n\n";
 }
 
 /// Writes a class for each attribute, through which the rules read and set it.
 void emitAccessorClasses(const RecordKeeper& Records, raw_ostream& OS) {
   OS << AccessorBaseClasses << "// EnumAttr classes\n";
   for (const Record* Attr : Records.getAllDerivedDefinitions("EnumAttr"))
-    OS << "struct " << Attr->getName() << "Attr : EnumAttr {\n"
-       << "  static enum Attribute::AttrKind getKind() {\n"
-       << "    return vorn::Attribute::" << Attr->getName() << ";\n  }\n};\n";
+    OS << fillIn(EnumAccessorClass, {{"Name", Attr->getName()}});
 
   OS << "\n// StrBoolAttr classes\n";
   for (const Record* Attr : Records.getAllDerivedDefinitions("StrBoolAttr"))
-    OS << "struct " << Attr->getName() << "Attr : StrBoolAttr {\n"
-       << "  static const char *getKind() {\n"
-       << "    return \"" << Attr->getValueAsString("AttrString") << "\";\n  }\n};\n";
+    OS << fillIn(StrBoolAccessorClass,
+                 {{"Name", Attr->getName()}, {"Text", Attr->getValueAsString("AttrString")}});
   OS << "\n";
 }
 
@@ -100,11 +112,10 @@ void EmitAttributes(RecordKeeper& Records, raw_ostream& OS) {
   emitEnumerators(Records, OS);
   emitNameLookup(Records, OS);
 
-  OS << "#ifdef GET_ATTR_COMPAT_FUNC\n#undef GET_ATTR_COMPAT_FUNC\n";
+  const GuardedSection Section(OS, "GET_ATTR_COMPAT_FUNC", Style);
   emitAccessorClasses(Records, OS);
   emitCompatibilityFunction(Records, OS);
   emitMergeFunction(Records, OS);
-  OS << "#endif\n";
 }
 
 } // namespace vorn

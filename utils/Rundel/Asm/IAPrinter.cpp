@@ -1,0 +1,80 @@
+// Encodes the assembly string of an alias for the generated printer.
+
+#include "Asm/IAPrinter.h"
+
+#include "Asm/AsmWriterInst.h"
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
+#include "vorn/Support/Format.h"
+
+#include <cctype>
+#include <tuple>
+
+namespace vorn {
+namespace {
+
+/// In the encoded string, the byte that announces an operand with a print method of its own.
+constexpr unsigned CustomOperandMarker = 0xFF;
+
+} // namespace
+
+void IAPrinter::addOperand(StringRef Name, Slot Where) {
+  // Both are stored plus one, so that no byte is 0.
+  if (Where.OpIdx + 1 >= CustomOperandMarker || Where.PrintMethodIdx.value_or(0) + 1 > UINT8_MAX)
+    PrintFatalError(Alias->TheDef->getLoc(), "alias operand or print method number is too large");
+  OperandSlots[Name] = Where;
+}
+
+const IAPrinter::Slot* IAPrinter::findOperand(StringRef Name) const {
+  const auto Found = OperandSlots.find(Name);
+  return Found == OperandSlots.end() ? nullptr : &Found->second;
+}
+
+void IAPrinter::print(raw_ostream& OS) const {
+  OS << "    if (" << join(Conditions, " &&\n        ") << ") {\n"
+     << "      // " << *Alias->Result << '\n'
+     << "      AsmString = \"";
+  printEncodedString(OS);
+  OS << "\";\n      break;\n    }\n";
+}
+
+void IAPrinter::printEncodedString(raw_ostream& OS) const {
+  // Escapes that the alias spells out pass through.
+  bool IsEscaped = false;
+  for (StringRef Rest = Alias->AsmString; !Rest.empty();) {
+    const char C = Rest.front();
+    Rest.remove_prefix(1);
+    if (C == '\n')
+      OS << (IsEscaped ? "\\\\n" : "\\n");
+    else if (!IsEscaped && (C == '"' || (C == '\\' && Rest.empty())))
+      OS << '\\' << C;
+    else
+      OS << C;
+    if (C == '$')
+      printEncodedOperand(Rest, OS);
+    IsEscaped = C == '\\' && !IsEscaped;
+  }
+}
+
+void IAPrinter::printEncodedOperand(StringRef& Rest, raw_ostream& OS) const {
+  StringRef Name;
+  if (Rest.starts_with('{'))
+    std::tie(Name, Rest) = Rest.drop_front().split('}');
+  else
+    Name = takeIdentifier(Rest);
+  const Slot* Where = findOperand(Name);
+  if (!Where)
+    PrintFatalError(Alias->TheDef->getLoc(),
+                    "alias operand '$" + Name + "' is not an operand of the result");
+
+  if (Where->PrintMethodIdx)
+    OS << format("\\xFF\\x%02X\\x%02X", Where->OpIdx + 1, *Where->PrintMethodIdx + 1);
+  else
+    OS << format("\\x%02X", Where->OpIdx + 1);
+  // A hexadecimal escape would run on into a digit.
+  if (!Rest.empty() && std::isxdigit(static_cast<unsigned char>(Rest.front())))
+    OS << "\"\"";
+}
+
+} // namespace vorn

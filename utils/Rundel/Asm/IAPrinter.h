@@ -1,0 +1,45 @@
+// An instruction alias as the generated printer knows it: a test, and a string in which "$" and the
+// bytes after it stand for an operand.
+
+#pragma once
+
+#include "Target/CodeGenInstAlias.h"
+#include "vorn/ADT/StringRef.h"
+#include "vorn/Support/raw_ostream.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+/// One alias, and the conditions under which it is printed.
+class IAPrinter {
+public:
+  /// The machine operand that stands for a name, and the method that prints it.
+  struct Slot {
+    unsigned OpIdx;
+    std::optional<unsigned> PrintMethodIdx; ///< None for `printOperand`.
+  };
+
+  explicit IAPrinter(const CodeGenInstAlias& Alias) : Alias(&Alias) {}
+
+  std::vector<std::string> Conditions;
+
+  /// Says where the operand of that name is printed from, replacing what was said before.
+  void addOperand(StringRef Name, Slot Where);
+  const Slot* findOperand(StringRef Name) const;
+
+  /// Writes the statement that selects the encoded string if all conditions hold.
+  void print(raw_ostream& OS) const;
+
+private:
+  void printEncodedString(raw_ostream& OS) const;
+  void printEncodedOperand(StringRef& Rest, raw_ostream& OS) const;
+
+  const CodeGenInstAlias* Alias;
+  std::map<StringRef, Slot> OperandSlots;
+};
+
+} // namespace vorn

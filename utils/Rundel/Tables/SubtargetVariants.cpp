@@ -1,0 +1,73 @@
+// A switch over the variant classes, which tests the predicates of each one's transitions in turn.
+
+#include "Tables/SubtargetVariants.h"
+
+#include "Target/CodeGenSchedule.h"
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Support/raw_ostream.h"
+
+#include <algorithm>
+#include <set>
+
+namespace vorn {
+namespace {
+
+void emitTransitions(raw_ostream& OS, const CodeGenSchedModels& SchedModels,
+                     const CodeGenSchedClass& SC, unsigned ProcIdx) {
+  OS << "    ";
+  if (ProcIdx != AllProcessors)
+    OS << "if (SchedModel->getProcessorID() == " << ProcIdx << ") ";
+  OS << "{ // " << SchedModels.ProcModels[ProcIdx].ModelName << '\n';
+  for (const CodeGenSchedTransition& Transition : SC.Transitions) {
+    if (!std::ranges::binary_search(Transition.ProcIndices, ProcIdx))
+      continue;
+    OS << "      if (";
+    ListSeparator And("\n          && ");
+    for (const Record* Predicate : Transition.Predicates)
+      OS << And << '(' << Predicate->getValueAsString("Predicate") << ')';
+    OS << ")\n        return " << Transition.ToClass << "; // "
+       << SchedModels.getSchedClass(Transition.ToClass).Name << '\n';
+  }
+  OS << "    }\n";
+}
+
+void emitVariantCase(raw_ostream& OS, const CodeGenSchedModels& SchedModels,
+                     const CodeGenSchedClass& SC) {
+  std::set<unsigned> ProcIndices;
+  for (const CodeGenSchedTransition& Transition : SC.Transitions)
+    ProcIndices.insert(Transition.ProcIndices.begin(), Transition.ProcIndices.end());
+  // The block for all processors has no guard, so it must come last.
+  const bool HasGenericBlock = ProcIndices.erase(AllProcessors);
+
+  OS << "  case " << SC.Index << ": // " << SC.Name << '\n';
+  for (const unsigned ProcIdx : ProcIndices)
+    emitTransitions(OS, SchedModels, SC, ProcIdx);
+  if (HasGenericBlock)
+    emitTransitions(OS, SchedModels, SC, AllProcessors);
+  if (SC.isInferred())
+    OS << "    return " << SC.Index << ";\n";
+  OS << "    break;\n";
+}
+
+} // namespace
+
+void emitResolveSchedClass(const RecordKeeper& Records, const CodeGenSchedModels& SchedModels,
+                           StringRef ClassName, raw_ostream& OS) {
+  OS << "unsigned " << ClassName << R"(
+::resolveSchedClass(unsigned SchedClass, const MachineInstr *MI, const TargetSchedModel *SchedModel) const {
+)";
+  for (const Record* Prolog : getSortedDefs(Records, "PredicateProlog"))
+    OS << Prolog->getValueAsString("Code") << '\n';
+
+  if (std::ranges::any_of(SchedModels.SchedClasses, &CodeGenSchedClass::isVariant)) {
+    OS << "  switch (SchedClass) {\n";
+    for (const CodeGenSchedClass& SC : SchedModels.SchedClasses)
+      if (SC.isVariant())
+        emitVariantCase(OS, SchedModels, SC);
+    OS << "  };\n";
+  }
+  OS << "  report_fatal_error(\"Expected a variant SchedClass\");\n"
+     << "} // " << ClassName << "::resolveSchedClass\n";
+}
+
+} // namespace vorn
