@@ -72,7 +72,7 @@ std::vector<FeatureTest> parseFeatureTests(StringRef Condition, const Record* Ow
     const bool IsNegated = Item.starts_with('!');
     const StringRef Feature = Item.substr(IsNegated);
     if (Feature.empty())
-      PrintFatalError(Owner->getLoc(), "empty feature name in AssemblerCondString");
+      PrintFatalError(Owner, "empty feature name in AssemblerCondString");
     Tests.push_back({Feature, IsNegated});
     Condition = Rest;
   } while (!Condition.empty());

@@ -1,6 +1,7 @@
 // Writes the enumeration of the operand classes and the functions that classify a parsed operand.
 
 #include "Asm/AsmMatcherEmitter.h"
+
 #include "EmitterSupport.h"
 #include "vorn/Rundel/StringMatcher.h"
 

@@ -5,6 +5,7 @@
 // one makes the machine operands, the other only numbers them for inline assembly.
 
 #include "Asm/AsmMatcherEmitter.h"
+
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/ADT/StringSet.h"
 

@@ -43,9 +43,9 @@ void AsmMatcherInfo::collectFeatures() {
     if (!Def->getValueAsBit("AssemblerMatcherPredicate"))
       continue;
     if (Def->getName().empty())
-      PrintFatalError(Def->getLoc(), "Predicate has no name!");
+      PrintFatalError(Def, "Predicate has no name!");
     if (SubtargetFeatures.size() == MaxFeatures)
-      PrintFatalError(Def->getLoc(), "too many assembler predicates (at most 64)");
+      PrintFatalError(Def, "too many assembler predicates (at most 64)");
 
     const SubtargetFeatureInfo Feature{Def, static_cast<unsigned>(SubtargetFeatures.size())};
     SubtargetFeatures.emplace(Def, Feature);

@@ -7,7 +7,6 @@
 #include "Asm/MatchableInfo.h"
 #include "Target/CodeGenInstAlias.h"
 #include "Target/CodeGenTarget.h"
-#include "vorn/ADT/ArrayRef.h"
 #include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/SetVector.h"
 #include "vorn/ADT/StringMap.h"

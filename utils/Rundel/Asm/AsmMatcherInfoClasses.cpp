@@ -1,6 +1,7 @@
 // The classes of tokens and of `AsmOperandClass` records, and the order of all classes.
 
 #include "Asm/AsmMatcherInfo.h"
+
 #include "vorn/Rundel/Error.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ std::string readMethod(const Record* Def, StringRef Field, const Twine& Default)
   if (const auto* Text = dyn_cast<StringInit>(Value))
     return Text->getValue();
   if (!isa<UnsetInit>(Value))
-    PrintFatalError(Def->getLoc(), "field '" + Field + "' must be a string or unset");
+    PrintFatalError(Def, "field '" + Field + "' must be a string or unset");
   return Default.str();
 }
 
@@ -64,7 +65,7 @@ void AsmMatcherInfo::applyTokenAliases() {
     ClassInfo& From = getTokenClass(Def->getValueAsString("FromToken"));
     const ClassInfo& To = getTokenClass(Def->getValueAsString("ToToken"));
     if (&From == &To)
-      PrintFatalError(Def->getLoc(), "error: Destination value identical to source value.");
+      PrintFatalError(Def, "error: Destination value identical to source value.");
     addSuperClass(From, To, Def);
   }
 }
@@ -85,7 +86,7 @@ void AsmMatcherInfo::buildOperandClass(const Record* Def) {
     if (const ClassInfo* Super = findUserClass(Value))
       addSuperClass(Class, *Super, Def);
     else
-      PrintError(Def->getLoc(), "Invalid super class reference!");
+      PrintError(Def, "Invalid super class reference!");
   }
 
   Class.setName(Def->getValueAsString("Name"));
@@ -99,7 +100,7 @@ void AsmMatcherInfo::buildOperandClass(const Record* Def) {
 
 void AsmMatcherInfo::addSuperClass(ClassInfo& Sub, const ClassInfo& Super, const Record* Def) {
   if (Super.isSubsetOf(Sub))
-    PrintFatalError(Def->getLoc(), "cycle in the super classes of '" + Sub.ValueName + "'");
+    PrintFatalError(Def, "cycle in the super classes of '" + Sub.ValueName + "'");
   Sub.SuperClasses.push_back(&Super);
   SuperClassLinks.push_back({&Sub, &Super, Def});
 }
@@ -114,7 +115,7 @@ const ClassInfo& AsmMatcherInfo::getRegisterClassClass(const Record* RegClass,
                                                        const Record* User) const {
   const ClassInfo* Class = RegisterClassClasses.lookup(RegClass);
   if (!Class)
-    PrintFatalError(User->getLoc(), "register class has no class info!");
+    PrintFatalError(User, "register class has no class info!");
   return *Class;
 }
 
@@ -131,11 +132,11 @@ const ClassInfo& AsmMatcherInfo::getOperandClass(const Record* Operand) const {
     return getRegisterClassClass(Operand, Operand);
 
   if (!Operand->isSubClassOf("Operand"))
-    PrintFatalError(Operand->getLoc(),
+    PrintFatalError(Operand,
                     "Operand `" + Operand->getName() + "' does not derive from class Operand!\n");
   const ClassInfo* Class = AsmOperandClasses.lookup(Operand->getValueAsDef("ParserMatchClass"));
   if (!Class)
-    PrintFatalError(Operand->getLoc(), "operand has no match class!");
+    PrintFatalError(Operand, "operand has no match class!");
   return *Class;
 }
 
@@ -152,9 +153,9 @@ void AsmMatcherInfo::sortClasses() {
   // The key knows only of parents, so it may misplace a class against its other super classes.
   for (const auto& [Sub, Super, Def] : SuperClassLinks)
     if (Sub->Position > Super->Position)
-      PrintFatalError(Def->getLoc(), "operand class '" + Sub->ValueName +
-                                         "' cannot be ordered before its super class '" +
-                                         Super->ValueName + "'");
+      PrintFatalError(Def, "operand class '" + Sub->ValueName +
+                               "' cannot be ordered before its super class '" + Super->ValueName +
+                               "'");
 }
 
 } // namespace vorn

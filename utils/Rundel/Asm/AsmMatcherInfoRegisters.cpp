@@ -5,6 +5,7 @@
 // those that hold it.
 
 #include "Asm/AsmMatcherInfo.h"
+
 #include "Target/CodeGenRegisters.h"
 #include "vorn/ADT/BitVector.h"
 #include "vorn/ADT/StringExtras.h"

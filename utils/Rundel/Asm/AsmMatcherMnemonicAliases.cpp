@@ -1,6 +1,7 @@
 // Writes the function that replaces one mnemonic by another before the tables are searched.
 
 #include "Asm/AsmMatcherEmitter.h"
+
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/StringMatcher.h"
 
@@ -15,8 +16,8 @@ std::string getAliasMask(const Record* Alias, const AsmMatcherInfo& Info) {
   for (const Record* Predicate : Alias->getValueAsListOfDefs("Predicates")) {
     Features.push_back(Info.getSubtargetFeature(Predicate));
     if (!Features.back())
-      PrintFatalError(Alias->getLoc(), "Predicate '" + Predicate->getName() +
-                                           "' is not marked as an AssemblerPredicate!");
+      PrintFatalError(Alias, "Predicate '" + Predicate->getName() +
+                                 "' is not marked as an AssemblerPredicate!");
   }
   if (Features.empty())
     return "";
@@ -36,14 +37,14 @@ std::string getReplacementCode(StringRef From, ArrayRef<const Record*> Aliases,
     const std::string Mask = getAliasMask(Alias, Info);
     if (Mask.empty()) {
       if (Unconditional) {
-        PrintError(Unconditional->getLoc(), "two MnemonicAliases with the same 'from' mnemonic!");
-        PrintFatalError(Alias->getLoc(), "this is the other MnemonicAlias.");
+        PrintError(Unconditional, "two MnemonicAliases with the same 'from' mnemonic!");
+        PrintFatalError(Alias, "this is the other MnemonicAlias.");
       }
       Unconditional = Alias;
       continue;
     }
     if (Alias->getValueAsString("ToMnemonic") == From)
-      PrintFatalError(Alias->getLoc(), "MnemonicAlias to the same string");
+      PrintFatalError(Alias, "MnemonicAlias to the same string");
     Code += Code.empty() ? "" : "else ";
     Code += "if ((Features & " + Mask + ") == " + Mask + ")\n  " + getAssignment(Alias);
   }

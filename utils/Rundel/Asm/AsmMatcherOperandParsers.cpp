@@ -2,6 +2,7 @@
 // custom parser, and the functions that call those parsers.
 
 #include "Asm/AsmMatcherEmitter.h"
+
 #include "EmitterSupport.h"
 #include "vorn/ADT/StringExtras.h"
 

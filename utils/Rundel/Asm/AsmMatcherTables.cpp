@@ -2,6 +2,7 @@
 // mnemonic in order and keeps the most telling reason for which they fail.
 
 #include "Asm/AsmMatcherEmitter.h"
+
 #include "EmitterSupport.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
@@ -147,8 +148,7 @@ void checkOpcodesFit(const CodeGenTarget& Target) {
   constexpr size_t MaxInstructions = UINT16_MAX + 1;
   const std::vector<const CodeGenInstruction*>& Instructions = Target.getInstrsByEnum();
   if (Instructions.size() > MaxInstructions)
-    PrintFatalError(Instructions[MaxInstructions]->TheDef->getLoc(),
-                    "too many instructions (at most 65536)");
+    PrintFatalError(Instructions[MaxInstructions]->TheDef, "too many instructions (at most 65536)");
 }
 
 /// Writes the rows of the matchables, and the functions that search them.

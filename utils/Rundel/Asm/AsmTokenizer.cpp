@@ -47,8 +47,8 @@ private:
   void scanEscape() {
     finishToken(false);
     if (++Pos == Text.size())
-      PrintFatalError(Owner->getLoc(), "Non-supported escaped character found in instruction '" +
-                                           Owner->getName() + "'!");
+      PrintFatalError(Owner, "Non-supported escaped character found in instruction '" +
+                                 Owner->getName() + "'!");
     takeThrough(Pos);
   }
 
@@ -60,8 +60,8 @@ private:
       return;
     const size_t Close = Text.find('}', Pos);
     if (Close == StringRef::npos)
-      PrintFatalError(Owner->getLoc(), "Reached end of string before terminating curly brace in '" +
-                                           Owner->getName() + "'");
+      PrintFatalError(Owner, "Reached end of string before terminating curly brace in '" +
+                                 Owner->getName() + "'");
     takeThrough(Close);
   }
 

@@ -40,12 +40,12 @@ StringRef getRegisterName(const Record* Reg, StringRef AltName) {
     return "";
   const std::vector<StringRef> Names = Reg->getValueAsListOfStrings("AltNames");
   if (Position >= Names.size())
-    PrintFatalError(Reg->getLoc(), "Register definition missing alt name for '" + AltName + "'.");
+    PrintFatalError(Reg, "Register definition missing alt name for '" + AltName + "'.");
   return Names[Position];
 }
 
-void emitRegisterNameString(raw_ostream& OS, StringRef AltName,
-                            const std::deque<CodeGenRegister>& Registers) {
+void emitRegisterNameString(StringRef AltName, const std::deque<CodeGenRegister>& Registers,
+                            raw_ostream& OS) {
   std::vector<StringRef> Names;
   SequenceToOffsetTable<StringRef> Table;
   Table.add("");
@@ -97,10 +97,10 @@ void emitGetRegisterName(const CodeGenTarget& Target, const PrinterClass& Printe
       {{"Class", Printer.Name}, {"Signature", Signature}, {"NumRegs", Registers.size() + 1}});
   if (HasAltNames) {
     for (const Record* Index : AltNameIndices)
-      emitRegisterNameString(OS, Index->getName(), Registers);
+      emitRegisterNameString(Index->getName(), Registers, OS);
     emitAltNameSwitch(AltNameIndices, Namespace, OS);
   } else {
-    emitRegisterNameString(OS, "", Registers);
+    emitRegisterNameString("", Registers, OS);
     OS << R"(  assert (*(AsmStrs+RegAsmOffset[RegNo-1]) &&
           "Invalid alt name index for register!");
   return AsmStrs+RegAsmOffset[RegNo-1];

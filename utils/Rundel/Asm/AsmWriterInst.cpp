@@ -84,7 +84,7 @@ void AsmWriterInst::parseEscape(StringRef& Rest) {
   constexpr StringRef Unsupported = "Non-supported escaped character found in instruction '";
   const Record* Def = Instruction->TheDef;
   if (Rest.empty())
-    PrintFatalError(Def->getLoc(), Unsupported + Def->getName() + "'!");
+    PrintFatalError(Def, Unsupported + Def->getName() + "'!");
 
   const char C = Rest.front();
   Rest.remove_prefix(1);

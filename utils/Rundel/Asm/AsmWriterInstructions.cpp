@@ -162,7 +162,7 @@ std::string InstructionPrinterTables::getCommandText(const Command& Cmd) const {
     }
   }
   std::string Text = "    // " + Names + '\n';
-  for (unsigned Piece : Cmd.Users.front()->Pieces.first(Cmd.NumPieces))
+  for (const unsigned Piece : Cmd.Users.front()->Pieces.first(Cmd.NumPieces))
     Text += ("    " + Statements.getTexts()[Piece] + "\n").str();
   return Text;
 }

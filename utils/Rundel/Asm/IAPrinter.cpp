@@ -22,7 +22,7 @@ constexpr unsigned CustomOperandMarker = 0xFF;
 void IAPrinter::addOperand(StringRef Name, Slot Where) {
   // Both are stored plus one, so that no byte is 0.
   if (Where.OpIdx + 1 >= CustomOperandMarker || Where.PrintMethodIdx.value_or(0) + 1 > UINT8_MAX)
-    PrintFatalError(Alias->TheDef->getLoc(), "alias operand or print method number is too large");
+    PrintFatalError(Alias->TheDef, "alias operand or print method number is too large");
   OperandSlots[Name] = Where;
 }
 
@@ -65,8 +65,7 @@ void IAPrinter::printEncodedOperand(StringRef& Rest, raw_ostream& OS) const {
     Name = takeIdentifier(Rest);
   const Slot* Where = findOperand(Name);
   if (!Where)
-    PrintFatalError(Alias->TheDef->getLoc(),
-                    "alias operand '$" + Name + "' is not an operand of the result");
+    PrintFatalError(Alias->TheDef, "alias operand '$" + Name + "' is not an operand of the result");
 
   if (Where->PrintMethodIdx)
     OS << format("\\xFF\\x%02X\\x%02X", Where->OpIdx + 1, *Where->PrintMethodIdx + 1);

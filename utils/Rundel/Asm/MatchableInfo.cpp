@@ -129,7 +129,7 @@ bool MatchableInfo::operator<(const MatchableInfo& Other) const {
   return Order != 0 ? Order < 0 : RequiredFeatures.size() > Other.RequiredFeatures.size();
 }
 
-void MatchableInfo::fail(const Twine& Message) const { PrintFatalError(TheDef->getLoc(), Message); }
+void MatchableInfo::fail(const Twine& Message) const { PrintFatalError(TheDef, Message); }
 
 void MatchableInfo::dump() const {
   errs() << TheDef->getName() << " -- flattened:\"" << AsmString << "\"\n";

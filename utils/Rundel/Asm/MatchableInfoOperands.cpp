@@ -1,7 +1,8 @@
 // Connects the operands of a statement with those of the machine instruction.
 
-#include "Asm/AsmMatcherInfo.h"
 #include "Asm/MatchableInfo.h"
+
+#include "Asm/AsmMatcherInfo.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Record.h"
 

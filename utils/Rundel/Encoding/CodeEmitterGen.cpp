@@ -2,6 +2,7 @@
 // table of each opcode's fixed bits and merges the operands in.
 
 #include "Backends.h"
+
 #include "Encoding/InstBits.h"
 #include "Target/CodeGenTarget.h"
 #include "vorn/ADT/StringExtras.h"
@@ -27,7 +28,7 @@ bool isEncodable(const CodeGenInstruction& Inst) {
 uint64_t getFixedBits(const Record* Def) {
   const BitsInit* Bits = Def->getValueAsBitsInit("Inst");
   if (Bits->getNumBits() > MaxInstBits)
-    PrintFatalError(Def->getLoc(), "Inst of '" + Def->getName() + "' is wider than 64 bits");
+    PrintFatalError(Def, "Inst of '" + Def->getName() + "' is wider than 64 bits");
   return getFixedOnes(Bits);
 }
 
@@ -97,8 +98,7 @@ std::optional<unsigned> CaseWriter::findMachineOperand(StringRef VarName) {
     return Positional.next();
   const unsigned Flat = Operands[Index].FirstMIOperand;
   if (Operands.isFlatOperandNotEmitted(Flat))
-    PrintFatalError(Def->getLoc(),
-                    "operand '" + VarName + "' is used in Inst but listed in DisableEncoding");
+    PrintFatalError(Def, "operand '" + VarName + "' is used in Inst but listed in DisableEncoding");
   return Flat;
 }
 
@@ -120,7 +120,7 @@ void CaseWriter::emitOperandValue(StringRef VarName, unsigned Flat) {
 int CaseWriter::emitRun(StringRef VarName, int TopBit) {
   const int64_t TopVarBit = getVariableBit(VarName, Bits, TopBit);
   if (TopVarBit >= MaxInstBits)
-    PrintFatalError(Def->getLoc(),
+    PrintFatalError(Def,
                     "operand bit " + Twine(TopVarBit) + " of '" + VarName + "' is beyond bit 63");
   int Length = 1;
   while (Length <= TopBit && Length <= TopVarBit &&

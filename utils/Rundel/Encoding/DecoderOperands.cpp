@@ -98,7 +98,7 @@ void OperandAnalysis::assignPositionalFields(const Record* InstructionSet) {
 
     const std::optional<unsigned> Flat = Positional.next();
     if (!Flat)
-      PrintFatalError(Def->getLoc(), "no operand for positional field '" + Name + "'");
+      PrintFatalError(Def, "no operand for positional field '" + Name + "'");
     addPositionalField(Name, *Flat, {Start, Width, 0});
   }
 }
@@ -114,7 +114,7 @@ void OperandAnalysis::addPositionalField(StringRef FieldName, unsigned Flat, Fie
   if (getDecoderMethod(Type).empty() && NumParts != 0)
     Type = getDefOrNull(Op.MIOperandInfo->getArg(SubIndex));
   if (!Type)
-    PrintFatalError(Def->getLoc(), "operand '" + Op.Name + "' is not a record");
+    PrintFatalError(Def, "operand '" + Op.Name + "' is not a record");
   Type = stripRegisterOperand(Type);
 
   OperandState& State = States[Index];
@@ -159,7 +159,7 @@ const OperandInfo* OperandAnalysis::findTiedStep(unsigned Index, unsigned Partne
     Tie = getFirstTie(Operands[Index]);
   const unsigned SubIndex = Operands.getSubOperandNumber(Tie.value()).second;
   if (SubIndex >= State.Positional.size())
-    PrintFatalError(Def->getLoc(), "cannot decode tied operand '" + Operands[Index].Name + "'");
+    PrintFatalError(Def, "cannot decode tied operand '" + Operands[Index].Name + "'");
   return &State.Positional[SubIndex];
 }
 

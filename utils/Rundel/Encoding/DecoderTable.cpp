@@ -160,10 +160,10 @@ unsigned DecoderTableInfo::addSkip() {
 }
 
 void DecoderTableInfo::resolveTableFixups(ArrayRef<unsigned> Skips) {
-  for (unsigned Skip : Skips) {
+  for (const unsigned Skip : Skips) {
     const size_t Delta = Table.size() - Skip - SkipSize;
     if (Delta > UINT16_MAX)
-      PrintFatalError(TargetRec->getLoc(), "disassembler decoding table too large!");
+      PrintFatalError(TargetRec, "disassembler decoding table too large!");
     Table[Skip] = Delta & 0xFF;
     Table[Skip + 1] = Delta >> 8;
   }
@@ -182,7 +182,7 @@ void DecoderTableInfo::mergeScope() {
 }
 
 void reportTooWideForDecoderTable(const Record* Def) {
-  PrintFatalError(Def->getLoc(), "instruction is too wide for the decoder table");
+  PrintFatalError(Def, "instruction is too wide for the decoder table");
 }
 
 void checkFitsDecoderTable(BitRun Run, const Record* Def) {

@@ -1,6 +1,7 @@
 // -gen-disassembler: chooses the decoder generator that suits the target.
 
 #include "Backends.h"
+
 #include "Encoding/FixedLenDecoderEmitter.h"
 #include "Encoding/X86/X86DisassemblerTables.h"
 #include "Encoding/X86/X86RecognizableInstr.h"
@@ -28,7 +29,7 @@ void emitX86Decoder(const CodeGenTarget& Target, raw_ostream& OS) {
   if (Tables.hasConflicts())
     PrintError(Loc, "Primary decode conflict");
   else
-    Tables.emit(OS, Loc);
+    Tables.emit(Loc, OS);
 }
 
 DecoderSyntax getDecoderSyntax(StringRef TargetName) {

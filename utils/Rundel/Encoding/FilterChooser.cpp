@@ -33,8 +33,8 @@ std::vector<BitRun> findRuns(unsigned BitWidth, Predicate IsInRun) {
 const BitsInit* getWordBits(const Record* Def, StringRef FieldName, uint64_t BitWidth) {
   const BitsInit* Bits = Def->getValueAsBitsInit(FieldName);
   if (Bits->getNumBits() < BitWidth)
-    PrintFatalError(Def->getLoc(), "field '" + FieldName + "' of '" + Def->getName() +
-                                       "' has fewer than " + Twine(BitWidth) + " bits");
+    PrintFatalError(Def, "field '" + FieldName + "' of '" + Def->getName() + "' has fewer than " +
+                             Twine(BitWidth) + " bits");
   return Bits;
 }
 
@@ -138,8 +138,8 @@ std::vector<FilterChooser::BitAttribute> FilterChooser::classifyBits() const {
 bool FilterChooser::filterProcessor(const std::vector<BitAttribute>& Attributes,
                                     BitAttribute Wanted) {
   const auto IsWanted = [&](unsigned Bit) { return Attributes[Bit] == Wanted; };
-  for (BitRun Run : findRuns(State.size(), IsWanted)) {
-    for (BitRun Field : Run.getFields()) {
+  for (const BitRun Run : findRuns(State.size(), IsWanted)) {
+    for (const BitRun Field : Run.getFields()) {
       Filter Candidate(*this, Field);
       if (Candidate.getScore() > (BestFilter ? BestFilter->getScore() : 0))
         BestFilter = std::move(Candidate);

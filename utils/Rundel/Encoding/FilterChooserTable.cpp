@@ -53,7 +53,7 @@ void emitIslandCheck(DecoderTableInfo& Info, BitRun Island, const DecodableInst&
   if (std::ranges::all_of(Fields | std::views::drop(1),
                           [&](BitRun Field) { return Field.getValue(Inst.Bits) == 0u; }))
     return EmitCheck(Island, Fields.front());
-  for (BitRun Field : Fields | std::views::reverse)
+  for (const BitRun Field : Fields | std::views::reverse)
     EmitCheck(Field, Field);
 }
 
@@ -137,7 +137,7 @@ void FilterChooser::emitSingletonTableEntry(DecoderTableInfo& Info,
                                             const DecodableInst& Inst) const {
   emitPredicateCheck(Info, Inst.TheDef);
   const std::vector<BitRun> Islands = getIslands(Inst.Bits);
-  for (BitRun Island : Islands | std::views::reverse)
+  for (const BitRun Island : Islands | std::views::reverse)
     emitIslandCheck(Info, Island, Inst);
   emitSoftFailCheck(Info, Inst);
   emitDecode(Info, Inst);
@@ -150,7 +150,7 @@ void FilterChooser::reportConflict() const {
   OS << "Decoding Conflict:\n";
   for (const FilterChooser* Chooser = this; Chooser; Chooser = Chooser->Parent) {
     OS << "\t\t";
-    for (bit_value_t Bit : Chooser->State | std::views::reverse)
+    for (const bit_value_t Bit : Chooser->State | std::views::reverse)
       OS << BitSymbols[Bit];
     OS << '\n';
   }

@@ -2,6 +2,7 @@
 // instruction that its "ResultInst" describes.
 
 #include "Backends.h"
+
 #include "EmitterSupport.h"
 #include "Target/CodeGenTarget.h"
 #include "vorn/Rundel/Error.h"
@@ -45,13 +46,13 @@ const Record* getOperandType(const Init* Arg) {
 }
 
 [[noreturn]] void reportBadResult(const Record* Pseudo, const Record* Result, const Twine& Why) {
-  PrintFatalError(Pseudo->getLoc(), "Pseudo result '" + Result->getName() + "' " + Why);
+  PrintFatalError(Pseudo, "Pseudo result '" + Result->getName() + "' " + Why);
 }
 
 CodeGenInstruction getRealInstruction(const Record* Pseudo, const DagInit* Dag) {
   const Record* Result = getDefOrNull(Dag->getOperator());
   if (!Result)
-    PrintFatalError(Pseudo->getLoc(), Pseudo->getName() + " has unexpected operator type!");
+    PrintFatalError(Pseudo, Pseudo->getName() + " has unexpected operator type!");
   if (!Result->isSubClassOf("Instruction"))
     reportBadResult(Pseudo, Result, "is not an instruction!");
 
@@ -74,7 +75,7 @@ void addConstants(const Record* Pseudo, const Init* Arg, std::vector<OpData>& Ma
   } else if (isa<DefInit>(Arg) && !getOperandType(Arg)) {
     Map.push_back({.Kind = OpData::FixedReg, .Reg = getDefOrNull(Arg)});
   } else {
-    PrintFatalError(Pseudo->getLoc(), "unsupported argument in pseudo expansion");
+    PrintFatalError(Pseudo, "unsupported argument in pseudo expansion");
   }
 }
 
@@ -85,9 +86,9 @@ void addDagOperandMapping(const Record* Pseudo, const DagInit* Dag, const CodeGe
     const CGIOperandList::OperandInfo& Op = Real.Operands[Index];
     if (const Record* Type = getOperandType(Dag->getArg(Index))) {
       if (Type != Op.OperandRec)
-        PrintFatalError(Pseudo->getLoc(), "Pseudo operand type '" + Type->getName() +
-                                              "' does not match expansion operand type '" +
-                                              Op.OperandRec->getName() + "'");
+        PrintFatalError(Pseudo, "Pseudo operand type '" + Type->getName() +
+                                    "' does not match expansion operand type '" +
+                                    Op.OperandRec->getName() + "'");
       Map.resize(Map.size() + Op.MINumOperands);
       continue;
     }
@@ -109,7 +110,7 @@ void bindSourceOperands(PseudoExpansion& Expansion, const DagInit* Dag) {
     const std::string& Name = Dag->getArgName(Index);
     unsigned SourceIndex = 0;
     if (!Source.hasOperandNamed(Name, SourceIndex))
-      PrintFatalError(Source.TheDef->getLoc(),
+      PrintFatalError(Source.TheDef,
                       "Pseudo output operand '" + Name + "' has no matching source operand.");
 
     const CGIOperandList::OperandInfo& Op = Expansion.RealInst.Operands[Index];

@@ -1,6 +1,7 @@
-// The backend -gen-dag-isel: orders the patterns and takes them through the stages of the matcher.
+// -gen-dag-isel: orders the patterns and takes them through the stages of the matcher.
 
 #include "Backends.h"
+
 #include "ISel/DAGISelMatcherEmitter.h"
 #include "ISel/DAGISelMatcherGen.h"
 #include "ISel/DAGISelMatcherOpt.h"
@@ -85,10 +86,14 @@ std::vector<RankedPattern> sortPatterns(const CodeGenDAGPatterns& CGP) {
 /// One chain for each variant of each pattern, in the order in which the selector tries them.
 std::vector<MatcherChain> buildChains(const CodeGenDAGPatterns& CGP) {
   std::vector<MatcherChain> Chains;
-  for (const RankedPattern& Ranked : sortPatterns(CGP))
-    for (unsigned Variant = 0;
-         MatcherChain Chain = ConvertPatternToMatcher(Ranked.getPattern(), Variant, CGP); ++Variant)
+  for (const RankedPattern& Ranked : sortPatterns(CGP)) {
+    for (unsigned Variant = 0;; ++Variant) {
+      MatcherChain Chain = ConvertPatternToMatcher(Ranked.getPattern(), Variant, CGP);
+      if (!Chain)
+        break;
       Chains.push_back(std::move(Chain));
+    }
+  }
   return Chains;
 }
 

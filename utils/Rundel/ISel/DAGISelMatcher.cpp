@@ -2,14 +2,50 @@
 
 #include "ISel/DAGISelMatcher.h"
 
-#include "Target/CodeGenInstruction.h"
-#include "vorn/Rundel/Record.h"
-
 #include <cassert>
 #include <iterator>
 
 namespace vorn {
 namespace {
+
+constexpr StringRef KindNames[] = {
+    "Scope",
+    "RecordNode",
+    "RecordChild",
+    "RecordMemRef",
+    "CaptureGlueInput",
+    "MoveChild",
+    "MoveParent",
+    "CheckSame",
+    "CheckChildSame",
+    "CheckPatternPredicate",
+    "CheckPredicate",
+    "CheckOpcode",
+    "SwitchOpcode",
+    "CheckType",
+    "SwitchType",
+    "CheckChildType",
+    "CheckInteger",
+    "CheckChildInteger",
+    "CheckCondCode",
+    "CheckValueType",
+    "CheckComplexPat",
+    "CheckAndImm",
+    "CheckOrImm",
+    "CheckFoldableChainNode",
+    "EmitInteger",
+    "EmitStringInteger",
+    "EmitRegister",
+    "EmitConvertToTarget",
+    "EmitMergeInputChains",
+    "EmitCopyToReg",
+    "EmitNode",
+    "EmitNodeXForm",
+    "MarkGlueResults",
+    "CompleteMatch",
+    "MorphNodeTo",
+};
+static_assert(std::size(KindNames) == Matcher::MorphNodeTo + 1);
 
 bool isScalarInteger(MVT Type) { return Type.isInteger() && !Type.isVector(); }
 
@@ -41,8 +77,7 @@ bool Matcher::isSimplePredicate() const {
 
 // The code of a node predicate may count on the pattern's predicate.
 bool Matcher::isSafeToReorderWithPatternPredicate() const {
-  return (Kind >= RecordNode && Kind <= MoveParent) ||
-         (isSimplePredicate() && Kind != CheckPredicate);
+  return isMoveOrRecord() || (isSimplePredicate() && Kind != CheckPredicate);
 }
 
 bool Matcher::canMoveBefore(const Matcher* Other) const {
@@ -83,47 +118,7 @@ bool Matcher::isContradictoryImpl(const Matcher* M) const {
   }
 }
 
-StringRef getKindName(Matcher::MatcherKind Kind) {
-  static constexpr StringRef Names[] = {
-      "Scope",
-      "RecordNode",
-      "RecordChild",
-      "RecordMemRef",
-      "CaptureGlueInput",
-      "MoveChild",
-      "MoveParent",
-      "CheckSame",
-      "CheckChildSame",
-      "CheckPatternPredicate",
-      "CheckPredicate",
-      "CheckOpcode",
-      "SwitchOpcode",
-      "CheckType",
-      "SwitchType",
-      "CheckChildType",
-      "CheckInteger",
-      "CheckChildInteger",
-      "CheckCondCode",
-      "CheckValueType",
-      "CheckComplexPat",
-      "CheckAndImm",
-      "CheckOrImm",
-      "CheckFoldableChainNode",
-      "EmitInteger",
-      "EmitStringInteger",
-      "EmitRegister",
-      "EmitConvertToTarget",
-      "EmitMergeInputChains",
-      "EmitCopyToReg",
-      "EmitNode",
-      "EmitNodeXForm",
-      "MarkGlueResults",
-      "CompleteMatch",
-      "MorphNodeTo",
-  };
-  static_assert(std::size(Names) == Matcher::MorphNodeTo + 1);
-  return Names[Kind];
-}
+StringRef getKindName(Matcher::MatcherKind Kind) { return KindNames[Kind]; }
 
 MatcherChain popFront(MatcherChain& Chain) {
   MatcherChain Step = std::move(Chain);
@@ -142,10 +137,6 @@ MatcherChain unlinkNode(MatcherChain& Chain, const Matcher* Step) {
     if (Link->get() == Step)
       return popFront(*Link);
   return nullptr;
-}
-
-std::string MachineNode::getOpcodeName() const {
-  return Instruction->Namespace + "::" + Instruction->TheDef->getName();
 }
 
 } // namespace vorn

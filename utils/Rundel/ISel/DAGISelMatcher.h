@@ -36,7 +36,7 @@ using MatcherChain = std::unique_ptr<Matcher>;
 /// One step. It refers into the pattern database, which must outlive it.
 class Matcher {
 public:
-  /// The order is that of the histogram in the generated file.
+  /// The order is that of the histogram in the generated file. The tests below rely on it too.
   enum MatcherKind {
     Scope,
     RecordNode,
@@ -86,6 +86,10 @@ public:
   /// Whether this is a check that changes nothing in the interpreter.
   bool isSimplePredicate() const;
   bool isRecord() const { return Kind == RecordNode || Kind == RecordChild; }
+  /// Whether the step only moves about or takes note of something.
+  bool isMoveOrRecord() const { return Kind >= RecordNode && Kind <= MoveParent; }
+  /// Whether the step builds the result, after all checks have passed.
+  bool isResultStep() const { return Kind >= EmitInteger; }
 
   /// Whether the check of a pattern predicate may move from before this step to after it.
   bool isSafeToReorderWithPatternPredicate() const;
@@ -412,9 +416,6 @@ struct EmitNodeXFormMatcher final : MatcherOfKind<EmitNodeXFormMatcher, Matcher:
 /// A node of the selected graph: an instruction with its results and operands.
 struct MachineNode {
   bool operator==(const MachineNode&) const = default;
-
-  /// The qualified enumerator of the instruction.
-  std::string getOpcodeName() const;
 
   const CodeGenInstruction* Instruction = nullptr;
   SmallVector<MVT::SimpleValueType, 3> VTs;

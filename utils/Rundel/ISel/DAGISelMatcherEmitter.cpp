@@ -6,6 +6,7 @@
 #include "ISel/DAGISelMatcherLayout.h"
 #include "ISel/DAGISelSupportFunctions.h"
 #include "Patterns/CodeGenDAGPatterns.h"
+#include "Patterns/PatternErrors.h"
 #include "Target/CodeGenRegisters.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
@@ -45,9 +46,8 @@ const PatternToMatch& getFirstPatternBehind(const Matcher* M) {
 MVT::SimpleValueType getTestableType(const CheckTypeMatcher& Check) {
   if (Check.ResNo != 0) {
     const Record* Def = getFirstPatternBehind(&Check).getSrcRecord();
-    PrintFatalError(Def->getLoc(), "In " + Def->getName() + ": Cannot test the type of result " +
-                                       Twine(Check.ResNo) +
-                                       " of a node; its type profile must settle it!");
+    reportFatalPatternError(Def, "Cannot test the type of result " + Twine(Check.ResNo) +
+                                     " of a node; its type profile must settle it!");
   }
   return Check.Type;
 }
@@ -72,8 +72,8 @@ void BuildHistogram(const Matcher* M, std::vector<unsigned>& OpcodeFreq) {
 /// Writes the selector for one tree. Entries stand at column 2 * Indent.
 class MatcherTableEmitter {
 public:
-  MatcherTableEmitter(const Matcher* Root, const CodeGenDAGPatterns& CGP, raw_ostream& Target)
-      : Root(Root), CGP(CGP), Layout(Root), Support(CGP), OS(Target) {}
+  MatcherTableEmitter(const Matcher* Root, const CodeGenDAGPatterns& CGP, raw_ostream& OS)
+      : Root(Root), CGP(CGP), Layout(Root), Support(CGP), OS(OS) {}
 
   void run();
 
@@ -141,7 +141,7 @@ SDNode *SelectCode(SDNode *N) {
 }
 
 )";
-  Support.EmitPredicateFunctions(OS, !OmitComments);
+  Support.EmitPredicateFunctions(!OmitComments, OS);
 }
 
 void MatcherTableEmitter::emitHistogram() {
@@ -174,7 +174,7 @@ void MatcherTableEmitter::EmitMatcher(const Matcher& N, unsigned Indent, unsigne
   if (const auto* Complete = dyn_cast<CompleteMatchMatcher>(&N))
     return emitCompletion(*Complete, Indent);
 
-  if (N.getKind() <= Matcher::MoveParent)
+  if (N.isMoveOrRecord())
     emitMoveOrRecord(N);
   else if (isa<CheckPatternPredicateMatcher, CheckPredicateMatcher, CheckComplexPatMatcher>(N))
     emitCodeCheck(N);
@@ -242,9 +242,10 @@ void MatcherTableEmitter::emitSwitch(const Matcher& Switch, unsigned Indent, uns
 
 void MatcherTableEmitter::emitMachineNode(const EmitNodeMatcherCommon& Emit, unsigned Indent) {
   const MachineNode& Node = Emit.Node;
-  OS << "OPC_" << getKindName(Emit.getKind()) << ", TARGET_VAL(" << Node.getOpcodeName() << "), 0"
-     << (Node.HasChain ? "|OPFL_Chain" : "") << (Node.HasInGlue ? "|OPFL_GlueInput" : "")
-     << (Node.HasOutGlue ? "|OPFL_GlueOutput" : "") << (Node.HasMemRefs ? "|OPFL_MemRefs" : "");
+  OS << "OPC_" << getKindName(Emit.getKind()) << ", TARGET_VAL("
+     << Node.Instruction->getOpcodeName() << "), 0" << (Node.HasChain ? "|OPFL_Chain" : "")
+     << (Node.HasInGlue ? "|OPFL_GlueInput" : "") << (Node.HasOutGlue ? "|OPFL_GlueOutput" : "")
+     << (Node.HasMemRefs ? "|OPFL_MemRefs" : "");
   if (Node.NumFixedArityOperands != -1)
     OS << "|OPFL_Variadic" << Node.NumFixedArityOperands;
   OS << ",\n";
@@ -381,7 +382,7 @@ void MatcherTableEmitter::emitResultStep(const Matcher& N) {
     case Matcher::EmitCopyToReg: {
       const auto& Copy = cast<EmitCopyToRegMatcher>(N);
       write("OPC_EmitCopyToReg, ", asByte(Copy.SrcSlot, "slot"), ", ");
-      asByte(Copy.DestReg->EnumValue, "register");
+      asByte(Copy.DestReg->EnumValue, "register"); // Written by name, but it too must fit.
       return write(getQualifiedName(Copy.DestReg->TheDef), ',');
     }
     case Matcher::EmitNodeXForm: {
@@ -427,8 +428,8 @@ void MatcherTableEmitter::startEntry(unsigned Indent, unsigned CurrentIdx) {
 
 void MatcherTableEmitter::EmitVBRValue(uint64_t Val) {
   uint64_t Rest = Val;
-  for (; Rest >= 128; Rest >>= 7)
-    OS << Rest % 128 << "|128,";
+  for (; Rest >= VBRMoreBytes; Rest >>= VBRBitsPerByte)
+    OS << Rest % VBRMoreBytes << '|' << VBRMoreBytes << ',';
   OS << Rest;
   if (Rest != Val)
     note("/*", Val, "*/");

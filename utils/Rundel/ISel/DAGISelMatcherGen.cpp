@@ -2,6 +2,7 @@
 
 #include "ISel/DAGISelMatcherGen.h"
 
+#include "Patterns/PatternErrors.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/raw_ostream.h"
@@ -26,13 +27,6 @@ bool matchesAnyValue(const TreePatternNode* Leaf) {
   return Leaf->is(Role::RegisterClass, Role::RegisterOperand, Role::PointerLikeRegClass,
                   Role::SubRegIndex) ||
          Leaf->isLeafNamed("srcvalue");
-}
-
-[[noreturn]] void reportUnnamedComplexPattern(const TreePatternNode* N) {
-  std::string Message = "We expect complex pattern uses to have names: ";
-  raw_string_ostream Stream(Message);
-  Stream << *N;
-  PrintFatalError(Stream.str());
 }
 
 } // namespace
@@ -60,8 +54,7 @@ MatcherGen::MatcherGen(const PatternToMatch& Pattern, const CodeGenDAGPatterns& 
 }
 
 void MatcherGen::fail(const Twine& Message) const {
-  const Record* Def = Pattern.getSrcRecord();
-  PrintFatalError(Def->getLoc(), "In " + Def->getName() + ": " + Message);
+  reportFatalPatternError(Pattern.getSrcRecord(), Message);
 }
 
 MVT::SimpleValueType MatcherGen::getConcreteType(const TreePatternNode* N, unsigned ResNo) const {
@@ -145,7 +138,7 @@ void MatcherGen::EmitLeafMatchCode(const TreePatternNode* N) {
     appendMatcher<CheckCondCodeMatcher>(Def->getName());
   } else if (N->is(Role::ComplexPattern)) {
     if (!N->hasName())
-      reportUnnamedComplexPattern(N);
+      PrintFatalError("We expect complex pattern uses to have names: " + N->getAsString());
     PendingComplexPatterns.emplace_back(N, getNamedArgumentSlot(N->getName()));
   } else {
     reportUnknownLeaf(N);

@@ -1,6 +1,8 @@
 // The steps that build the result of a pattern, from the leaves up, and put it in place.
 
 #include "ISel/DAGISelMatcherGen.h"
+
+#include "ISel/DAGISelMatcherLayout.h"
 #include "Target/CodeGenRegisters.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
@@ -86,7 +88,7 @@ void MatcherGen::emitNamedOperand(const TreePatternNode* N, SlotList& ResultOps)
   const auto Complex = ComplexOperandSlots.find(N->getName());
   const bool IsComplex = Complex != ComplexOperandSlots.end();
   const unsigned Slot = IsComplex ? Complex->second : getNamedArgumentSlot(N->getName());
-  if (!IsComplex && (N->isOperatorNamed("imm") || N->isOperatorNamed("fpimm")))
+  if (!IsComplex && N->isConstantNode())
     return appendValue<EmitConvertToTargetMatcher>(ResultOps, Slot);
   for (unsigned I = 0, Count = getNumValues(N); I != Count; ++I)
     ResultOps.push_back(Slot + I);
@@ -128,7 +130,7 @@ void MatcherGen::emitLeafOperand(const TreePatternNode* N, SlotList& ResultOps) 
 
 /// In the table a name stands for one byte, which holds only seven bits of a number.
 void MatcherGen::emitEnumerator(std::string Name, unsigned Value, SlotList& ResultOps) {
-  if (Value < 128)
+  if (Value < VBRMoreBytes)
     appendValue<EmitStringIntegerMatcher>(ResultOps, std::move(Name), MVT::i32);
   else
     appendValue<EmitIntegerMatcher>(ResultOps, Value, MVT::i32);

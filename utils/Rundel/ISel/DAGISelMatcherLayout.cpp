@@ -10,6 +10,9 @@
 namespace vorn {
 namespace {
 
+/// The highest slot that has an opcode of its own for merging its chain alone.
+constexpr unsigned MaxImpliedSlot = 2;
+
 /// A count of one byte, then the slots in VBR form.
 unsigned getSlotListSize(ArrayRef<unsigned> Slots) {
   unsigned Size = 1;
@@ -82,7 +85,9 @@ unsigned getOperandsSize(const Matcher& M) {
 
 } // namespace
 
-unsigned vbrSize(uint64_t Val) { return (std::bit_width(Val | 1) + 6) / 7; }
+unsigned vbrSize(uint64_t Val) {
+  return (std::bit_width(Val | 1) + VBRBitsPerByte - 1) / VBRBitsPerByte;
+}
 
 unsigned getLabelSize(const Matcher& Branching) {
   if (isa<SwitchOpcodeMatcher>(Branching))
@@ -95,7 +100,7 @@ bool hasWideRegister(const EmitRegisterMatcher& Emit) {
 }
 
 bool hasImpliedSlot(const EmitMergeInputChainsMatcher& Merge) {
-  return Merge.ChainNodes.size() == 1 && Merge.ChainNodes.front() <= 2;
+  return Merge.ChainNodes.size() == 1 && Merge.ChainNodes.front() <= MaxImpliedSlot;
 }
 
 unsigned MatcherLayout::getStepSize(const Matcher& M) const {

@@ -12,6 +12,11 @@
 
 namespace vorn {
 
+inline constexpr unsigned VBRBitsPerByte = 7;
+/// The top bit of a byte, and the first number that takes two.
+inline constexpr unsigned VBRMoreBytes = 1 << VBRBitsPerByte;
+
+/// The bytes that a number takes in VBR form.
 unsigned vbrSize(uint64_t Val);
 
 /// The bytes of the label between the size of a branch and the branch itself; 0 for a scope.

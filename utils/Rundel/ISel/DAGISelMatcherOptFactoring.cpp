@@ -1,6 +1,7 @@
 // The optimisations across chains: sharing their leading steps, and choosing among them by switch.
 
 #include "ISel/DAGISelMatcherOpt.h"
+
 #include "vorn/Support/Debug.h"
 
 #include <algorithm>

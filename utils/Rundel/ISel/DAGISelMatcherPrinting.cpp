@@ -1,8 +1,10 @@
 // The text of matcher steps in debug traces.
 
 #include "ISel/DAGISelMatcher.h"
+
 #include "Patterns/PatternToMatch.h"
 #include "Patterns/TreePatternNode.h"
+#include "Target/CodeGenInstruction.h"
 #include "Target/CodeGenRegisters.h"
 #include "Target/ComplexPattern.h"
 #include "Target/ValueTypes.h"
@@ -37,7 +39,7 @@ void printCompletion(const PatternToMatch& Pattern, raw_ostream& OS, unsigned In
 }
 
 raw_ostream& operator<<(raw_ostream& OS, const MachineNode& Node) {
-  OS << Node.getOpcodeName() << ": <todo flags> ";
+  OS << Node.Instruction->getOpcodeName() << ": <todo flags> ";
   for (const MVT::SimpleValueType VT : Node.VTs)
     OS << ' ' << getEnumName(VT);
   OS << '(';
@@ -46,8 +48,9 @@ raw_ostream& operator<<(raw_ostream& OS, const MachineNode& Node) {
   return OS << ')';
 }
 
-/// Prints a step that takes one line, without the line end.
-raw_ostream& printLine(const Matcher& M, raw_ostream& OS) {
+// These print a step that takes one line, without the line end.
+
+raw_ostream& printMoveOrRecord(const Matcher& M, raw_ostream& OS) {
   const StringRef Name = getKindName(M.getKind());
   switch (M.getKind()) {
     case Matcher::RecordNode:
@@ -56,6 +59,14 @@ raw_ostream& printLine(const Matcher& M, raw_ostream& OS) {
       return OS << Name << ": " << cast<RecordChildMatcher>(M).ChildNo;
     case Matcher::MoveChild:
       return OS << Name << ' ' << cast<MoveChildMatcher>(M).ChildNo;
+    default:
+      return OS << Name;
+  }
+}
+
+raw_ostream& printCheck(const Matcher& M, raw_ostream& OS) {
+  const StringRef Name = getKindName(M.getKind());
+  switch (M.getKind()) {
     case Matcher::CheckSame:
       return OS << Name << ' ' << cast<CheckSameMatcher>(M).MatchNumber;
     case Matcher::CheckChildSame:
@@ -84,12 +95,20 @@ raw_ostream& printLine(const Matcher& M, raw_ostream& OS) {
       return OS << Name << " ISD::" << cast<CheckCondCodeMatcher>(M).Name;
     case Matcher::CheckValueType:
       return OS << Name << " MVT::" << cast<CheckValueTypeMatcher>(M).Name;
-    case Matcher::CheckComplexPat:
-      return OS << Name << ' ' << cast<CheckComplexPatMatcher>(M).Pattern.getSelectFunc();
     case Matcher::CheckAndImm:
       return OS << Name << ' ' << cast<CheckAndImmMatcher>(M).Value;
     case Matcher::CheckOrImm:
       return OS << Name << ' ' << cast<CheckOrImmMatcher>(M).Value;
+    case Matcher::CheckComplexPat:
+      return OS << Name << ' ' << cast<CheckComplexPatMatcher>(M).Pattern.getSelectFunc();
+    default:
+      return OS << Name;
+  }
+}
+
+raw_ostream& printResultStep(const Matcher& M, raw_ostream& OS) {
+  const StringRef Name = getKindName(M.getKind());
+  switch (M.getKind()) {
     case Matcher::EmitInteger: {
       const auto& Emit = cast<EmitIntegerMatcher>(M);
       return OS << Name << ' ' << Emit.Value << " VT=" << getEnumName(Emit.VT);
@@ -119,6 +138,12 @@ raw_ostream& printLine(const Matcher& M, raw_ostream& OS) {
     default:
       return OS << Name;
   }
+}
+
+raw_ostream& printLine(const Matcher& M, raw_ostream& OS) {
+  if (M.isMoveOrRecord())
+    return printMoveOrRecord(M, OS);
+  return M.isResultStep() ? printResultStep(M, OS) : printCheck(M, OS);
 }
 
 } // namespace

@@ -10,15 +10,6 @@ namespace {
 
 constexpr StringRef EndOfFunction = "  }\n}\n\n";
 
-/// The position of `Item` in `List`, to which it is appended if it is new.
-template <typename T>
-unsigned number(T Item, DenseMap<T, unsigned>& Numbers, std::vector<T>& List) {
-  const auto [Entry, IsNew] = Numbers.insert({Item, List.size()});
-  if (IsNew)
-    List.push_back(Item);
-  return Entry->second;
-}
-
 } // namespace
 
 unsigned SupportFunctions::getNodePredicate(TreePredicateFn Pred) {
@@ -31,23 +22,15 @@ unsigned SupportFunctions::getNodePredicate(TreePredicateFn Pred) {
   return Entry->second;
 }
 
-unsigned SupportFunctions::numberComplexPattern(const ComplexPattern& P) {
-  return number(&P, ComplexPatternNumbers, ComplexPatternList);
-}
-
-unsigned SupportFunctions::numberNodeXForm(const Record* XForm) {
-  return number(XForm, NodeXFormNumbers, NodeXFormList);
-}
-
-void SupportFunctions::EmitPredicateFunctions(raw_ostream& OS, bool WithComments) const {
+void SupportFunctions::EmitPredicateFunctions(bool WithComments, raw_ostream& OS) const {
   if (!PatternPredicateTexts.getTexts().empty())
     emitPatternPredicates(OS);
   if (!FragmentsByCode.empty())
     emitNodePredicates(OS);
-  if (!ComplexPatternList.empty())
+  if (!ComplexPatternList.getObjects().empty())
     emitComplexPatterns(OS);
-  if (!NodeXFormList.empty())
-    emitNodeXForms(OS, WithComments);
+  if (!NodeXFormList.getObjects().empty())
+    emitNodeXForms(WithComments, OS);
 }
 
 void SupportFunctions::emitPatternPredicates(raw_ostream& OS) const {
@@ -83,7 +66,7 @@ void SupportFunctions::emitComplexPatterns(raw_ostream& OS) const {
   switch (PatternNo) {
   default: vorn_unreachable("Invalid pattern # in table?");
 )";
-  for (unsigned Number = 0; const ComplexPattern* P : ComplexPatternList) {
+  for (unsigned Number = 0; const ComplexPattern* P : ComplexPatternList.getObjects()) {
     const unsigned NumResults = P->getNumOperands() + P->hasProperty(SDNPHasChain);
     OS << "  case " << Number++ << ":\n"
        << "    Result.resize(NextRes+" << NumResults << ");\n"
@@ -97,12 +80,12 @@ void SupportFunctions::emitComplexPatterns(raw_ostream& OS) const {
   OS << EndOfFunction;
 }
 
-void SupportFunctions::emitNodeXForms(raw_ostream& OS, bool WithComments) const {
+void SupportFunctions::emitNodeXForms(bool WithComments, raw_ostream& OS) const {
   OS << R"(SDValue RunSDNodeXForm(SDValue V, unsigned XFormNo) override {
   switch (XFormNo) {
   default: vorn_unreachable("Invalid xform # in table?");
 )";
-  for (unsigned Number = 0; const Record* Def : NodeXFormList) {
+  for (unsigned Number = 0; const Record* Def : NodeXFormList.getObjects()) {
     OS << "  case " << Number++ << ": {  ";
     if (WithComments)
       OS << "// " << Def->getName();

@@ -27,17 +27,17 @@ public:
   /// Fragments with the same code share a number.
   unsigned getNodePredicate(TreePredicateFn Pred);
 
-  unsigned numberComplexPattern(const ComplexPattern& P);
-  unsigned numberNodeXForm(const Record* XForm);
+  unsigned numberComplexPattern(const ComplexPattern& P) { return ComplexPatternList.getIndex(&P); }
+  unsigned numberNodeXForm(const Record* XForm) { return NodeXFormList.getIndex(XForm); }
 
   /// Writes those functions for which something has been numbered.
-  void EmitPredicateFunctions(raw_ostream& OS, bool WithComments) const;
+  void EmitPredicateFunctions(bool WithComments, raw_ostream& OS) const;
 
 private:
   void emitPatternPredicates(raw_ostream& OS) const;
   void emitNodePredicates(raw_ostream& OS) const;
   void emitComplexPatterns(raw_ostream& OS) const;
-  void emitNodeXForms(raw_ostream& OS, bool WithComments) const;
+  void emitNodeXForms(bool WithComments, raw_ostream& OS) const;
 
   const CodeGenDAGPatterns& CGP;
 
@@ -47,11 +47,8 @@ private:
   NumberedTexts NodePredicateCodes;
   std::vector<std::vector<TreePredicateFn>> FragmentsByCode; ///< By the number of the code.
 
-  DenseMap<const ComplexPattern*, unsigned> ComplexPatternNumbers;
-  std::vector<const ComplexPattern*> ComplexPatternList;
-
-  DenseMap<const Record*, unsigned> NodeXFormNumbers;
-  std::vector<const Record*> NodeXFormList;
+  NumberedObjects<ComplexPattern> ComplexPatternList;
+  NumberedObjects<Record> NodeXFormList;
 };
 
 } // namespace vorn

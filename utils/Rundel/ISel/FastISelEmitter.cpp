@@ -1,5 +1,5 @@
-// Writes the fast instruction selector: for each signature a family of functions that dispatch on
-// the opcode, then on the operand type, then on the result type, and emit one instruction.
+// -gen-fast-isel: for each signature a family of functions that dispatch on the opcode, then on the
+// operand type, then on the result type, and emit one instruction.
 
 #include "Backends.h"
 
@@ -210,13 +210,13 @@ void FunctionFamilyEmitter::emitCase(StringRef Stem, const std::string& Key,
 std::string getInstQualifier(const CodeGenTarget& Target) {
   const std::string Namespace = Target.getInstNamespace();
   if (Namespace.empty())
-    PrintFatalError(Target.getTargetRecord()->getLoc(),
+    PrintFatalError(Target.getTargetRecord(),
                     "The fast selector needs instructions with a Namespace, and target '" +
                         Target.getName() + "' has none!");
   return Namespace + "::";
 }
 
-void printImmediatePredicates(ArrayRef<TreePredicateFn> Predicates, raw_ostream& OS) {
+void emitImmediatePredicates(ArrayRef<TreePredicateFn> Predicates, raw_ostream& OS) {
   if (Predicates.empty())
     return;
   OS << "\n// FastEmit Immediate Predicate functions.\n";
@@ -234,7 +234,7 @@ void printFunctionDefinitions(const FastISelMap& Map, const std::string& InstNS,
 
 void EmitFastISel(RecordKeeper& Records, raw_ostream& OS) {
   const CodeGenDAGPatterns CGP(Records);
-  if (ErrorsPrinted)
+  if (ErrorsPrinted != 0)
     return;
 
   const CodeGenTarget& Target = CGP.getTarget();
@@ -243,7 +243,7 @@ void EmitFastISel(RecordKeeper& Records, raw_ostream& OS) {
 
   FastISelMap Map;
   Map.collectPatterns(CGP);
-  printImmediatePredicates(Map.ImmediatePredicates.getPredicates(), OS);
+  emitImmediatePredicates(Map.ImmediatePredicates.getPredicates(), OS);
   printFunctionDefinitions(Map, InstNS, OS);
 }
 

@@ -43,9 +43,7 @@ std::optional<InstructionMemo> describeResult(const TreePatternNode* Dst,
     return Memo;
   }
 
-  const Record* Class = Operands[0].OperandRec;
-  if (CGP.getRoles(Class).has(Role::RegisterOperand))
-    Class = Class->getValueAsDef("RegClass");
+  const Record* Class = stripRegisterOperand(Operands[0].OperandRec);
   if (!CGP.getRoles(Class).has(Role::RegisterClass))
     return std::nullopt;
   Memo.ResultClass = CGP.getTarget().getRegBank().getRegClass(Class);
@@ -90,7 +88,7 @@ bool passesConstantOn(const TreePatternNode* Src, const TreePatternNode* Dst) {
 /// source, in their order.
 bool mapOperands(const TreePatternNode* Src, const TreePatternNode* Dst,
                  std::vector<std::string>& InputPhysRegs) {
-  if (Src->isOperatorNamed("imm") || Src->isOperatorNamed("fpimm")) {
+  if (Src->isConstantNode()) {
     InputPhysRegs.emplace_back();
     return passesConstantOn(Src, Dst);
   }
@@ -145,7 +143,7 @@ void FastISelMap::collectPattern(const PatternToMatch& Pattern, const CodeGenDAG
   PredMap& Rivals = PatternsBySignature[Operands][Opcode][Types->VT][Types->RetVT];
   Memo->PatternPredicate = Pattern.getPredicateCheck();
   if (!PredicatesSeen.emplace(&Rivals, Memo->PatternPredicate).second)
-    PrintFatalError(Pattern.getSrcRecord()->getLoc(), "Duplicate predicate in FastISel table!");
+    PrintFatalError(Pattern.getSrcRecord(), "Duplicate predicate in FastISel table!");
   Rivals.emplace(Pattern.getPatternComplexity(CGP), std::move(*Memo));
 
   if (Operands.hasPredicatedImmediate())

@@ -2,11 +2,11 @@
 
 #include "ISel/FastISelSignature.h"
 
+#include "Patterns/PatternErrors.h"
 #include "Patterns/TreePattern.h"
 #include "Target/CodeGenRegisters.h"
 #include "Target/CodeGenTarget.h"
 #include "vorn/ADT/StringExtras.h"
-#include "vorn/Rundel/Error.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>
@@ -56,9 +56,8 @@ unsigned ImmPredicateSet::numberFor(TreePredicateFn Pred) {
 
   const Record* Fragment = Pred.getFragmentPattern()->getRecord();
   if (PredsByName.size() == MaxSize)
-    PrintFatalError(Fragment->getLoc(), "In " + Fragment->getName() +
-                                            ": The fast selector cannot have more than " +
-                                            Twine(MaxSize) + " immediate predicates!");
+    reportFatalPatternError(Fragment, "The fast selector cannot have more than " + Twine(MaxSize) +
+                                          " immediate predicates!");
   PredsByName.push_back(Pred);
   return Number = PredsByName.size();
 }
@@ -74,7 +73,7 @@ bool OperandsSignature::initialize(const TreePatternNode* InstPatNode, const Cod
                                    MVT::SimpleValueType VT, ImmPredicateSet& ImmediatePredicates,
                                    const CodeGenRegisterClass* OrigDstRC) {
   // A constant is its own operand.
-  if (InstPatNode->isOperatorNamed("imm") || InstPatNode->isOperatorNamed("fpimm")) {
+  if (InstPatNode->isConstantNode()) {
     Operands.push_back(InstPatNode->isOperatorNamed("imm") ? OpKind::getImm() : OpKind::getFPImm());
     return true;
   }

@@ -24,7 +24,7 @@ const T& get(const DenseMap<const Record*, std::unique_ptr<T>>& Map, const Recor
              StringRef Class) {
   if (const T* Value = find(Map, R))
     return *Value;
-  PrintFatalError(R->getLoc(), "'" + R->getName() + "' is not derived from '" + Class + "'!");
+  PrintFatalError(R, "'" + R->getName() + "' is not derived from '" + Class + "'!");
 }
 
 } // namespace

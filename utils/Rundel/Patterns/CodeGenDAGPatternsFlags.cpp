@@ -2,6 +2,7 @@
 // every pattern against the outcome.
 
 #include "Patterns/CodeGenDAGPatterns.h"
+
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 
@@ -88,11 +89,11 @@ bool InferFromPattern(CodeGenInstruction& Inst, const InstAnalyzer& PatInfo, con
   // An instruction may claim side effects or a load that its pattern does not show, but no store.
   const unsigned ErrorsBefore = ErrorsPrinted;
   if (!Inst.hasSideEffectsUnset && !Inst.hasSideEffects && PatInfo.hasSideEffects)
-    PrintError(PatDef->getLoc(), "Pattern doesn't match hasSideEffects = 0");
+    PrintError(PatDef, "Pattern doesn't match hasSideEffects = 0");
   if (!Inst.mayStoreUnset && Inst.mayStore != PatInfo.mayStore)
-    PrintError(PatDef->getLoc(), "Pattern doesn't match mayStore = " + Twine(int{Inst.mayStore}));
+    PrintError(PatDef, "Pattern doesn't match mayStore = " + Twine(int{Inst.mayStore}));
   if (!Inst.mayLoadUnset && !Inst.mayLoad && PatInfo.mayLoad)
-    PrintError(PatDef->getLoc(), "Pattern doesn't match mayLoad = 0");
+    PrintError(PatDef, "Pattern doesn't match mayLoad = 0");
 
   Inst.hasSideEffects |= PatInfo.hasSideEffects;
   Inst.mayStore |= PatInfo.mayStore;
@@ -103,11 +104,11 @@ bool InferFromPattern(CodeGenInstruction& Inst, const InstAnalyzer& PatInfo, con
 
 void reportUnsetFlags(const CodeGenInstruction& Inst) {
   if (Inst.hasSideEffectsUnset)
-    PrintError(Inst.TheDef->getLoc(), "Can't infer hasSideEffects from patterns");
+    PrintError(Inst.TheDef, "Can't infer hasSideEffects from patterns");
   if (Inst.mayStoreUnset)
-    PrintError(Inst.TheDef->getLoc(), "Can't infer mayStore from patterns");
+    PrintError(Inst.TheDef, "Can't infer mayStore from patterns");
   if (Inst.mayLoadUnset)
-    PrintError(Inst.TheDef->getLoc(), "Can't infer mayLoad from patterns");
+    PrintError(Inst.TheDef, "Can't infer mayLoad from patterns");
 }
 
 /// The effects of a pattern that none of its instructions admits to. Side effects cover a store,
@@ -130,14 +131,14 @@ SmallVector<StringRef, 2> findMissingFlags(const InstAnalyzer& PatInfo,
 void reportMissingFlags(const Record* PatDef, ArrayRef<StringRef> Messages,
                         const InstructionList& Instrs) {
   for (const StringRef Message : Messages)
-    PrintError(PatDef->getLoc(),
+    PrintError(PatDef,
                Message + " on the " + (Instrs.size() == 1 ? "instruction" : "output instructions"));
   for (const CodeGenInstruction* Inst : Instrs) {
     if (Inst->TheDef != PatDef)
-      PrintError(Inst->TheDef->getLoc(), "defined here");
+      PrintError(Inst->TheDef, "defined here");
     const Record* Origin = Inst->FlagsInferredFrom;
     if (Origin && Origin != Inst->TheDef && Origin != PatDef)
-      PrintError(Origin->getLoc(), "inferred from pattern");
+      PrintError(Origin, "inferred from pattern");
   }
 }
 

@@ -1,6 +1,7 @@
 // The pieces that patterns are completed with: fragments, and the default values of operands.
 
 #include "Patterns/CodeGenDAGPatterns.h"
+
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/Debug.h"

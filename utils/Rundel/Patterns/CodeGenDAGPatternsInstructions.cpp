@@ -1,6 +1,7 @@
 // The patterns that are written on instructions.
 
 #include "Patterns/CodeGenDAGPatterns.h"
+
 #include "Patterns/PatternErrors.h"
 #include "Patterns/PatternOperands.h"
 #include "vorn/ADT/StringExtras.h"

@@ -1,6 +1,7 @@
 // `Pattern` records, and the checks by which any pattern becomes one to match.
 
 #include "Patterns/CodeGenDAGPatterns.h"
+
 #include "Patterns/PatternOperands.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
@@ -147,7 +148,7 @@ void CodeGenDAGPatterns::parsePattern(const Record* Def) {
 void CodeGenDAGPatterns::AddPatternToMatch(TreePattern& Pattern, PatternToMatch PTM) {
   const TreePatternNode* Source = PTM.getSrcPattern();
   if (std::string Reason; !Source->canPatternMatch(Reason, *this))
-    return PrintWarning(Pattern.getRecord()->getLoc(), "Pattern can never match: " + Reason);
+    return PrintWarning(Pattern.getRecord(), "Pattern can never match: " + Reason);
   if (const Record* Operator = findForeignOperator(Source))
     return Pattern.error("Cannot match '" + Operator->getName() +
                          "', which is not a selection node!");

@@ -1,6 +1,7 @@
 // The commuted and re-associated forms of the patterns to match.
 
 #include "Patterns/CodeGenDAGPatterns.h"
+
 #include "Patterns/PatternErrors.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/Debug.h"

@@ -41,17 +41,16 @@ constexpr ConstraintClass ConstraintClasses[] = {
 MVT::SimpleValueType readFixedType(const Record* Constraint) {
   const MVT::SimpleValueType VT = getValueType(Constraint->getValueAsDef("VT"));
   if (VT == MVT::isVoid)
-    PrintFatalError(Constraint->getLoc(), "Cannot use 'Void' as type to SDTCisVT");
+    PrintFatalError(Constraint, "Cannot use 'Void' as type to SDTCisVT");
   return VT;
 }
 
 MVT::SimpleValueType readElementType(const Record* Constraint) {
   const MVT VT = getValueType(Constraint->getValueAsDef("VT"));
   if (VT.isVector())
-    PrintFatalError(Constraint->getLoc(), "Cannot use vector type as SDTCVecEltisVT");
+    PrintFatalError(Constraint, "Cannot use vector type as SDTCVecEltisVT");
   if (!VT.isInteger() && !VT.isFloatingPoint())
-    PrintFatalError(Constraint->getLoc(),
-                    "Must use integer or floating point type as SDTCVecEltisVT");
+    PrintFatalError(Constraint, "Must use integer or floating point type as SDTCVecEltisVT");
   return VT.SimpleTy;
 }
 

@@ -135,7 +135,7 @@ void TreePattern::error(const Twine& Msg) {
   if (HasError)
     return;
   dump();
-  PrintError(TheRecord->getLoc(), "In " + TheRecord->getName() + ": " + Msg);
+  PrintError(TheRecord, "In " + TheRecord->getName() + ": " + Msg);
   HasError = true;
 }
 

@@ -1,8 +1,9 @@
 // Replacing the uses of pattern fragments by copies of their bodies.
 
+#include "Patterns/TreePatternNode.h"
+
 #include "Patterns/CodeGenDAGPatterns.h"
 #include "Patterns/PatternErrors.h"
-#include "Patterns/TreePatternNode.h"
 #include "vorn/Rundel/Record.h"
 
 #include <algorithm>

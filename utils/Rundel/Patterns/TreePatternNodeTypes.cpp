@@ -1,7 +1,8 @@
 // The type rules of the different kinds of pattern nodes.
 
-#include "Patterns/CodeGenDAGPatterns.h"
 #include "Patterns/TreePatternNode.h"
+
+#include "Patterns/CodeGenDAGPatterns.h"
 #include "Target/CodeGenRegisters.h"
 #include "vorn/Rundel/Record.h"
 

@@ -1,8 +1,9 @@
 // Turning the dags of the record language into pattern trees.
 
+#include "Patterns/TreePattern.h"
+
 #include "Patterns/CodeGenDAGPatterns.h"
 #include "Patterns/PatternErrors.h"
-#include "Patterns/TreePattern.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 
@@ -192,7 +193,7 @@ unsigned TreePattern::GetNumNodeResults(const Record* Operator) {
   if (Roles.has(Role::SDNode)) {
     const unsigned NumResults = Database.getSDNodeInfo(Operator).getNumResults();
     if (NumResults > MaxNodeResults)
-      PrintFatalError(Operator->getLoc(),
+      PrintFatalError(Operator,
                       "The number of results of '" + Operator->getName() + "' is out of range");
     return NumResults;
   }

@@ -42,20 +42,6 @@ struct StrBoolAttr {
 
 )";
 
-constexpr StringRef EnumAccessorClass = R"(struct @Name@Attr : EnumAttr {
-  static enum Attribute::AttrKind getKind() {
-    return vorn::Attribute::@Name@;
-  }
-};
-)";
-
-constexpr StringRef StrBoolAccessorClass = R"(struct @Name@Attr : StrBoolAttr {
-  static const char *getKind() {
-    return "@Text@";
-  }
-};
-)";
-
 void emitEnumerators(const RecordKeeper& Records, raw_ostream& OS) {
   const GuardedSection Section(OS, "GET_ATTR_ENUM", Style);
   for (const Record* Attr : Records.getAllDerivedDefinitions("EnumAttr"))
@@ -77,12 +63,15 @@ void emitNameLookup(const RecordKeeper& Records, raw_ostream& OS) {
 void emitAccessorClasses(const RecordKeeper& Records, raw_ostream& OS) {
   OS << AccessorBaseClasses << "// EnumAttr classes\n";
   for (const Record* Attr : Records.getAllDerivedDefinitions("EnumAttr"))
-    OS << fillIn(EnumAccessorClass, {{"Name", Attr->getName()}});
+    OS << "struct " << Attr->getName() << "Attr : EnumAttr {\n"
+       << "  static enum Attribute::AttrKind getKind() {\n"
+       << "    return vorn::Attribute::" << Attr->getName() << ";\n  }\n};\n";
 
   OS << "\n// StrBoolAttr classes\n";
   for (const Record* Attr : Records.getAllDerivedDefinitions("StrBoolAttr"))
-    OS << fillIn(StrBoolAccessorClass,
-                 {{"Name", Attr->getName()}, {"Text", Attr->getValueAsString("AttrString")}});
+    OS << "struct " << Attr->getName() << "Attr : StrBoolAttr {\n"
+       << "  static const char *getKind() {\n"
+       << "    return \"" << Attr->getValueAsString("AttrString") << "\";\n  }\n};\n";
   OS << "\n";
 }
 

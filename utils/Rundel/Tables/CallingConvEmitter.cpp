@@ -118,7 +118,7 @@ void CallingConvEmitter::EmitAction(const Record* Action) {
   SmallPtrSet<const Record*, 8> Conditions;
   while (Action->isSubClassOf("CCPredicateAction")) {
     if (!Conditions.insert(Action).second)
-      PrintFatalError(Action->getLoc(),
+      PrintFatalError(Action,
                       "Calling convention action '" + Action->getName() + "' contains itself");
     line() << "if (";
     emitCondition(Action);
@@ -139,7 +139,7 @@ void CallingConvEmitter::emitCondition(const Record* Action) {
   if (Action->isSubClassOf("CCIfType")) {
     const ListInit* VTs = Action->getValueAsListInit("VTs");
     if (VTs->empty())
-      PrintFatalError(Action->getLoc(), "CCIfType '" + Action->getName() + "' lists no types");
+      PrintFatalError(Action, "CCIfType '" + Action->getName() + "' lists no types");
     for (unsigned I = 0; I != VTs->size(); ++I) {
       if (I != 0)
         (OS << " ||\n").indent(Indent + 4);
@@ -187,7 +187,7 @@ void CallingConvEmitter::emitAssignToRegWithShadow(const Record* Action) {
   const ListInit* Shadows = Action->getValueAsListInit("ShadowRegList");
   constexpr StringRef BadLength = "Invalid length of list of shadowed registers";
   if (Shadows->empty())
-    PrintFatalError(Action->getLoc(), BadLength);
+    PrintFatalError(Action, BadLength);
   if (Shadows->size() != Registers->size())
     PrintFatalError(BadLength);
 

@@ -68,8 +68,8 @@ std::vector<const ListInit*> getValueCols(const Record* Mapping) {
   for (const Init* Element : *Mapping->getValueAsListInit("ValueCols")) {
     const auto* Column = dyn_cast<ListInit>(Element);
     if (!Column)
-      PrintFatalError(Mapping->getLoc(), "InstrMapping record `" + Mapping->getName() +
-                                             "' has an element of `ValueCols' that is no list!");
+      PrintFatalError(Mapping, "InstrMapping record `" + Mapping->getName() +
+                                   "' has an element of `ValueCols' that is no list!");
     if (Column->size() != NumFields)
       PrintFatalError("Record `" + Mapping->getName() +
                       "', field `ValueCols' entries don't match with the entries in 'ColFields' !");
@@ -121,11 +121,10 @@ RelationMapDesc::RelationMapDesc(const Record* Def)
       KeyCol(Def->getValueAsListInit("KeyCol")),
       ValueCols(getValueCols(Def)) {
   if (ValueCols.empty())
-    PrintFatalError(Def->getLoc(),
-                    "InstrMapping record `" + Name + "' has empty `ValueCols' field!");
+    PrintFatalError(Def, "InstrMapping record `" + Name + "' has empty `ValueCols' field!");
   if (KeyCol->size() < ColFields->size())
-    PrintFatalError(Def->getLoc(), "InstrMapping record `" + Name +
-                                       "' has fewer values in `KeyCol' than `ColFields'!");
+    PrintFatalError(
+        Def, "InstrMapping record `" + Name + "' has fewer values in `KeyCol' than `ColFields'!");
 }
 
 /// Works out the relation of one mapping, and writes its function.
@@ -156,8 +155,8 @@ RelationMapWriter::RelationMapWriter(const Record* Mapping, const RecordKeeper& 
                                      const CodeGenTarget& Target)
     : Desc(Mapping), Target(Target) {
   if (Target.getInstrsByEnum().size() > UINT16_MAX)
-    PrintFatalError(Mapping->getLoc(), "InstrMapping record `" + Desc.Name +
-                                           "' cannot tell more than 65535 opcodes apart!");
+    PrintFatalError(Mapping, "InstrMapping record `" + Desc.Name +
+                                 "' cannot tell more than 65535 opcodes apart!");
 
   const ValueList KeyColumn = getTexts(Desc.KeyCol->getValues().slice(0, Desc.ColFields->size()));
   std::vector<std::pair<const Record*, ValueList>> Keys;

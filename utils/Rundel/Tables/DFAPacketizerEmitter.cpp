@@ -38,7 +38,7 @@ void dumpStage(size_t Idx, ArrayRef<Record*> Units, unsigned Mask) {
   constexpr size_t UnitsColumn = 26, BitsColumn = 64, TabWidth = 8;
   dbgs() << "        stage:" << Idx << " [" << Units.size() << " units]:";
   size_t Column = UnitsColumn;
-  for (size_t UnitIdx = 0; UnitIdx < Units.size(); ++UnitIdx) {
+  for (size_t UnitIdx = 0; UnitIdx != Units.size(); ++UnitIdx) {
     dbgs() << ' ' << UnitIdx << ':' << Units[UnitIdx]->getName();
     Column += Units[UnitIdx]->getName().size() + StringRef(" 0:").size();
   }
@@ -51,9 +51,8 @@ void dumpStage(size_t Idx, ArrayRef<Record*> Units, unsigned Mask) {
 std::vector<Record*> getResourceList(const Record* Def, StringRef Field) {
   std::vector<Record*> List = Def->getValueAsListOfDefs(Field);
   if (List.size() > DFA_MAX_RESOURCES)
-    PrintFatalError(Def->getLoc(), "'" + Def->getName() + "' has more than " +
-                                       Twine(DFA_MAX_RESOURCES) + " entries in " + Field +
-                                       ", too many for the packetizer");
+    PrintFatalError(Def, "'" + Def->getName() + "' has more than " + Twine(DFA_MAX_RESOURCES) +
+                             " entries in " + Field + ", too many for the packetizer");
   return List;
 }
 
@@ -73,10 +72,10 @@ private:
   void collectOneInsnClass(const Record* ItinData);
   unsigned getStageMask(const Record* Stage, ArrayRef<Record*> Units) const;
 
-  void writeTableAndAPI(raw_ostream& OS, const DFA& Automaton) const;
-  void emitSummary(raw_ostream& OS, size_t NumStates) const;
-  std::vector<size_t> emitInputTable(raw_ostream& OS, const DFA& Automaton) const;
-  void emitEntryTable(raw_ostream& OS, ArrayRef<size_t> FirstRows) const;
+  void writeTableAndAPI(const DFA& Automaton, raw_ostream& OS) const;
+  void emitSummary(size_t NumStates, raw_ostream& OS) const;
+  std::vector<size_t> emitInputTable(const DFA& Automaton, raw_ostream& OS) const;
+  void emitEntryTable(ArrayRef<size_t> FirstRows, raw_ostream& OS) const;
   void emitFactory(raw_ostream& OS) const;
 
   const RecordKeeper& Records;
@@ -106,17 +105,17 @@ void DFAPacketizerEmitter::run(raw_ostream& OS) {
   for (const Record* Itinerary : Itineraries)
     collectAllInsnClasses(Itinerary);
 
-  writeTableAndAPI(OS, buildDFA(InsnClasses, Combos));
+  writeTableAndAPI(buildDFA(InsnClasses, Combos), OS);
 }
 
 void DFAPacketizerEmitter::collectAllFuncUnits(ArrayRef<Record*> Itineraries) {
   DEBUG(dumpHeading() << "collectAllFuncUnits (" << Itineraries.size() << " itineraries)\n");
-  for (size_t Idx = 0; Idx < Itineraries.size(); ++Idx) {
+  for (size_t Idx = 0; Idx != Itineraries.size(); ++Idx) {
     const std::vector<Record*> Units = getResourceList(Itineraries[Idx], "FU");
     MaxResources = std::max(MaxResources, Units.size());
     DEBUG(dbgs() << "    FU:" << Idx << " (" << Units.size() << " FUs) "
                  << Itineraries[Idx]->getName());
-    for (size_t Bit = 0; Bit < Units.size(); ++Bit) {
+    for (size_t Bit = 0; Bit != Units.size(); ++Bit) {
       UnitMasks[Units[Bit]] = 1u << Bit;
       DEBUG(dbgs() << ' ' << describeUnit(Units[Bit], 1u << Bit));
     }
@@ -127,7 +126,7 @@ void DFAPacketizerEmitter::collectAllFuncUnits(ArrayRef<Record*> Itineraries) {
 void DFAPacketizerEmitter::collectAllComboFuncs() {
   const std::vector<Record*> Sets = Records.getAllDerivedDefinitions("ComboFuncUnits");
   DEBUG(dumpHeading() << "collectAllComboFuncs (" << Sets.size() << " sets)\n");
-  for (size_t Idx = 0; Idx < Sets.size(); ++Idx) {
+  for (size_t Idx = 0; Idx != Sets.size(); ++Idx) {
     const std::vector<Record*> Entries = getResourceList(Sets[Idx], "CFD");
     NumCombos += Entries.size();
     DEBUG(dbgs() << "    CFD:" << Idx << " (" << Entries.size() << " combo FUs) "
@@ -171,7 +170,7 @@ void DFAPacketizerEmitter::collectOneInsnClass(const Record* ItinData) {
         dbgs() << "    " << ItinClass->getName() << '\n');
 
   InsnClass Class;
-  for (size_t Idx = 0; Idx < Stages.size(); ++Idx) {
+  for (size_t Idx = 0; Idx != Stages.size(); ++Idx) {
     const std::vector<Record*> Units = Stages[Idx]->getValueAsListOfDefs("Units");
     const unsigned Mask = getStageMask(Stages[Idx], Units);
     DEBUG(dumpStage(Idx, Units, Mask));
@@ -179,9 +178,9 @@ void DFAPacketizerEmitter::collectOneInsnClass(const Record* ItinData) {
       Class.push_back(Mask);
   }
   if (Class.size() > DFA_MAX_RESTERMS)
-    PrintFatalError(ItinData->getLoc(), "Itinerary data '" + ItinData->getName() +
-                                            "' has more than " + Twine(DFA_MAX_RESTERMS) +
-                                            " stages with units, too many for the packetizer");
+    PrintFatalError(ItinData, "Itinerary data '" + ItinData->getName() + "' has more than " +
+                                  Twine(DFA_MAX_RESTERMS) +
+                                  " stages with units, too many for the packetizer");
   DEBUG(dbgs() << "        " << describeInsnClass(Class) << '\n');
   if (!Class.empty())
     InsnClasses.push_back(std::move(Class));
@@ -191,24 +190,24 @@ unsigned DFAPacketizerEmitter::getStageMask(const Record* Stage, ArrayRef<Record
   unsigned Mask = 0;
   for (const Record* Unit : Units) {
     if (!UnitMasks.count(Unit))
-      PrintFatalError(Stage->getLoc(), "Stage '" + Stage->getName() + "' needs the unit '" +
-                                           Unit->getName() + "', which is in no FU list");
+      PrintFatalError(Stage, "Stage '" + Stage->getName() + "' needs the unit '" + Unit->getName() +
+                                 "', which is in no FU list");
     Mask |= UnitMasks.lookup(Unit);
   }
   return Mask;
 }
 
-void DFAPacketizerEmitter::writeTableAndAPI(raw_ostream& OS, const DFA& Automaton) const {
+void DFAPacketizerEmitter::writeTableAndAPI(const DFA& Automaton, raw_ostream& OS) const {
   DEBUG(dumpHeading() << "writeTableAndAPI\nTotal states: " << Automaton.size() << '\n');
   OS << "namespace vorn {\n";
-  emitSummary(OS, Automaton.size());
-  const std::vector<size_t> FirstRows = emitInputTable(OS, Automaton);
-  emitEntryTable(OS, FirstRows);
+  emitSummary(Automaton.size(), OS);
+  const std::vector<size_t> FirstRows = emitInputTable(Automaton, OS);
+  emitEntryTable(FirstRows, OS);
   OS << "} // namespace\n\n";
   emitFactory(OS);
 }
 
-void DFAPacketizerEmitter::emitSummary(raw_ostream& OS, size_t NumStates) const {
+void DFAPacketizerEmitter::emitSummary(size_t NumStates, raw_ostream& OS) const {
   OS << "\n// Input format:\n"
      << "#define DFA_MAX_RESTERMS        " << DFA_MAX_RESTERMS
      << "\t// maximum AND'ed resource terms\n"
@@ -224,12 +223,12 @@ void DFAPacketizerEmitter::emitSummary(raw_ostream& OS, size_t NumStates) const 
 }
 
 /// Returns the first row of each state, and the row that ends the table.
-std::vector<size_t> DFAPacketizerEmitter::emitInputTable(raw_ostream& OS,
-                                                         const DFA& Automaton) const {
+std::vector<size_t> DFAPacketizerEmitter::emitInputTable(const DFA& Automaton,
+                                                         raw_ostream& OS) const {
   const StringRef Sentinel = "{-1, -1}";
   OS << "const int64_t " << Target << "DFAStateInputTable[][2] = {\n";
   std::vector<size_t> FirstRows = {0};
-  for (size_t State = 0; State < Automaton.size(); ++State) {
+  for (size_t State = 0; State != Automaton.size(); ++State) {
     for (const auto [Input, NextState] : Automaton[State])
       OS << (std::in_range<int64_t>(Input) ? "{" : "{(int64_t)") << toHexLiteral(Input) << ", "
          << NextState << "},\t";
@@ -248,7 +247,7 @@ std::vector<size_t> DFAPacketizerEmitter::emitInputTable(raw_ostream& OS,
   return FirstRows;
 }
 
-void DFAPacketizerEmitter::emitEntryTable(raw_ostream& OS, ArrayRef<size_t> FirstRows) const {
+void DFAPacketizerEmitter::emitEntryTable(ArrayRef<size_t> FirstRows, raw_ostream& OS) const {
   constexpr size_t StatesPerLine = 10;
   const size_t NumStates = FirstRows.size() - 1;
   constexpr StringRef Head =

@@ -1,9 +1,10 @@
 // The section GET_INSTRINFO_MC_DESC: a descriptor for each instruction, the lists that descriptors
 // share, and the instructions' names.
 
+#include "Tables/InstrInfoEmitter.h"
+
 #include "EmitterSupport.h"
 #include "SequenceToOffsetTable.h"
-#include "Tables/InstrInfoEmitter.h"
 #include "Target/CodeGenSchedule.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
@@ -156,7 +157,7 @@ uint64_t getTargetFlags(const Record* Def) {
     if (!Bit->getValue())
       continue;
     if (I >= 64)
-      PrintFatalError(Def->getLoc(), "TSFlags of '" + Def->getName() + "' do not fit in 64 bits");
+      PrintFatalError(Def, "TSFlags of '" + Def->getName() + "' do not fit in 64 bits");
     Flags |= uint64_t{1} << I;
   }
   return Flags;

@@ -1,4 +1,4 @@
-// The backend behind -gen-instr-info, whose sections are spread over the InstrInfo* files.
+// -gen-instr-info: the backend whose sections the InstrInfo*.cpp files write.
 
 #pragma once
 

@@ -1,7 +1,8 @@
 // The sections of the instruction information that give operands names and types.
 
-#include "EmitterSupport.h"
 #include "Tables/InstrInfoEmitter.h"
+
+#include "EmitterSupport.h"
 #include "vorn/Rundel/Record.h"
 
 #include <map>

@@ -1,5 +1,5 @@
-// The backend of -gen-intrinsic and -gen-tgt-intrinsic, whose sections are written in several
-// files.
+// -gen-intrinsic and -gen-tgt-intrinsic: the backend whose sections the IntrinsicEmitter*.cpp files
+// write.
 
 #pragma once
 

@@ -117,7 +117,7 @@ void SignatureEncoder::EncodeFixedType(const Record* Type) {
     if (VT != MVT::iPTR)
       return encodeNonPointer(VT);
     if (!Pointers.insert(Type).second)
-      PrintFatalError(Type->getLoc(), "Intrinsic type '" + Type->getName() + "' points to itself");
+      PrintFatalError(Type, "Intrinsic type '" + Type->getName() + "' points to itself");
     encodePointerPrefix(Type);
   }
   encodeMatch(Type);
@@ -127,7 +127,7 @@ void SignatureEncoder::encodePointerPrefix(const Record* Type) {
   const int64_t Space =
       Type->isSubClassOf("VORNQualPointerType") ? Type->getValueAsInt("AddrSpace") : 0;
   if (Space < 0 || Space > UINT8_MAX)
-    PrintFatalError(Type->getLoc(), "AddrSpace of '" + Type->getName() + "' is out of range");
+    PrintFatalError(Type, "AddrSpace of '" + Type->getName() + "' is out of range");
 
   Codes.push_back(Space == 0 ? Pointer : QualifiedPointer);
   if (Space != 0)

@@ -59,7 +59,7 @@ WriteCost OperandCosts::computeWriteCost(const CodeGenSchedRW& Write) {
   SchedModels.expandRWSeqForProc(Write.Index, WriteSeq, /*IsRead=*/false, Model);
   if (WriteSeq.empty())
     PrintFatalError(
-        (Write.TheDef ? Write.TheDef : Model.ModelDef)->getLoc(),
+        Write.TheDef ? Write.TheDef : Model.ModelDef,
         "Write '" + Write.Name + "' expands to no writes on processor " + Model.ModelName);
 
   WriteCost Cost;
@@ -123,7 +123,7 @@ ResourceUse OperandCosts::getResourceUse(const Record* WriteRes) const {
       Cycles.push_back(Cycles[Idx]);
     }
   }
-  for (size_t Idx = 0; Idx < Resources.size(); ++Idx)
+  for (size_t Idx = 0; Idx != Resources.size(); ++Idx)
     Use.addResource({Model.getProcResourceIdx(Resources[Idx]), static_cast<uint32_t>(Cycles[Idx])});
   return Use;
 }
@@ -148,10 +148,10 @@ void OperandCosts::addSuperResources(Record* Units, RecVec& Implied) const {
   const Record* Current = Units;
   while (Record* SuperKind = getOptionalDef(Current, "Super")) {
     if (Current->isSubClassOf("ProcResGroup"))
-      PrintFatalError(Current->getLoc(), "Processor resource group  cannot be a super resources.");
+      PrintFatalError(Current, "Processor resource group  cannot be a super resources.");
     Record* Super = SchedModels.findProcResUnits(SuperKind, Model);
     if (Super == Units || std::ranges::count(Implied, Super))
-      PrintFatalError(Super->getLoc(),
+      PrintFatalError(Super,
                       "Processor resource '" + Super->getName() + "' is its own super resource");
     Implied.push_back(Super);
     Current = Super;
@@ -161,7 +161,7 @@ void OperandCosts::addSuperResources(Record* Units, RecVec& Implied) const {
 IdxVec OperandCosts::CostRecords::findDescribing(const Record* Def) {
   if (!Positions) {
     Positions.emplace();
-    for (unsigned Pos = 0; Pos < Defs.size(); ++Pos)
+    for (unsigned Pos = 0; Pos != Defs.size(); ++Pos)
       if (Defs[Pos]->isSubClassOf(DescribingClass))
         (*Positions)[Defs[Pos]->getValueAsDef(DescribedField)].push_back(Pos);
   }
@@ -181,9 +181,9 @@ const Record* OperandCosts::findCostRecord(const CodeGenSchedRW& RW, CostRecords
     Matches.push_back(Pos);
   std::ranges::sort(Matches);
   if (Matches.size() > 1)
-    PrintFatalError(Records.Defs[Matches[1]]->getLoc(),
-                    Twine("Resources are defined for both ") + Records.Kind +
-                        " and its alias on processor " + Model.ModelName);
+    PrintFatalError(Records.Defs[Matches[1]], Twine("Resources are defined for both ") +
+                                                  Records.Kind + " and its alias on processor " +
+                                                  Model.ModelName);
   return Matches.empty() ? nullptr : Records.Defs[Matches.front()];
 }
 
@@ -204,7 +204,7 @@ const Record* OperandCosts::findAliasTarget(const CodeGenSchedRW& RW) const {
 }
 
 void OperandCosts::reportNoResources(const CodeGenSchedRW& RW) const {
-  PrintFatalError(Model.ModelDef->getLoc(), "Processor does not define resources for " + RW.Name);
+  PrintFatalError(Model.ModelDef, "Processor does not define resources for " + RW.Name);
 }
 
 } // namespace vorn

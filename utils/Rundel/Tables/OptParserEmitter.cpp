@@ -65,8 +65,8 @@ int CompareOptionRecords(const Option& A, const Option& B) {
   const int64_t PrecedenceA = A.Kind->getValueAsInt("Precedence");
   const int64_t PrecedenceB = B.Kind->getValueAsInt("Precedence");
   if (PrecedenceA == PrecedenceB && A.Prefixes == B.Prefixes) {
-    PrintError(A.Def->getLoc(), "Option is equivalent to");
-    PrintError(B.Def->getLoc(), "Other defined here");
+    PrintError(A.Def, "Option is equivalent to");
+    PrintError(B.Def, "Other defined here");
     PrintFatalError("Equivalent Options found.");
   }
   return PrecedenceA < PrecedenceB ? -1 : 1;

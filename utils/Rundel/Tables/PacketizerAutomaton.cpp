@@ -204,13 +204,13 @@ void DFABuilder::addTransitions(unsigned State) {
                << "Processing state: " << State << " - " << describeStates(From) << '\n');
 
   std::vector<std::optional<unsigned>> NextStates(Inputs.size());
-  for (size_t Idx = 0; Idx < Candidates.size(); ++Idx) {
+  for (size_t Idx = 0; Idx != Candidates.size(); ++Idx) {
     const auto [Class, Rank] = Candidates[Idx];
     DEBUG(dbgs() << Idx << ' ' << describeInsnClass(*Class) << '\n');
     if (!NextStates[Rank])
       NextStates[Rank] = findNextState(From, *Class);
   }
-  for (size_t Rank = 0; Rank < Inputs.size(); ++Rank)
+  for (size_t Rank = 0; Rank != Inputs.size(); ++Rank)
     if (NextStates[Rank])
       Automaton[State].push_back({Inputs[Rank], *NextStates[Rank]});
 }

@@ -5,7 +5,7 @@
 namespace vorn {
 namespace {
 
-void emitSaveListAndMask(raw_ostream& OS, CodeGenRegBank& Bank, const Record* CSR) {
+void emitSaveListAndMask(CodeGenRegBank& Bank, const Record* CSR, raw_ostream& OS) {
   const SetTheory::RecVec& Saved = *Bank.getSets().expand(CSR);
   BitVector Mask = Bank.computeCoveredRegisters(Saved);
   if (const auto* Expression = dyn_cast<DagInit>(CSR->getValueInit("OtherPreserved"))) {
@@ -43,7 +43,7 @@ constexpr CalleeSavedListing CalleeSavedListings[] = {
 void RegisterInfoEmitter::emitCalleeSavedRegs() {
   const std::vector<Record*>& CSRs = Records.getAllDerivedDefinitions("CalleeSavedRegs");
   for (const Record* CSR : CSRs)
-    emitSaveListAndMask(OS, Bank, CSR);
+    emitSaveListAndMask(Bank, CSR, OS);
   OS << "\n\n";
 
   for (const CalleeSavedListing& Listing : CalleeSavedListings) {

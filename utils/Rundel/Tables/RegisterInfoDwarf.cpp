@@ -23,7 +23,7 @@ constexpr struct {
 struct DwarfRegMap::Direction {
   StringRef Suffix;
   StringRef Installer;
-  void (DwarfRegMap::*EmitRows)(raw_ostream&, size_t) const;
+  void (DwarfRegMap::*EmitRows)(size_t, raw_ostream&) const;
 };
 
 const DwarfRegMap::Direction DwarfRegMap::Directions[] = {
@@ -37,9 +37,8 @@ DwarfRegMap::DwarfRegMap(const CodeGenRegBank& Bank) : Namespace(Bank.getRegiste
     NumFlavours = std::max(NumFlavours, List.size());
     const auto [Entry, IsNew] = NumbersOf.try_emplace(Reg.TheDef);
     if (!IsNew)
-      PrintWarning(Reg.TheDef->getLoc(), "DWARF numbers for register " +
-                                             getQualifiedName(Reg.TheDef) +
-                                             "specified multiple times");
+      PrintWarning(Reg.TheDef, "DWARF numbers for register " + getQualifiedName(Reg.TheDef) +
+                                   "specified multiple times");
     Entry->second.Own.assign(List.begin(), List.end());
   }
   if (NumFlavours == 0)
@@ -59,8 +58,7 @@ void DwarfRegMap::resolveAliases(const CodeGenRegBank& Bank) {
       continue;
     const Record* Alias = getDefOrNull(Field->getValue());
     if (!Alias || !Bank.findReg(Alias))
-      PrintFatalError(Reg.TheDef->getLoc(),
-                      "DwarfAlias of '" + Reg.getName() + "' is not a register");
+      PrintFatalError(Reg.TheDef, "DwarfAlias of '" + Reg.getName() + "' is not a register");
     NumbersOf.at(Reg.TheDef).Described = NumbersOf.at(Alias).Described;
   }
 }
@@ -69,23 +67,23 @@ std::string DwarfRegMap::getTableName(const Direction& Dir, StringRef Kind, size
   return (Twine(Namespace) + Kind + Twine(Flavour) + Dir.Suffix).str();
 }
 
-void DwarfRegMap::emitReverseRows(raw_ostream& OS, size_t Flavour) const {
+void DwarfRegMap::emitReverseRows(size_t Flavour, raw_ostream& OS) const {
   // Of several registers with one number, the last stays.
   std::map<int, const Record*> RegisterOf;
   for (const auto& [Def, Lists] : NumbersOf)
     if (Lists.Own[Flavour] >= 0)
       RegisterOf[Lists.Own[Flavour]] = Def;
-  for (auto [Number, Def] : RegisterOf)
+  for (const auto& [Number, Def] : RegisterOf)
     OS << "  { " << Number << "U, " << getQualifiedName(Def) << " },\n";
 }
 
-void DwarfRegMap::emitForwardRows(raw_ostream& OS, size_t Flavour) const {
+void DwarfRegMap::emitForwardRows(size_t Flavour, raw_ostream& OS) const {
   for (const auto& [Def, Lists] : NumbersOf)
     if (Lists.Described[Flavour] != NoNumber)
       OS << "  { " << getQualifiedName(Def) << ", " << Lists.Described[Flavour] << "U },\n";
 }
 
-void DwarfRegMap::EmitRegMappingTables(raw_ostream& OS, Mode M) const {
+void DwarfRegMap::EmitRegMappingTables(Mode M, raw_ostream& OS) const {
   if (NumFlavours == 0)
     return;
 
@@ -97,7 +95,7 @@ void DwarfRegMap::EmitRegMappingTables(raw_ostream& OS, Mode M) const {
         OS << "extern const MCRegisterInfo::DwarfVORNRegPair " << Table << "[]";
         if (M == Mode::MC) {
           OS << " = {\n";
-          (this->*Dir.EmitRows)(OS, Flavour);
+          (this->*Dir.EmitRows)(Flavour, OS);
           OS << '}';
         }
         OS << ";\nextern const unsigned " << Table << "Size";
@@ -109,7 +107,7 @@ void DwarfRegMap::EmitRegMappingTables(raw_ostream& OS, Mode M) const {
   }
 }
 
-void DwarfRegMap::EmitRegMapping(raw_ostream& OS, Mode M) const {
+void DwarfRegMap::EmitRegMapping(Mode M, raw_ostream& OS) const {
   if (NumFlavours == 0)
     return;
 

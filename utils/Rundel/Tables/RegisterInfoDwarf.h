@@ -22,9 +22,9 @@ public:
 
   explicit DwarfRegMap(const CodeGenRegBank& Bank);
 
-  void EmitRegMappingTables(raw_ostream& OS, Mode M) const;
+  void EmitRegMappingTables(Mode M, raw_ostream& OS) const;
   /// Writes the statements that install the tables which `DwarfFlavour` and `EHFlavour` select.
-  void EmitRegMapping(raw_ostream& OS, Mode M) const;
+  void EmitRegMapping(Mode M, raw_ostream& OS) const;
 
 private:
   struct Direction;
@@ -36,8 +36,8 @@ private:
 
   void resolveAliases(const CodeGenRegBank& Bank);
   std::string getTableName(const Direction& Dir, StringRef Kind, size_t Flavour) const;
-  void emitReverseRows(raw_ostream& OS, size_t Flavour) const;
-  void emitForwardRows(raw_ostream& OS, size_t Flavour) const;
+  void emitReverseRows(size_t Flavour, raw_ostream& OS) const;
+  void emitForwardRows(size_t Flavour, raw_ostream& OS) const;
 
   static const Direction Directions[2];
 

@@ -26,7 +26,7 @@ void checkCounts(const CodeGenRegBank& Bank) {
       {Bank.getNumNativeRegUnits(), "Too many register units"},
       {Bank.getSubRegIndices().size(), "Too many sub-register indices"},
   };
-  for (auto [Count, Message] : Counts)
+  for (const auto& [Count, Message] : Counts)
     if (Count > CodeGenRegBank::MaxCount)
       PrintFatalError(Message);
 }
@@ -64,7 +64,7 @@ private:
   const bool HasNamespace;
 };
 
-void emitRegisterEnum(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef Namespace) {
+void emitRegisterEnum(const CodeGenRegBank& Bank, StringRef Namespace, raw_ostream& OS) {
   const EnumScope Enum(OS, Namespace);
   OS << "  NoRegister,\n";
   for (const CodeGenRegister& Reg : Bank.getRegisters())
@@ -72,7 +72,7 @@ void emitRegisterEnum(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef Nam
   OS << "  NUM_TARGET_REGS \t// " << Bank.getRegisters().size() + 1 << '\n';
 }
 
-void emitRegClassEnum(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef Namespace) {
+void emitRegClassEnum(const CodeGenRegBank& Bank, StringRef Namespace, raw_ostream& OS) {
   OS << "\n// Register classes\n";
   const EnumScope Enum(OS, Namespace);
   for (const CodeGenRegisterClass& RC : Bank.getRegClasses())
@@ -80,7 +80,7 @@ void emitRegClassEnum(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef Nam
   OS << "\n  ";
 }
 
-void emitAltNameEnum(raw_ostream& OS, ArrayRef<const Record*> Indices, StringRef Namespace) {
+void emitAltNameEnum(ArrayRef<const Record*> Indices, StringRef Namespace, raw_ostream& OS) {
   if (Indices.size() < 2)
     return;
   OS << "\n// Register alternate name indices\n";
@@ -90,7 +90,7 @@ void emitAltNameEnum(raw_ostream& OS, ArrayRef<const Record*> Indices, StringRef
   OS << "  NUM_TARGET_REG_ALT_NAMES = " << Indices.size() << '\n';
 }
 
-void emitSubRegIndexEnum(raw_ostream& OS, const std::deque<CodeGenSubRegIndex>& Indices) {
+void emitSubRegIndexEnum(const std::deque<CodeGenSubRegIndex>& Indices, raw_ostream& OS) {
   if (Indices.empty())
     return;
   OS << "\n// Subregister indices\n";
@@ -135,15 +135,15 @@ constexpr StringRef CommonMembers =
 } // namespace
 
 void reportOutOfRange(StringRef What, const Record* R) {
-  PrintFatalError(R->getLoc(), Twine(What) + " of '" + R->getName() + "' is out of range");
+  PrintFatalError(R, Twine(What) + " of '" + R->getName() + "' is out of range");
 }
 
 void writeMaskWords(const BitVector& Bits, unsigned Width, raw_ostream& OS) {
   std::vector<uint32_t> Words((Bits.size() + Width - 1) / Width);
-  for (unsigned Bit : Bits.set_bits())
+  for (const unsigned Bit : Bits.set_bits())
     Words[Bit / Width] |= 1u << (Bit % Width);
   const unsigned NumDigits = Width / 4;
-  for (uint32_t Word : Words)
+  for (const uint32_t Word : Words)
     OS << "0x" << format_hex_no_prefix(Word, NumDigits) << ", ";
 }
 
@@ -174,10 +174,10 @@ void RegisterInfoEmitter::runEnums() {
   OS << "namespace vorn {\n\n"
      << "class MCRegisterClass;\n"
      << "extern const MCRegisterClass " << Namespace << "MCRegisterClasses[];\n\n";
-  emitRegisterEnum(OS, Bank, Namespace);
-  emitRegClassEnum(OS, Bank, Namespace);
-  emitAltNameEnum(OS, Target.getAltNameIndices(), Namespace);
-  emitSubRegIndexEnum(OS, Bank.getSubRegIndices());
+  emitRegisterEnum(Bank, Namespace, OS);
+  emitRegClassEnum(Bank, Namespace, OS);
+  emitAltNameEnum(Target.getAltNameIndices(), Namespace, OS);
+  emitSubRegIndexEnum(Bank.getSubRegIndices(), OS);
   OS << "} // End vorn namespace\n";
 }
 

@@ -1,5 +1,5 @@
-// The backend of -gen-register-info. Its sections are written by the RegisterInfo*.cpp files, which
-// share what is declared here.
+// -gen-register-info: the backend whose sections the RegisterInfo*.cpp files write, and what they
+// share.
 
 #pragma once
 

@@ -1,8 +1,9 @@
 // The section GET_REGINFO_MC_DESC: what an assembler or disassembler needs to know of registers.
 
+#include "Tables/RegisterInfoEmitter.h"
+
 #include "EmitterSupport.h"
 #include "Tables/RegisterInfoDwarf.h"
-#include "Tables/RegisterInfoEmitter.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/Format.h"
@@ -142,7 +143,7 @@ private:
 /// Writes the tables of the section, each of which is named after the target.
 class MCTableWriter {
 public:
-  MCTableWriter(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef Target)
+  MCTableWriter(const CodeGenRegBank& Bank, StringRef Target, raw_ostream& OS)
       : OS(OS), Bank(Bank), Target(Target), Lists(Bank) {}
 
   void emitRegisterLists();
@@ -261,14 +262,14 @@ void MCTableWriter::emitInitializer(const DwarfRegMap& Dwarf) {
                       {"NumClasses", Bank.getRegClasses().size()},
                       {"NumUnits", Bank.getNumNativeRegUnits()},
                       {"NumIndices", Bank.getSubRegIndices().size() + 1}});
-  Dwarf.EmitRegMapping(OS, DwarfRegMap::Mode::MC);
+  Dwarf.EmitRegMapping(DwarfRegMap::Mode::MC, OS);
   OS << "}\n\n";
 }
 
 } // namespace
 
 void RegisterInfoEmitter::runMCDesc(const DwarfRegMap& Dwarf) {
-  MCTableWriter Writer(OS, Bank, Target.getName());
+  MCTableWriter Writer(Bank, Target.getName(), OS);
 
   emitSourceFileHeader("MC Register Information", OS);
   const GuardedSection Section(OS, "GET_REGINFO_MC_DESC", Style);
@@ -278,7 +279,7 @@ void RegisterInfoEmitter::runMCDesc(const DwarfRegMap& Dwarf) {
   Writer.emitRegUnitRoots();
   Writer.emitRegClassMembers();
   Writer.emitRegClassDescriptors();
-  Dwarf.EmitRegMappingTables(OS, DwarfRegMap::Mode::MC);
+  Dwarf.EmitRegMappingTables(DwarfRegMap::Mode::MC, OS);
   Writer.emitEncodings();
   Writer.emitInitializer(Dwarf);
   OS << "} // End vorn namespace\n";

@@ -1,7 +1,8 @@
 // The functions of GET_REGINFO_TARGET_DESC that describe register pressure.
 
-#include "EmitterSupport.h"
 #include "Tables/RegisterInfoEmitter.h"
+
+#include "EmitterSupport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,7 +15,7 @@ struct PressureSetLists {
   explicit PressureSetLists(const CodeGenRegBank& Bank) {
     for (const std::vector<unsigned>& UnitSets : Bank.getRegClassUnitSets()) {
       std::vector<int>& List = Lists.emplace_back();
-      for (unsigned Set : UnitSets)
+      for (const unsigned Set : UnitSets)
         List.push_back(Bank.getRegUnitSets()[Set].Order);
       std::ranges::sort(List);
       Table.add(List);
@@ -81,7 +82,7 @@ getRegUnitPressureSets(unsigned RegUnit) const {
 /// Writes the functions, each around a table of its own.
 class PressureWriter {
 public:
-  PressureWriter(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef ClassName)
+  PressureWriter(const CodeGenRegBank& Bank, StringRef ClassName, raw_ostream& OS)
       : OS(OS), Bank(Bank), ClassName(ClassName), SetLists(Bank) {}
 
   void run() {
@@ -140,7 +141,7 @@ void PressureWriter::emitUnitWeights() {
 
 void PressureWriter::emitSetNames() {
   OS << fillIn(SetNameHead, {{"Class", ClassName}, {"NumSets", Bank.getRegUnitSets().size()}});
-  for (unsigned Number : Bank.getRegUnitSetOrder())
+  for (const unsigned Number : Bank.getRegUnitSetOrder())
     OS << "    \"" << Bank.getRegUnitSets()[Number].Name << "\",\n";
   OS << R"(  };
   return PressureNameTable[Idx];
@@ -155,7 +156,7 @@ void PressureWriter::emitSetLimits() {
     MaxWeight = std::max(MaxWeight, Set.Weight);
 
   OS << fillIn(SetLimitHead, {{"Class", ClassName}, {"Type", getMinimalTypeForRange(MaxWeight)}});
-  for (unsigned Number : Bank.getRegUnitSetOrder()) {
+  for (const unsigned Number : Bank.getRegUnitSetOrder()) {
     const RegUnitSet& Set = Bank.getRegUnitSets()[Number];
     OS << "    " << Set.Weight << ",  \t// " << Set.Order << ": " << Set.Name << '\n';
   }
@@ -197,6 +198,6 @@ void PressureWriter::emitUnitSets() {
 
 } // namespace
 
-void RegisterInfoEmitter::EmitRegUnitPressure() { PressureWriter(OS, Bank, ClassName).run(); }
+void RegisterInfoEmitter::EmitRegUnitPressure() { PressureWriter(Bank, ClassName, OS).run(); }
 
 } // namespace vorn

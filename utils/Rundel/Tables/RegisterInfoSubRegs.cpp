@@ -1,7 +1,8 @@
 // The tables and functions of GET_REGINFO_TARGET_DESC that are indexed by sub-register index.
 
-#include "EmitterSupport.h"
 #include "Tables/RegisterInfoEmitter.h"
+
+#include "EmitterSupport.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Support/Format.h"
 
@@ -64,10 +65,10 @@ struct CompositionTable {
 
   /// Enters the composites of `Idx` in `R`, unless one of them conflicts with it.
   static bool combine(const CodeGenSubRegIndex& Idx, Row& R) {
-    for (auto [Inner, Composite] : Idx.getComposites())
+    for (const auto& [Inner, Composite] : Idx.getComposites())
       if (const unsigned Entry = R[Inner->EnumValue - 1]; Entry && Entry != Composite->EnumValue)
         return false;
-    for (auto [Inner, Composite] : Idx.getComposites())
+    for (const auto& [Inner, Composite] : Idx.getComposites())
       R[Inner->EnumValue - 1] = Composite->EnumValue;
     return true;
   }
@@ -100,7 +101,7 @@ struct TransformTable {
   std::vector<unsigned> Offsets; ///< Where the transform of each index begins.
 };
 
-void emitComposeSubRegIndices(raw_ostream& OS, const SubRegIndices& Indices, StringRef ClassName) {
+void emitComposeSubRegIndices(const SubRegIndices& Indices, StringRef ClassName, raw_ostream& OS) {
   const CompositionTable Table(Indices);
   const size_t N = Indices.size();
   const bool NeedsRowMap = Table.Rows.size() > 1;
@@ -110,7 +111,7 @@ void emitComposeSubRegIndices(raw_ostream& OS, const SubRegIndices& Indices, Str
   if (NeedsRowMap) {
     OS << "  static const " << getMinimalTypeForRange(Table.Rows.size()) << " RowMap[" << N
        << "] = {\n    ";
-    for (unsigned Row : Table.RowMap)
+    for (const unsigned Row : Table.RowMap)
       OS << Row << ", ";
     OS << "\n  };\n";
   }
@@ -119,7 +120,7 @@ void emitComposeSubRegIndices(raw_ostream& OS, const SubRegIndices& Indices, Str
      << N << "] = {\n";
   for (const CompositionTable::Row& Row : Table.Rows) {
     OS << "    { ";
-    for (unsigned Composite : Row)
+    for (const unsigned Composite : Row)
       OS << Composite << ", ";
     OS << "},\n";
   }
@@ -130,7 +131,7 @@ void emitComposeSubRegIndices(raw_ostream& OS, const SubRegIndices& Indices, Str
      << "}\n\n";
 }
 
-void emitComposeLaneMask(raw_ostream& OS, const SubRegIndices& Indices, StringRef ClassName) {
+void emitComposeLaneMask(const SubRegIndices& Indices, StringRef ClassName, raw_ostream& OS) {
   const TransformTable Table(Indices);
 
   OS << fillIn(ComposeLaneMaskHead, {{"Class", ClassName}});
@@ -151,7 +152,7 @@ void emitComposeLaneMask(raw_ostream& OS, const SubRegIndices& Indices, StringRe
 }
 
 /// An entry is a class number plus 1, which leaves 0 for no class.
-void emitSubClassWithSubReg(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef ClassName) {
+void emitSubClassWithSubReg(const CodeGenRegBank& Bank, StringRef ClassName, raw_ostream& OS) {
   const SubRegIndices& Indices = Bank.getSubRegIndices();
   const size_t NumClasses = Bank.getRegClasses().size();
   if (NumClasses >= CodeGenRegBank::MaxCount)
@@ -192,9 +193,9 @@ void RegisterInfoEmitter::emitSubRegIndexTables() {
 void RegisterInfoEmitter::emitSubRegFunctions() {
   if (Bank.getSubRegIndices().empty())
     return;
-  emitComposeSubRegIndices(OS, Bank.getSubRegIndices(), ClassName);
-  emitComposeLaneMask(OS, Bank.getSubRegIndices(), ClassName);
-  emitSubClassWithSubReg(OS, Bank, ClassName);
+  emitComposeSubRegIndices(Bank.getSubRegIndices(), ClassName, OS);
+  emitComposeLaneMask(Bank.getSubRegIndices(), ClassName, OS);
+  emitSubClassWithSubReg(Bank, ClassName, OS);
 }
 
 } // namespace vorn

@@ -1,10 +1,12 @@
 // The section GET_REGINFO_TARGET_DESC: its frame, the register classes as a code generator sees
 // them, and the constructor of the generated class.
 
+#include "Tables/RegisterInfoEmitter.h"
+
 #include "EmitterSupport.h"
 #include "Tables/RegisterInfoDwarf.h"
-#include "Tables/RegisterInfoEmitter.h"
 #include "vorn/ADT/StringExtras.h"
+#include "vorn/ADT/Twine.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/Format.h"
 
@@ -16,7 +18,7 @@ void printSimpleValueType(raw_ostream& OS, MVT::SimpleValueType VT) { OS << getE
 /// Writes the `TargetRegisterClass` objects and the tables to which they point.
 class RegClassWriter {
 public:
-  RegClassWriter(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef Target);
+  RegClassWriter(const CodeGenRegBank& Bank, StringRef Target, raw_ostream& OS);
 
   void emitValueTypeLists();
   void emitClasses();
@@ -34,7 +36,7 @@ private:
   SequenceToOffsetTable<SmallVector<MVT::SimpleValueType, 4>> VTLists;
 };
 
-RegClassWriter::RegClassWriter(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef Target)
+RegClassWriter::RegClassWriter(const CodeGenRegBank& Bank, StringRef Target, raw_ostream& OS)
     : OS(OS), Bank(Bank), Classes(Bank.getRegClasses()), Target(Target) {
   for (const CodeGenRegisterClass& RC : Classes)
     VTLists.add(RC.VTs);
@@ -148,7 +150,7 @@ void RegClassWriter::emitClassObject(const CodeGenRegisterClass& RC, unsigned Su
      << "  };\n\n";
 }
 
-void emitExtraDescriptors(raw_ostream& OS, const CodeGenRegBank& Bank, StringRef Target) {
+void emitExtraDescriptors(const CodeGenRegBank& Bank, StringRef Target, raw_ostream& OS) {
   BitVector Allocatable(Bank.getRegisters().size() + 1);
   for (const CodeGenRegisterClass& RC : Bank.getRegClasses())
     if (RC.Allocatable)
@@ -205,7 +207,7 @@ constexpr StringRef GetFrameLowering = R"(const @Target@FrameLowering *
 
 void RegisterInfoEmitter::runTargetDesc(const DwarfRegMap& Dwarf) {
   const std::string& Name = Target.getName();
-  RegClassWriter Classes(OS, Bank, Name);
+  RegClassWriter Classes(Bank, Name, OS);
 
   emitSourceFileHeader("Target Register and Register Classes Information", OS);
   const GuardedSection Section(OS, "GET_REGINFO_TARGET_DESC", Style);
@@ -214,7 +216,7 @@ void RegisterInfoEmitter::runTargetDesc(const DwarfRegMap& Dwarf) {
   Classes.emitValueTypeLists();
   emitSubRegIndexTables();
   Classes.emitClasses();
-  emitExtraDescriptors(OS, Bank, Name);
+  emitExtraDescriptors(Bank, Name, OS);
   emitSubRegFunctions();
   EmitRegUnitPressure();
   emitConstructor(Dwarf);
@@ -225,7 +227,7 @@ void RegisterInfoEmitter::runTargetDesc(const DwarfRegMap& Dwarf) {
 
 void RegisterInfoEmitter::emitConstructor(const DwarfRegMap& Dwarf) {
   OS << fillIn(MCTableDeclarations, {{"Target", Target.getName()}});
-  Dwarf.EmitRegMappingTables(OS, DwarfRegMap::Mode::Constructor);
+  Dwarf.EmitRegMappingTables(DwarfRegMap::Mode::Constructor, OS);
   OS << fillIn(ConstructorHead, {{"Target", Target.getName()},
                                  {"Class", ClassName},
                                  {"NumRegs", Bank.getRegisters().size() + 1},
@@ -233,7 +235,7 @@ void RegisterInfoEmitter::emitConstructor(const DwarfRegMap& Dwarf) {
                                  {"NumUnits", Bank.getNumNativeRegUnits()},
                                  {"NumIndices", Bank.getSubRegIndices().size() + 1},
                                  {"CoveringLanes", Twine::hex(Bank.getCoveringLanes()).str()}});
-  Dwarf.EmitRegMapping(OS, DwarfRegMap::Mode::Constructor);
+  Dwarf.EmitRegMapping(DwarfRegMap::Mode::Constructor, OS);
   OS << "}\n\n";
 }
 

@@ -97,7 +97,7 @@ void SchedClassTableBuilder::findOperands(const CodeGenSchedClass& SC, IdxVec& W
 /// Returns false at the first read that the processor does not support.
 bool SchedClassTableBuilder::collectReadAdvances(const IdxVec& Reads,
                                                  std::vector<MCReadAdvanceEntry>& Advances) {
-  for (unsigned UseIdx = 0; UseIdx < Reads.size(); ++UseIdx) {
+  for (unsigned UseIdx = 0; UseIdx != Reads.size(); ++UseIdx) {
     const ReadCost& Cost = Costs.getReadCost(Reads[UseIdx]);
     if (Cost.Unsupported)
       return false;
@@ -111,10 +111,9 @@ uint16_t SchedClassTableBuilder::getNumMicroOps(const CodeGenSchedClass& SC,
                                                 const ResourceUse& Use) const {
   constexpr unsigned Most = MCSchedClassDesc::VariantNumMicroOps - 1;
   if (Use.NumMicroOps < 0 || Use.NumMicroOps > Most)
-    PrintFatalError(Use.Heaviest->getLoc(), "With the NumMicroOps of '" + Use.Heaviest->getName() +
-                                                "', the sum for class '" + SC.Name +
-                                                "' on processor " + Model.ModelName +
-                                                " is not between 0 and " + Twine(Most));
+    PrintFatalError(Use.Heaviest, "With the NumMicroOps of '" + Use.Heaviest->getName() +
+                                      "', the sum for class '" + SC.Name + "' on processor " +
+                                      Model.ModelName + " is not between 0 and " + Twine(Most));
   return Use.NumMicroOps;
 }
 
@@ -123,7 +122,7 @@ TableRun SchedClassTableBuilder::addLatencies(const IdxVec& Writes) {
   for (const unsigned Write : Writes)
     Latencies.push_back(Costs.getWriteCost(Write).Latency);
   const TableRun Run = Tables.WriteLatencies.intern(Latencies);
-  for (unsigned Idx = 0; Idx < Writes.size(); ++Idx)
+  for (unsigned Idx = 0; Idx != Writes.size(); ++Idx)
     addWriterName(Run.Start + Idx, *Costs.getWriteCost(Writes[Idx]).LastWrite);
   return Run;
 }

@@ -112,7 +112,7 @@ void SubtargetEmitter::emitFeatureEnum(raw_ostream& OS) const {
   if (!Features.empty()) {
     OS << "namespace " << Target << " {\nenum {\n";
     ListSeparator NextRow(",\n");
-    for (size_t Bit = 0; Bit < Features.size(); ++Bit)
+    for (size_t Bit = 0; Bit != Features.size(); ++Bit)
       OS << NextRow << "  " << Features[Bit]->getName() << " = " << Bit;
     OS << "\n};\n}\n";
   }
@@ -126,7 +126,7 @@ void SubtargetEmitter::emitMCDesc(raw_ostream& OS) {
   OS << '\n';
   emitProcessorKeyValues(OS);
   OS << '\n';
-  EmitSchedModel(OS, SchedModels, Target);
+  EmitSchedModel(SchedModels, Target, OS);
   OS << '\n';
   emitFactory(OS);
   OS << "} // end vorn namespace\n";

@@ -47,8 +47,8 @@ std::string getBypassText(const Record* ItinData, const std::string& Itins, size
   for (const Record* Bypass : ItinData->getValueAsListOfDefs("Bypasses"))
     Bypasses.push_back(Itins + "Bypass::" + Bypass->getName());
   if (Bypasses.size() > NumOperands)
-    PrintFatalError(ItinData->getLoc(), "Itinerary data '" + ItinData->getName() +
-                                            "' has more Bypasses than OperandCycles");
+    PrintFatalError(ItinData, "Itinerary data '" + ItinData->getName() +
+                                  "' has more Bypasses than OperandCycles");
   Bypasses.resize(NumOperands, " 0");
   return join(Bypasses, ", ");
 }
@@ -83,7 +83,7 @@ class ItineraryTables {
 public:
   /// One itinerary for each instruction class of a model with itineraries.
   std::vector<InstrItinerary> addModel(const CodeGenProcModel& Model);
-  void emit(raw_ostream& OS, StringRef Target) const;
+  void emit(StringRef Target, raw_ostream& OS) const;
 
 private:
   InstrItinerary addItinerary(const Record* ItinData, const std::string& Itins);
@@ -127,7 +127,7 @@ InstrItinerary ItineraryTables::addItinerary(const Record* ItinData, const std::
           FirstStage + NumStages, FirstOperand, FirstOperand + NumOperands};
 }
 
-void ItineraryTables::emit(raw_ostream& OS, StringRef Target) const {
+void ItineraryTables::emit(StringRef Target, raw_ostream& OS) const {
   OS << "\nextern const vorn::InstrStage " << Target << "Stages[] = {\n"
      << "  { 0, 0, 0, vorn::InstrStage::Required }, // No itinerary\n"
      << Stages << "  { 0, 0, 0, vorn::InstrStage::Required } // End stages\n};\n";
@@ -142,25 +142,24 @@ void ItineraryTables::emit(raw_ostream& OS, StringRef Target) const {
 RecVec getMaskBits(const Record* ItinsDef, StringRef Field) {
   RecVec Defs = ItinsDef->getValueAsListOfDefs(Field);
   if (Defs.size() > MaxMaskBits)
-    PrintFatalError(ItinsDef->getLoc(), "Itineraries '" + ItinsDef->getName() +
-                                            "' have more than " + Twine(MaxMaskBits) +
-                                            " entries in " + Field);
+    PrintFatalError(ItinsDef, "Itineraries '" + ItinsDef->getName() + "' have more than " +
+                                  Twine(MaxMaskBits) + " entries in " + Field);
   return Defs;
 }
 
-void emitMaskBits(raw_ostream& OS, const RecVec& Defs) {
-  for (size_t Bit = 0; Bit < Defs.size(); ++Bit)
+void emitMaskBits(const RecVec& Defs, raw_ostream& OS) {
+  for (size_t Bit = 0; Bit != Defs.size(); ++Bit)
     OS << "  const unsigned " << Defs[Bit]->getName() << " = 1 << " << Bit << ";\n";
 }
 
-void emitUnitsAndBypasses(raw_ostream& OS, const Record* ItinsDef) {
+void emitUnitsAndBypasses(const Record* ItinsDef, raw_ostream& OS) {
   const std::string& Name = ItinsDef->getName();
   const RecVec Units = getMaskBits(ItinsDef, "FU");
   if (Units.empty())
     return;
   OS << "\n// Functional units for \"" << Name << "\"\n"
      << "namespace " << Name << "FU {\n";
-  emitMaskBits(OS, Units);
+  emitMaskBits(Units, OS);
   OS << "}\n";
 
   const RecVec Bypasses = getMaskBits(ItinsDef, "BP");
@@ -169,14 +168,14 @@ void emitUnitsAndBypasses(raw_ostream& OS, const Record* ItinsDef) {
   OS << "\n// Pipeline forwarding pathes for itineraries \"" << Name << "\"\n"
      << "namespace " << Name << "Bypass {\n"
      << "  const unsigned NoBypass = 0;\n";
-  emitMaskBits(OS, Bypasses);
+  emitMaskBits(Bypasses, OS);
   OS << "}\n";
 }
 
-void emitItineraries(raw_ostream& OS, const CodeGenSchedModels& SchedModels, StringRef Name,
-                     ArrayRef<InstrItinerary> List) {
+void emitItineraries(const CodeGenSchedModels& SchedModels, StringRef Name,
+                     ArrayRef<InstrItinerary> List, raw_ostream& OS) {
   OS << "\nstatic const vorn::InstrItinerary " << Name << "[] = {\n";
-  for (size_t Idx = 0; Idx < List.size(); ++Idx) {
+  for (size_t Idx = 0; Idx != List.size(); ++Idx) {
     const InstrItinerary& Itin = List[Idx];
     OS << "  { " << Itin.NumMicroOps << ", " << Itin.FirstStage << ", " << Itin.LastStage << ", "
        << Itin.FirstOperandCycle << ", " << Itin.LastOperandCycle << " }, // " << Idx << ' '
@@ -187,7 +186,7 @@ void emitItineraries(raw_ostream& OS, const CodeGenSchedModels& SchedModels, Str
 
 } // namespace
 
-void emitItineraryTables(raw_ostream& OS, const CodeGenSchedModels& SchedModels, StringRef Target) {
+void emitItineraryTables(const CodeGenSchedModels& SchedModels, StringRef Target, raw_ostream& OS) {
   // Models that share their itineraries record have equal itineraries; the first speaks for all.
   std::vector<const CodeGenProcModel*> Models;
   DenseSet<const Record*> SeenItins;
@@ -196,17 +195,17 @@ void emitItineraryTables(raw_ostream& OS, const CodeGenSchedModels& SchedModels,
       Models.push_back(&Model);
 
   for (const CodeGenProcModel* Model : Models)
-    emitUnitsAndBypasses(OS, Model->ItinsDef);
+    emitUnitsAndBypasses(Model->ItinsDef, OS);
 
   ItineraryTables Tables;
   std::vector<std::vector<InstrItinerary>> ProcItinLists;
   for (const CodeGenProcModel* Model : Models)
     ProcItinLists.push_back(Tables.addModel(*Model));
 
-  Tables.emit(OS, Target);
-  for (size_t Idx = 0; Idx < Models.size(); ++Idx)
+  Tables.emit(Target, OS);
+  for (size_t Idx = 0; Idx != Models.size(); ++Idx)
     if (!ProcItinLists[Idx].empty())
-      emitItineraries(OS, SchedModels, Models[Idx]->ItinsDef->getName(), ProcItinLists[Idx]);
+      emitItineraries(SchedModels, Models[Idx]->ItinsDef->getName(), ProcItinLists[Idx], OS);
 }
 
 } // namespace vorn

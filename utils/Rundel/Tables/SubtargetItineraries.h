@@ -11,6 +11,6 @@ class raw_ostream;
 
 /// Writes the constants for units and bypasses, the shared tables of stages, operand cycles and
 /// forwarding paths, and one array into those tables for each set of itineraries.
-void emitItineraryTables(raw_ostream& OS, const CodeGenSchedModels& SchedModels, StringRef Target);
+void emitItineraryTables(const CodeGenSchedModels& SchedModels, StringRef Target, raw_ostream& OS);
 
 } // namespace vorn

@@ -20,44 +20,44 @@ constexpr size_t ResourceNameWidth = 15;
 FormattedNumber twoColumns(int32_t Value) { return format_decimal(Value, 2); }
 
 /// Opens a row with a name that only debug builds of the consumer keep.
-void emitDebugName(raw_ostream& OS, StringRef Name, size_t Width) {
+void emitDebugName(StringRef Name, size_t Width, raw_ostream& OS) {
   OS << "  {DBGFIELD(\"" << Name << "\") ";
   if (Name.size() < Width)
     OS.indent(Width - Name.size());
 }
 
 /// Closes a row of a table with `Size` rows, up to the end of its number.
-void emitRowEnd(raw_ostream& OS, size_t Row, size_t Size) {
+void emitRowEnd(size_t Row, size_t Size, raw_ostream& OS) {
   OS << (Row + 1 < Size ? "}," : "}") << " // #" << Row;
 }
 
-void emitWriteProcResTable(raw_ostream& OS, const SchedClassTables& Tables, StringRef Target) {
+void emitWriteProcResTable(const SchedClassTables& Tables, StringRef Target, raw_ostream& OS) {
   const ArrayRef<MCWriteProcResEntry> Rows = Tables.WriteProcResources.getEntries();
   OS << "\n// {ProcResourceIdx, Cycles}\n"
      << "extern const vorn::MCWriteProcResEntry " << Target << "WriteProcResTable[] = {\n"
      << "  { 0,  0}, // Invalid\n";
   for (size_t Row = 1; Row < Rows.size(); ++Row) {
     OS << "  {" << twoColumns(Rows[Row].ProcResourceIdx) << ", " << twoColumns(Rows[Row].Cycles);
-    emitRowEnd(OS, Row, Rows.size());
+    emitRowEnd(Row, Rows.size(), OS);
     OS << '\n';
   }
   OS << "}; // " << Target << "WriteProcResTable\n";
 }
 
-void emitWriteLatencyTable(raw_ostream& OS, const SchedClassTables& Tables, StringRef Target) {
+void emitWriteLatencyTable(const SchedClassTables& Tables, StringRef Target, raw_ostream& OS) {
   const ArrayRef<MCWriteLatencyEntry> Rows = Tables.WriteLatencies.getEntries();
   OS << "\n// {Cycles, WriteResourceID}\n"
      << "extern const vorn::MCWriteLatencyEntry " << Target << "WriteLatencyTable[] = {\n"
      << "  { 0,  0}, // Invalid\n";
   for (size_t Row = 1; Row < Rows.size(); ++Row) {
     OS << "  {" << twoColumns(Rows[Row].Cycles) << ", " << twoColumns(Rows[Row].WriteResourceID);
-    emitRowEnd(OS, Row, Rows.size());
+    emitRowEnd(Row, Rows.size(), OS);
     OS << ' ' << Tables.WriterNames[Row] << '\n';
   }
   OS << "}; // " << Target << "WriteLatencyTable\n";
 }
 
-void emitReadAdvanceTable(raw_ostream& OS, const SchedClassTables& Tables, StringRef Target) {
+void emitReadAdvanceTable(const SchedClassTables& Tables, StringRef Target, raw_ostream& OS) {
   const ArrayRef<MCReadAdvanceEntry> Rows = Tables.ReadAdvances.getEntries();
   OS << "\n// {UseIdx, WriteResourceID, Cycles}\n"
      << "extern const vorn::MCReadAdvanceEntry " << Target << "ReadAdvanceTable[] = {\n"
@@ -65,14 +65,14 @@ void emitReadAdvanceTable(raw_ostream& OS, const SchedClassTables& Tables, Strin
   for (size_t Row = 1; Row < Rows.size(); ++Row) {
     OS << "  {" << Rows[Row].UseIdx << ", " << twoColumns(Rows[Row].WriteResourceID) << ", "
        << twoColumns(Rows[Row].Cycles);
-    emitRowEnd(OS, Row, Rows.size());
+    emitRowEnd(Row, Rows.size(), OS);
     OS << '\n';
   }
   OS << "}; // " << Target << "ReadAdvanceTable\n";
 }
 
-void emitSchedClasses(raw_ostream& OS, const CodeGenSchedModels& SchedModels, StringRef Model,
-                      ArrayRef<MCSchedClassDesc> Rows) {
+void emitSchedClasses(const CodeGenSchedModels& SchedModels, StringRef Model,
+                      ArrayRef<MCSchedClassDesc> Rows, raw_ostream& OS) {
   OS << R"(
 // {Name, NumMicroOps, BeginGroup, EndGroup, WriteProcResIdx,#, WriteLatencyIdx,#, ReadAdvanceIdx,#}
 static const vorn::MCSchedClassDesc )";
@@ -81,28 +81,28 @@ static const vorn::MCSchedClassDesc )";
 )";
   for (size_t Row = 1; Row < Rows.size(); ++Row) {
     const MCSchedClassDesc& Desc = Rows[Row];
-    emitDebugName(OS, SchedModels.getSchedClass(Row).Name, ClassNameWidth);
+    emitDebugName(SchedModels.getSchedClass(Row).Name, ClassNameWidth, OS);
     OS << Desc.NumMicroOps << ", " << Desc.BeginGroup << ", " << Desc.EndGroup;
     for (const TableRun& Run : {Desc.WriteProcResources, Desc.WriteLatencies, Desc.ReadAdvances})
       OS << ", " << twoColumns(Run.Start) << ", " << Run.Length;
-    emitRowEnd(OS, Row, Rows.size());
+    emitRowEnd(Row, Rows.size(), OS);
     OS << '\n';
   }
   OS << "}; // " << Model << "SchedClasses\n";
 }
 
-void EmitSchedClassTables(raw_ostream& OS, const CodeGenSchedModels& SchedModels,
-                          StringRef Target) {
+void EmitSchedClassTables(const CodeGenSchedModels& SchedModels, StringRef Target,
+                          raw_ostream& OS) {
   SchedClassTables Tables;
   for (const CodeGenProcModel& Model : SchedModels.ProcModels)
     GenSchedClassTables(SchedModels, Model, Tables);
 
-  emitWriteProcResTable(OS, Tables, Target);
-  emitWriteLatencyTable(OS, Tables, Target);
-  emitReadAdvanceTable(OS, Tables, Target);
+  emitWriteProcResTable(Tables, Target, OS);
+  emitWriteLatencyTable(Tables, Target, OS);
+  emitReadAdvanceTable(Tables, Target, OS);
   for (const CodeGenProcModel& Model : SchedModels.ProcModels)
     if (Model.hasInstrSchedModel())
-      emitSchedClasses(OS, SchedModels, Model.ModelName, Tables.ProcSchedClasses[Model.Index]);
+      emitSchedClasses(SchedModels, Model.ModelName, Tables.ProcSchedClasses[Model.Index], OS);
 }
 
 /// One row of a model's table of resources. A group has as many units as its members together.
@@ -130,15 +130,15 @@ ProcResourceDesc describeResource(const CodeGenSchedModels& SchedModels,
   return Desc;
 }
 
-void emitProcessorResources(raw_ostream& OS, const CodeGenSchedModels& SchedModels,
-                            const CodeGenProcModel& Model) {
+void emitProcessorResources(const CodeGenSchedModels& SchedModels, const CodeGenProcModel& Model,
+                            raw_ostream& OS) {
   const RecVec& Defs = Model.ProcResourceDefs;
   OS << "\n// {Name, NumUnits, SuperIdx, IsBuffered}\n"
      << "static const vorn::MCProcResourceDesc " << Model.ModelName << "ProcResources[] = {\n"
      << "  {DBGFIELD(\"InvalidUnit\")     0, 0, 0}" << (Defs.empty() ? ' ' : ',') << '\n';
   for (const Record* Def : Defs) {
     const ProcResourceDesc Desc = describeResource(SchedModels, Model, Def);
-    emitDebugName(OS, Def->getName(), ResourceNameWidth);
+    emitDebugName(Def->getName(), ResourceNameWidth, OS);
     OS << Desc.NumUnits << ", " << Desc.SuperIdx << ", " << Desc.BufferSize << '}'
        << (Def == Defs.back() ? ' ' : ',') << " // #" << Model.getProcResourceIdx(Def);
     if (Desc.Super)
@@ -149,7 +149,7 @@ void emitProcessorResources(raw_ostream& OS, const CodeGenSchedModels& SchedMode
 }
 
 /// A negative value, or the lack of a record, selects the consumer's default.
-void EmitProcessorProp(raw_ostream& OS, const Record* ModelDef, StringRef Name) {
+void EmitProcessorProp(const Record* ModelDef, StringRef Name, raw_ostream& OS) {
   const int32_t Value = ModelDef ? ModelDef->getValueAsInt(Name) : -1;
   if (Value >= 0)
     OS << "  " << Value << ", // " << Name << '\n';
@@ -157,19 +157,19 @@ void EmitProcessorProp(raw_ostream& OS, const Record* ModelDef, StringRef Name) 
     OS << "  MCSchedModel::Default" << Name << ",\n";
 }
 
-void emitProcessorModel(raw_ostream& OS, const CodeGenSchedModels& SchedModels,
-                        const CodeGenProcModel& Model) {
+void emitProcessorModel(const CodeGenSchedModels& SchedModels, const CodeGenProcModel& Model,
+                        raw_ostream& OS) {
   if (Model.hasInstrSchedModel())
-    emitProcessorResources(OS, SchedModels, Model);
+    emitProcessorResources(SchedModels, Model, OS);
   else if (!Model.ProcResourceDefs.empty())
     PrintFatalError(
-        Model.ModelDef->getLoc(),
+        Model.ModelDef,
         "SchedMachineModel defines ProcResources without defining WriteRes SchedWriteRes");
 
   OS << "\nstatic const vorn::MCSchedModel " << Model.ModelName << " = {\n";
   for (const char* Name : {"IssueWidth", "MicroOpBufferSize", "LoopMicroOpBufferSize",
                            "LoadLatency", "HighLatency", "MispredictPenalty"})
-    EmitProcessorProp(OS, Model.ModelDef, Name);
+    EmitProcessorProp(Model.ModelDef, Name, OS);
   for (const char* Name : {"PostRAScheduler", "CompleteModel"})
     OS << "  " << (Model.ModelDef && Model.ModelDef->getValueAsBit(Name)) << ", // " << Name
        << '\n';
@@ -189,7 +189,7 @@ void emitProcessorModel(raw_ostream& OS, const CodeGenSchedModels& SchedModels,
     OS << "  nullptr}; // No Itinerary\n";
 }
 
-void emitProcessorLookup(raw_ostream& OS, const CodeGenSchedModels& SchedModels, StringRef Target) {
+void emitProcessorLookup(const CodeGenSchedModels& SchedModels, StringRef Target, raw_ostream& OS) {
   OS << "\n// Sorted (by key) array of itineraries for CPU subtype.\n"
      << "extern const vorn::SubtargetInfoKV " << Target << "ProcSchedKV[] = {\n";
   for (const Record* Processor : SchedModels.Processors)
@@ -201,7 +201,7 @@ void emitProcessorLookup(raw_ostream& OS, const CodeGenSchedModels& SchedModels,
 
 } // namespace
 
-void EmitSchedModel(raw_ostream& OS, const CodeGenSchedModels& SchedModels, StringRef Target) {
+void EmitSchedModel(const CodeGenSchedModels& SchedModels, StringRef Target, raw_ostream& OS) {
   OS << R"(#ifdef DBGFIELD
 #error "<target>GenSubtargetInfo.inc requires a DBGFIELD macro"
 #endif
@@ -212,15 +212,15 @@ void EmitSchedModel(raw_ostream& OS, const CodeGenSchedModels& SchedModels, Stri
 #endif
 )";
   if (SchedModels.hasItineraries())
-    emitItineraryTables(OS, SchedModels, Target);
+    emitItineraryTables(SchedModels, Target, OS);
   OS << R"(
 // ===============================================================
 // Data tables for the new per-operand machine model.
 )";
-  EmitSchedClassTables(OS, SchedModels, Target);
+  EmitSchedClassTables(SchedModels, Target, OS);
   for (const CodeGenProcModel& Model : SchedModels.ProcModels)
-    emitProcessorModel(OS, SchedModels, Model);
-  emitProcessorLookup(OS, SchedModels, Target);
+    emitProcessorModel(SchedModels, Model, OS);
+  emitProcessorLookup(SchedModels, Target, OS);
   OS << "#undef DBGFIELD";
 }
 

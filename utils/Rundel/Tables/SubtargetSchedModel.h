@@ -11,6 +11,6 @@ class raw_ostream;
 
 /// Writes the itineraries, the per-operand tables, the processor models and the table that finds a
 /// model by processor name. The last line is left open.
-void EmitSchedModel(raw_ostream& OS, const CodeGenSchedModels& SchedModels, StringRef Target);
+void EmitSchedModel(const CodeGenSchedModels& SchedModels, StringRef Target, raw_ostream& OS);
 
 } // namespace vorn

@@ -12,8 +12,8 @@
 namespace vorn {
 namespace {
 
-void emitTransitions(raw_ostream& OS, const CodeGenSchedModels& SchedModels,
-                     const CodeGenSchedClass& SC, unsigned ProcIdx) {
+void emitTransitions(const CodeGenSchedModels& SchedModels, const CodeGenSchedClass& SC,
+                     unsigned ProcIdx, raw_ostream& OS) {
   OS << "    ";
   if (ProcIdx != AllProcessors)
     OS << "if (SchedModel->getProcessorID() == " << ProcIdx << ") ";
@@ -31,8 +31,8 @@ void emitTransitions(raw_ostream& OS, const CodeGenSchedModels& SchedModels,
   OS << "    }\n";
 }
 
-void emitVariantCase(raw_ostream& OS, const CodeGenSchedModels& SchedModels,
-                     const CodeGenSchedClass& SC) {
+void emitVariantCase(const CodeGenSchedModels& SchedModels, const CodeGenSchedClass& SC,
+                     raw_ostream& OS) {
   std::set<unsigned> ProcIndices;
   for (const CodeGenSchedTransition& Transition : SC.Transitions)
     ProcIndices.insert(Transition.ProcIndices.begin(), Transition.ProcIndices.end());
@@ -41,9 +41,9 @@ void emitVariantCase(raw_ostream& OS, const CodeGenSchedModels& SchedModels,
 
   OS << "  case " << SC.Index << ": // " << SC.Name << '\n';
   for (const unsigned ProcIdx : ProcIndices)
-    emitTransitions(OS, SchedModels, SC, ProcIdx);
+    emitTransitions(SchedModels, SC, ProcIdx, OS);
   if (HasGenericBlock)
-    emitTransitions(OS, SchedModels, SC, AllProcessors);
+    emitTransitions(SchedModels, SC, AllProcessors, OS);
   if (SC.isInferred())
     OS << "    return " << SC.Index << ";\n";
   OS << "    break;\n";
@@ -63,7 +63,7 @@ void emitResolveSchedClass(const RecordKeeper& Records, const CodeGenSchedModels
     OS << "  switch (SchedClass) {\n";
     for (const CodeGenSchedClass& SC : SchedModels.SchedClasses)
       if (SC.isVariant())
-        emitVariantCase(OS, SchedModels, SC);
+        emitVariantCase(SchedModels, SC, OS);
     OS << "  };\n";
   }
   OS << "  report_fatal_error(\"Expected a variant SchedClass\");\n"

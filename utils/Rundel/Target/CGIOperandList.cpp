@@ -50,8 +50,8 @@ unsigned CGIOperandList::OperandInfo::getNumSubOperands() const {
 const Record* CGIOperandList::OperandInfo::getSubOperandRecord(unsigned SubIndex) const {
   const Record* Part = getDefOrNull(MIOperandInfo->getArg(SubIndex));
   if (!Part)
-    PrintFatalError(OperandRec->getLoc(), "MIOperandInfo argument #" + Twine(SubIndex) + " of '" +
-                                              OperandRec->getName() + "' is not a record");
+    PrintFatalError(OperandRec, "MIOperandInfo argument #" + Twine(SubIndex) + " of '" +
+                                    OperandRec->getName() + "' is not a record");
   return Part;
 }
 
@@ -149,7 +149,7 @@ CGIOperandList::SubOperand CGIOperandList::ParseOperandName(StringRef Op,
   if (Op.contains('.') && SubName.empty())
     PrintFatalError(InstName + ": illegal empty suboperand name in '" + Op + "'");
   if (Name.empty())
-    PrintFatalError(TheDef->getLoc(), InstName + ": illegal empty operand name in '" + Op + "'");
+    PrintFatalError(TheDef, InstName + ": illegal empty operand name in '" + Op + "'");
 
   const unsigned Index = getOperandNamed(Name);
   const OperandInfo& Info = OperandList[Index];
@@ -205,8 +205,8 @@ void CGIOperandList::ParseConstraint(StringRef Piece) {
 
 void CGIOperandList::parseTie(StringRef Piece) {
   if (!Piece.contains('='))
-    PrintFatalError(TheDef->getLoc(), TheDef->getName() + ": constraint '" + Piece +
-                                          "' is neither a tie nor @earlyclobber");
+    PrintFatalError(TheDef, TheDef->getName() + ": constraint '" + Piece +
+                                "' is neither a tie nor @earlyclobber");
 
   // Only a blank ends the first reference, and only the end of the piece the second.
   const auto [Left, Right] = skipBlanks(Piece).split('=');

@@ -25,8 +25,8 @@ const Record* getOptionalDefClass(const Record* Operand) {
   const DagInit* Parts = Operand->getValueAsDag("MIOperandInfo");
   const Record* Class = Parts->getNumArgs() ? getDefOrNull(Parts->getArg(0)) : nullptr;
   if (!Class)
-    PrintFatalError(Operand->getLoc(), "MIOperandInfo of OptionalDefOperand '" +
-                                           Operand->getName() + "' does not name a register class");
+    PrintFatalError(Operand, "MIOperandInfo of OptionalDefOperand '" + Operand->getName() +
+                                 "' does not name a register class");
   return Class;
 }
 
@@ -52,7 +52,7 @@ CodeGenInstAlias::CodeGenInstAlias(const Record* R, unsigned Variant, const Code
 
   const Record* InstRec = getDefOrNull(Result->getOperator());
   if (!InstRec || !InstRec->isSubClassOf("Instruction"))
-    PrintFatalError(R->getLoc(), "result of inst alias should be an instruction");
+    PrintFatalError(R, "result of inst alias should be an instruction");
   ResultInst = &Target.getInstruction(InstRec);
   checkArgumentNames();
 
@@ -60,7 +60,7 @@ CodeGenInstAlias::CodeGenInstAlias(const Record* R, unsigned Variant, const Code
   for (unsigned OpIndex = 0; OpIndex != ResultInst->Operands.size(); ++OpIndex)
     ArgIndex += matchOperand(OpIndex, ArgIndex, Target);
   if (ArgIndex != Result->getNumArgs())
-    PrintFatalError(R->getLoc(), "too many operands for instruction!");
+    PrintFatalError(R, "too many operands for instruction!");
 }
 
 void CodeGenInstAlias::checkArgumentNames() const {
@@ -71,8 +71,8 @@ void CodeGenInstAlias::checkArgumentNames() const {
       continue;
     const Record*& Known = RecordOfName[Name];
     if (Known && Known != Rec)
-      PrintFatalError(TheDef->getLoc(), "result value $" + Name + " is both " + Known->getName() +
-                                            " and " + Rec->getName() + "!");
+      PrintFatalError(TheDef, "result value $" + Name + " is both " + Known->getName() + " and " +
+                                  Rec->getName() + "!");
     Known = Rec;
   }
 }
@@ -164,11 +164,10 @@ std::optional<ResultOperand> CodeGenInstAlias::matchFixedRegister(
 
   const CodeGenRegBank& Bank = Target.getRegBank();
   if (!Bank.getRegClass(Class)->contains(Bank.getReg(Reg)))
-    PrintFatalError(TheDef->getLoc(), "fixed register " + Reg->getName() +
-                                          " is not a member of the " + Class->getName() +
-                                          " register class!");
+    PrintFatalError(TheDef, "fixed register " + Reg->getName() + " is not a member of the " +
+                                Class->getName() + " register class!");
   if (!Result->getArgName(ArgIndex).empty())
-    PrintFatalError(TheDef->getLoc(), "result fixed register argument must not have a name!");
+    PrintFatalError(TheDef, "result fixed register argument must not have a name!");
   return ResultOperand::forRegister(Reg);
 }
 
@@ -186,7 +185,7 @@ std::optional<ResultOperand> CodeGenInstAlias::matchImmediate(unsigned ArgIndex)
 
 void CodeGenInstAlias::requireArgument(unsigned ArgIndex) const {
   if (ArgIndex >= Result->getNumArgs())
-    PrintFatalError(TheDef->getLoc(), "not enough arguments for instruction!");
+    PrintFatalError(TheDef, "not enough arguments for instruction!");
 }
 
 void CodeGenInstAlias::reportMismatch(unsigned ArgIndex, const Record* OperandRecord) const {
@@ -195,7 +194,7 @@ void CodeGenInstAlias::reportMismatch(unsigned ArgIndex, const Record* OperandRe
 }
 
 void CodeGenInstAlias::reportBadArgument(unsigned ArgIndex, const std::string& Complaint) const {
-  PrintFatalError(TheDef->getLoc(), "result argument #" + Twine(ArgIndex) + " " + Complaint);
+  PrintFatalError(TheDef, "result argument #" + Twine(ArgIndex) + " " + Complaint);
 }
 
 } // namespace vorn

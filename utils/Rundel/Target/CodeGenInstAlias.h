@@ -2,8 +2,6 @@
 
 #pragma once
 
-#include "Target/CGIOperandList.h"
-
 #include <cassert>
 #include <cstdint>
 #include <optional>

@@ -119,8 +119,8 @@ MVT::SimpleValueType CodeGenInstruction::HasOneImplicitDefWithKnownVT(
 
   const Record* Reg = ImplicitDefRegs.front();
   if (!Reg->isSubClassOf("Register"))
-    PrintFatalError(TheDef->getLoc(), "Instruction '" + TheDef->getName() + "' lists '" +
-                                          Reg->getName() + "' in Defs, which is no Register");
+    PrintFatalError(TheDef, "Instruction '" + TheDef->getName() + "' lists '" + Reg->getName() +
+                                "' in Defs, which is no Register");
   const std::vector<MVT::SimpleValueType>& VTs = Target.getRegisterVTs(Reg);
   return VTs.size() == 1 ? VTs.front() : MVT::Other;
 }
@@ -131,8 +131,7 @@ std::string CodeGenInstruction::FlattenAsmStringVariants(StringRef Text, unsigne
   for (size_t Start; (Start = findGroupStart(Text)) != StringRef::npos;) {
     const size_t End = findGroupEnd(Text, Start);
     if (End == StringRef::npos)
-      PrintFatalError(Owner->getLoc(),
-                      "Unclosed '{' in the assembly string of '" + Owner->getName() + "'");
+      PrintFatalError(Owner, "Unclosed '{' in the assembly string of '" + Owner->getName() + "'");
     Result += Text.substr(0, Start);
     Result += getAlternative(Text.slice(Start + 1, End), Variant);
     Text = Text.substr(End + 1);

@@ -163,7 +163,7 @@ CodeGenIntrinsic::CodeGenIntrinsic(const Record* R) : TheDef(R) {
 }
 
 void CodeGenIntrinsic::fail(const Twine& Complaint) const {
-  PrintFatalError(TheDef->getLoc(), "Intrinsic '" + TheDef->getName() + "' " + Complaint);
+  PrintFatalError(TheDef, "Intrinsic '" + TheDef->getName() + "' " + Complaint);
 }
 
 void CodeGenIntrinsic::checkTypeReference(int64_t Number, unsigned NumOverloaded) const {

@@ -25,7 +25,7 @@ bool TopoOrderRC(const CodeGenRegisterClass& A, const CodeGenRegisterClass& B) {
 void reportNotARegister(const Record* Def) {
   // Most records fail here already, with the name of a register field that they lack.
   const CodeGenRegister Impostor(Def, 0);
-  PrintFatalError(Def->getLoc(), "'" + Def->getName() + "' is not a register");
+  PrintFatalError(Def, "'" + Def->getName() + "' is not a register");
 }
 
 CodeGenRegBank::CodeGenRegBank(RecordKeeper& Records) {
@@ -74,8 +74,7 @@ void CodeGenRegBank::readRegisters(RecordKeeper& Records) {
       if (findReg(Def))
         continue;
       if (!Names.insert(Def->getName()).second)
-        PrintFatalError(Tuples->getLoc(),
-                        "Register tuple redefines register '" + Def->getName() + "'");
+        PrintFatalError(Tuples, "Register tuple redefines register '" + Def->getName() + "'");
       addRegister(Def);
     }
   }
@@ -146,7 +145,7 @@ const CodeGenRegister* CodeGenRegBank::getRegisterByName(StringRef Name) const {
 const CodeGenRegisterClass* CodeGenRegBank::getRegClass(const Record* Def) const {
   if (const CodeGenRegisterClass* RC = Def2RC.lookup(Def))
     return RC;
-  PrintFatalError(Def->getLoc(), "Not a known RegisterClass!");
+  PrintFatalError(Def, "Not a known RegisterClass!");
 }
 
 const CodeGenRegisterClass* CodeGenRegBank::getRegClassForRegister(const Record* R) const {

@@ -1,7 +1,8 @@
 // Register classes: reading them from their records, and relating them to each other.
 
-#include "EmitterSupport.h"
 #include "Target/CodeGenRegisters.h"
+
+#include "EmitterSupport.h"
 #include "Target/ValueTypes.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
@@ -52,7 +53,7 @@ void CodeGenRegisterClass::readValueTypes() {
     VTs.push_back(getValueType(Type));
   }
   if (VTs.empty())
-    PrintFatalError(TheDef->getLoc(), "Register class '" + Name + "' has no type in RegTypes");
+    PrintFatalError(TheDef, "Register class '" + Name + "' has no type in RegTypes");
 }
 
 void CodeGenRegisterClass::readOrders(CodeGenRegBank& Bank) {
@@ -70,7 +71,7 @@ void CodeGenRegisterClass::readOrders(CodeGenRegBank& Bank) {
     // Of several strangers, the last is reported.
     for (const Record* Element : Order | std::views::reverse)
       if (!contains(Bank.getReg(Element)))
-        PrintFatalError(TheDef->getLoc(),
+        PrintFatalError(TheDef,
                         " AltOrder register " + Element->getName() + " is not a class member");
   }
 }
@@ -81,8 +82,8 @@ void CodeGenRegisterClass::readProperties() {
 
   const MVT FirstType = VTs.front();
   if (Size == 0 && !FirstType.hasSize())
-    PrintFatalError(TheDef->getLoc(), "Register class '" + Name + "' needs a Size, because " +
-                                          getEnumName(FirstType.SimpleTy) + " has none");
+    PrintFatalError(TheDef, "Register class '" + Name + "' needs a Size, because " +
+                                getEnumName(FirstType.SimpleTy) + " has none");
   SpillSize = Size != 0 ? Size : FirstType.getSizeInBits();
 
   SpillAlignment = TheDef->getValueAsInt("Alignment");
@@ -92,12 +93,12 @@ void CodeGenRegisterClass::readProperties() {
 
   const unsigned Priority = TheDef->getValueAsInt("AllocationPriority");
   if (Priority > MaxAllocationPriority)
-    PrintFatalError(TheDef->getLoc(), "AllocationPriority out of range [0,63]");
+    PrintFatalError(TheDef, "AllocationPriority out of range [0,63]");
   AllocationPriority = Priority;
 }
 
 void CodeGenRegisterClass::collectMembers(const CodeGenRegBank& Bank) {
-  for (unsigned Number : MemberBits.set_bits())
+  for (const unsigned Number : MemberBits.set_bits())
     Members.push_back(&Bank.getRegisters()[Number - 1]);
 }
 
@@ -141,7 +142,7 @@ void CodeGenRegisterClass::computeSubClasses(CodeGenRegBank& Bank) {
   }
 
   for (const CodeGenRegisterClass* RC : Classes)
-    for (unsigned Number : RC->SubClasses.set_bits())
+    for (const unsigned Number : RC->SubClasses.set_bits())
       if (Classes[Number] != RC)
         Classes[Number]->SuperClasses.push_back(RC);
 

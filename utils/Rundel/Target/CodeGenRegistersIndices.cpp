@@ -1,7 +1,8 @@
 // Sub-register indices: those of the records, and those made for compositions and concatenations.
 
-#include "EmitterSupport.h"
 #include "Target/CodeGenRegisters.h"
+
+#include "EmitterSupport.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 

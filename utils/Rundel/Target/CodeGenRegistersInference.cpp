@@ -6,6 +6,7 @@
 // the output.
 
 #include "Target/CodeGenRegisters.h"
+
 #include "vorn/ADT/Twine.h"
 #include "vorn/Rundel/Error.h"
 
@@ -51,7 +52,7 @@ public:
   /// The members whose sub-register is among `SomeSubs`.
   BitVector getSupersOf(const BitVector& SomeSubs) const {
     BitVector Supers(Subs.size());
-    for (auto [Super, Sub] : Pairs)
+    for (const auto& [Super, Sub] : Pairs)
       if (SomeSubs.test(Sub))
         Supers.set(Super);
     return Supers;
@@ -112,7 +113,7 @@ void ClassInference::inferSubClassWithSubReg(CodeGenRegisterClass& RC) {
   const BitVector& All = RC.getMemberBits();
   std::map<const CodeGenSubRegIndex*, BitVector, LessEnumValue> MembersWith;
   for (const CodeGenRegister* Reg : RC.Members)
-    for (auto [Idx, Sub] : Reg->getSubRegs())
+    for (const auto& [Idx, Sub] : Reg->getSubRegs())
       MembersWith.try_emplace(Idx, All.size()).first->second.set(Reg->EnumValue);
 
   for (const auto& [Idx, Members] : MembersWith)
@@ -124,7 +125,7 @@ void ClassInference::inferSubClassWithSubReg(CodeGenRegisterClass& RC) {
 void ClassInference::inferCommonSubClass(const CodeGenRegisterClass& RC) {
   const BitVector Overlapping = getClassesWithAnyOf(RC.getMemberBits());
   BitVector Common;
-  for (unsigned Position : Overlapping.set_bits()) {
+  for (const unsigned Position : Overlapping.set_bits()) {
     const CodeGenRegisterClass* First = &RC;
     const CodeGenRegisterClass* Second = Classes[Position];
     Common = First->getMemberBits();
@@ -143,7 +144,7 @@ void ClassInference::inferMatchingSuperRegClass(const CodeGenRegisterClass& RC, 
     return;
 
   // Only an index of the first member can be one that all members have.
-  for (auto [Idx, FirstSub] : RC.Members.front()->getSubRegs()) {
+  for (const auto& [Idx, FirstSub] : RC.Members.front()->getSubRegs()) {
     if (RC.getSubClassWithSubReg(Idx) != &RC)
       continue;
     const Projection Parts(RC, Idx);
@@ -152,7 +153,7 @@ void ClassInference::inferMatchingSuperRegClass(const CodeGenRegisterClass& RC, 
     // Many classes cut the same registers out of the parts, and only the first can add a class.
     std::unordered_set<BitVector> SeenCuts;
     BitVector Cut;
-    for (unsigned Position : Overlapping.set_bits()) {
+    for (const unsigned Position : Overlapping.set_bits()) {
       if (Position < FirstSubRC)
         continue;
       CodeGenRegisterClass& SubRC = *Classes[Position];
@@ -196,7 +197,7 @@ void ClassInference::enter(CodeGenRegisterClass& RC) {
 /// The positions of the present classes that hold at least one of `Regs`.
 BitVector ClassInference::getClassesWithAnyOf(const BitVector& Regs) const {
   BitVector Positions(Classes.size());
-  for (unsigned Reg : Regs.set_bits())
+  for (const unsigned Reg : Regs.set_bits())
     Positions |= ClassesWith[Reg];
   return Positions;
 }

@@ -2,6 +2,7 @@
 // index owns one bit of a 32-bit mask; every other index covers the lanes of its composites.
 
 #include "Target/CodeGenRegisters.h"
+
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/NestingGuard.h"
 
@@ -30,7 +31,7 @@ void assignLeafLanes(std::deque<CodeGenSubRegIndex>& Indices) {
 /// step.
 void computeLaneMaskTransform(CodeGenSubRegIndex& Idx) {
   auto& Steps = Idx.CompositionLaneMaskTransform;
-  for (auto [Leaf, Composite] : Idx.getComposites()) {
+  for (const auto& [Leaf, Composite] : Idx.getComposites()) {
     if (!Leaf->isLeaf())
       continue;
     if (!Composite->isLeaf())
@@ -65,7 +66,7 @@ unsigned CodeGenSubRegIndex::computeLaneMask() {
 
   const NestingGuard Guard(Loc);
   unsigned Lanes = 0;
-  for (auto [Inner, Composite] : Composed)
+  for (const auto& [Inner, Composite] : Composed)
     Lanes |= Composite->computeLaneMask();
   assert(Lanes != 0 && "A leaf index has no lane");
   return LaneMask = Lanes;
@@ -79,8 +80,8 @@ void CodeGenRegBank::computeComposites() {
       continue;
     Seen.set(Reg.getTopoSig());
 
-    for (auto [Outer, Sub] : Reg.getSubRegs()) {
-      for (auto [Inner, SubSub] : Sub->getSubRegs()) {
+    for (const auto& [Outer, Sub] : Reg.getSubRegs()) {
+      for (const auto& [Inner, SubSub] : Sub->getSubRegs()) {
         CodeGenSubRegIndex* Composite = Reg.getSubRegIndex(SubSub);
         if (const CodeGenSubRegIndex* Previous = Outer->addComposite(Inner, Composite))
           PrintWarning("SubRegIndex " + Outer->getQualifiedName() + " and " +
@@ -115,11 +116,11 @@ void CodeGenRegBank::computeRegUnitLaneMasks() {
   // The lanes of each unit within the current register; all 0 again when that is done.
   std::vector<unsigned> UnitLanes(RegUnits.size());
   for (CodeGenRegister& Reg : Registers) {
-    for (auto [Idx, Sub] : Reg.getSubRegs())
+    for (const auto& [Idx, Sub] : Reg.getSubRegs())
       if (Sub->getSubRegs().empty())
-        for (unsigned Unit : Sub->RegUnits)
+        for (const unsigned Unit : Sub->RegUnits)
           UnitLanes[Unit] |= Idx->LaneMask;
-    for (unsigned Unit : Reg.RegUnits)
+    for (const unsigned Unit : Reg.RegUnits)
       Reg.RegUnitLaneMasks.push_back(std::exchange(UnitLanes[Unit], 0));
   }
 }

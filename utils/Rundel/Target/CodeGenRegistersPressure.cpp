@@ -2,6 +2,7 @@
 // class and of each two that overlap, less the sets that differ little from a larger one.
 
 #include "Target/CodeGenRegisters.h"
+
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Support/Debug.h"
 #include "vorn/Support/raw_ostream.h"
@@ -29,7 +30,7 @@ std::string getUnitName(const CodeGenRegBank& Bank, unsigned Unit) {
 void dumpUnitSet(const CodeGenRegBank& Bank, size_t Number) {
   const RegUnitSet& Set = Bank.getRegUnitSets()[Number];
   dbgs() << "UnitSet " << Number << ' ' << Set.Name << ':';
-  for (unsigned Unit : Set.Units.set_bits())
+  for (const unsigned Unit : Set.Units.set_bits())
     dbgs() << ' ' << getUnitName(Bank, Unit);
   dbgs() << '\n';
 }
@@ -43,10 +44,10 @@ void dumpUnitSets(const CodeGenRegBank& Bank, StringRef Title) {
 void dumpClassUnitSets(const CodeGenRegBank& Bank, const CodeGenRegisterClass& RC,
                        const BitVector& Units) {
   dbgs() << "RC " << RC.Name << " Units: \n";
-  for (unsigned Unit : Units.set_bits())
+  for (const unsigned Unit : Units.set_bits())
     dbgs() << getUnitName(Bank, Unit) << ' ';
   dbgs() << "\n  UnitSetIDs:";
-  for (unsigned Number : Bank.getRegClassUnitSets()[RC.EnumValue])
+  for (const unsigned Number : Bank.getRegClassUnitSets()[RC.EnumValue])
     dbgs() << ' ' << Number;
   dbgs() << '\n';
 }
@@ -171,7 +172,7 @@ void CodeGenRegBank::assignUnitSetsToClasses() {
 void CodeGenRegBank::assignUnitSetsToUnits() {
   std::vector<std::vector<unsigned>> Holders(RegUnits.size());
   for (unsigned Number = 0; Number != RegUnitSets.size(); ++Number)
-    for (unsigned Unit : RegUnitSets[Number].Units.set_bits())
+    for (const unsigned Unit : RegUnitSets[Number].Units.set_bits())
       Holders[Unit].push_back(Number);
 
   // A unit shares the first entry that lists the same sets.

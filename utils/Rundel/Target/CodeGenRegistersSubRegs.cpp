@@ -1,6 +1,7 @@
 // The passes that give every register its sub-registers, super-registers and units.
 
 #include "Target/CodeGenRegisters.h"
+
 #include "vorn/ADT/SmallPtrSet.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/NestingGuard.h"
@@ -20,7 +21,7 @@ void CodeGenRegister::buildObjectGraph(CodeGenRegBank& Bank) {
   const auto Indices = TheDef->getValueAsListOfDefs("SubRegIndices");
   const auto Subs = TheDef->getValueAsListOfDefs("SubRegs");
   if (Indices.size() != Subs.size())
-    PrintFatalError(TheDef->getLoc(), "SubRegs and SubRegIndices must have the same size");
+    PrintFatalError(TheDef, "SubRegs and SubRegIndices must have the same size");
 
   for (size_t I = 0; I != Subs.size(); ++I) {
     ExplicitSubRegIndices.push_back(Bank.getSubRegIdx(Indices[I]));
@@ -55,7 +56,7 @@ void CodeGenRegister::addExplicitSubRegs() {
   for (size_t I = 0; I != ExplicitSubRegs.size(); ++I) {
     CodeGenSubRegIndex* Idx = ExplicitSubRegIndices[I];
     if (!SubRegs.emplace(Idx, ExplicitSubRegs[I]).second)
-      PrintFatalError(TheDef->getLoc(),
+      PrintFatalError(TheDef,
                       "SubRegIndex " + Idx->Name + " appears twice in Register " + getName());
     SubReg2Idx.insert({ExplicitSubRegs[I], Idx});
   }
@@ -66,7 +67,7 @@ void CodeGenRegister::addExplicitSubRegs() {
 void CodeGenRegister::inheritSubRegs(CodeGenRegBank& Bank) {
   SmallPtrSet<CodeGenRegister*, 8> Orphans;
   for (CodeGenRegister* Sub : ExplicitSubRegs) {
-    for (auto [Idx, Reg] : Sub->computeSubRegs(Bank))
+    for (const auto& [Idx, Reg] : Sub->computeSubRegs(Bank))
       if (!SubRegs.emplace(Idx, Reg).second)
         Orphans.insert(Reg);
     HasDisjunctSubRegs |= Sub->HasDisjunctSubRegs;
@@ -75,7 +76,7 @@ void CodeGenRegister::inheritSubRegs(CodeGenRegBank& Bank) {
   CodeGenRegBank::IndexList Indices = ExplicitSubRegIndices;
   for (size_t I = 0; I != Indices.size(); ++I) {
     const SubRegMap& Inner = SubRegs.at(Indices[I])->computeSubRegs(Bank);
-    for (auto [InnerIdx, Composite] : Indices[I]->getComposites()) {
+    for (const auto& [InnerIdx, Composite] : Indices[I]->getComposites()) {
       const auto Part = Inner.find(InnerIdx);
       if (Part == Inner.end() || SubRegs.contains(Composite) || !Orphans.erase(Part->second))
         continue;
@@ -86,22 +87,22 @@ void CodeGenRegister::inheritSubRegs(CodeGenRegBank& Bank) {
 
   // Going backwards composes each orphan with the nearest index above it.
   for (; !Indices.empty() && !Orphans.empty(); Indices.pop_back())
-    for (auto [InnerIdx, Reg] : SubRegs.at(Indices.back())->computeSubRegs(Bank))
+    for (const auto& [InnerIdx, Reg] : SubRegs.at(Indices.back())->computeSubRegs(Bank))
       if (Orphans.erase(Reg))
         SubRegs[Bank.getCompositeSubRegIndex(Indices.back(), InnerIdx)] = Reg;
 }
 
 void CodeGenRegister::indexSubRegs() {
-  for (auto [Idx, Sub] : SubRegs) {
+  for (const auto& [Idx, Sub] : SubRegs) {
     if (Sub == this)
-      PrintFatalError(TheDef->getLoc(), "Register " + getName() + " has itself as a sub-register");
+      PrintFatalError(TheDef, "Register " + getName() + " has itself as a sub-register");
     if (!CoveredBySubRegs)
       Idx->AllSuperRegsCovered = false;
 
     const CodeGenSubRegIndex* Known = SubReg2Idx.insert({Sub, Idx}).first->second;
     if (Known != Idx)
-      PrintFatalError(TheDef->getLoc(), "Sub-register can't have two names: " + Sub->getName() +
-                                            " available as " + Idx->Name + " and " + Known->Name);
+      PrintFatalError(TheDef, "Sub-register can't have two names: " + Sub->getName() +
+                                  " available as " + Idx->Name + " and " + Known->Name);
   }
 }
 
@@ -140,7 +141,7 @@ void CodeGenRegister::computeRegUnits(CodeGenRegBank& Bank) {
 // so: the pair R1_R2 within the quad R0_R1_R2_R3.
 void CodeGenRegister::computeSecondarySubRegs(CodeGenRegBank& Bank) {
   std::vector<std::pair<CodeGenSubRegIndex*, CodeGenRegister*>> Found;
-  for (auto [Idx, Sub] : SubRegs) {
+  for (const auto& [Idx, Sub] : SubRegs) {
     for (CodeGenRegister* Candidate : Sub->LeadingSuperRegs) {
       if (Candidate == this || findSubRegIndex(Candidate))
         continue;
@@ -150,12 +151,12 @@ void CodeGenRegister::computeSecondarySubRegs(CodeGenRegBank& Bank) {
     }
   }
 
-  for (auto [Concat, Candidate] : Found)
+  for (const auto& [Concat, Candidate] : Found)
     if (SubRegs.emplace(Concat, Candidate).second)
       SubReg2Idx.insert({Candidate, Concat});
 
-  for (auto [Concat, Candidate] : Found)
-    for (auto [InnerIdx, Reg] : Candidate->SubRegs)
+  for (const auto& [Concat, Candidate] : Found)
+    for (const auto& [InnerIdx, Reg] : Candidate->SubRegs)
       Concat->addComposite(InnerIdx, getSubRegIndex(Reg));
 }
 
@@ -178,11 +179,11 @@ void CodeGenRegister::computeSuperRegs(CodeGenRegBank& Bank) {
 
   // Finishing the sub-registers first leaves every super-register list in topological order.
   const NestingGuard Guard(TheDef->getLoc());
-  for (auto [Idx, Sub] : SubRegs)
+  for (const auto& [Idx, Sub] : SubRegs)
     Sub->computeSuperRegs(Bank);
 
   CodeGenRegBank::TopoSigId Id;
-  for (auto [Idx, Sub] : SubRegs) {
+  for (const auto& [Idx, Sub] : SubRegs) {
     Id.push_back(Idx->EnumValue);
     Id.push_back(Sub->TopoSig);
     if (Sub->SuperRegs.empty() || Sub->SuperRegs.back() != this)
@@ -194,20 +195,20 @@ void CodeGenRegister::computeSuperRegs(CodeGenRegBank& Bank) {
 CodeGenSubRegIndex* CodeGenRegister::getSubRegIndex(const CodeGenRegister* Sub) const {
   if (CodeGenSubRegIndex* Idx = findSubRegIndex(Sub))
     return Idx;
-  PrintFatalError(TheDef->getLoc(), "No SubRegIndex for " + Sub->getName() + " in " + getName());
+  PrintFatalError(TheDef, "No SubRegIndex for " + Sub->getName() + " in " + getName());
 }
 
 void CodeGenRegister::addSubRegsPreOrder(SetVector<const CodeGenRegister*>& OSet) const {
   for (const CodeGenRegister* Sub : ExplicitSubRegs)
     if (OSet.insert(Sub))
       Sub->addSubRegsPreOrder(OSet);
-  for (auto [Idx, Sub] : getSubRegs())
+  for (const auto& [Idx, Sub] : getSubRegs())
     OSet.insert(Sub);
 }
 
 unsigned CodeGenRegister::getWeight(const CodeGenRegBank& Bank) const {
   unsigned Weight = 0;
-  for (unsigned Unit : RegUnits)
+  for (const unsigned Unit : RegUnits)
     Weight += Bank.getRegUnits()[Unit].Weight;
   return Weight;
 }

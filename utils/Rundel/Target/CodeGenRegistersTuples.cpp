@@ -7,7 +7,6 @@
 #include "vorn/Rundel/Error.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace vorn {
 namespace {
@@ -17,9 +16,9 @@ std::vector<SetTheory::RecSet> evaluatePartLists(SetTheory& ST, const Record* De
   const size_t Dim = Def->getValueAsListOfDefs("SubRegIndices").size();
   const ListInit* SubRegs = Def->getValueAsListInit("SubRegs");
   if (SubRegs->size() != Dim)
-    PrintFatalError(Def->getLoc(), "SubRegIndices and SubRegs size mismatch");
+    PrintFatalError(Def, "SubRegIndices and SubRegs size mismatch");
   if (Dim < 2)
-    PrintFatalError(Def->getLoc(), "Tuples must have at least 2 sub-registers");
+    PrintFatalError(Def, "Tuples must have at least 2 sub-registers");
 
   std::vector<SetTheory::RecSet> Lists(Dim);
   for (size_t I = 0; I != Dim; ++I)
@@ -58,8 +57,8 @@ private:
     if (Name == "SubRegIndices" || Name == "CompositeIndices") {
       const RecordVal* Declared = Def->getValue(Name);
       if (!Declared)
-        PrintFatalError(Def->getLoc(), "Register tuple '" + Def->getName() + "' lacks the field '" +
-                                           Name + "', which its first part has");
+        PrintFatalError(Def, "Register tuple '" + Def->getName() + "' lacks the field '" + Name +
+                                 "', which its first part has");
       Tuple.addValue(*Declared);
     } else if (Name == "DwarfNumbers" || Name == "DwarfAlias" || Name == "Aliases") {
       // What a part says here is not true of the whole.
@@ -67,8 +66,8 @@ private:
         Tuple.addValue(*Default);
     } else {
       if (const Init* Value = getOwnValue(Name); Value && Field.setValue(Value))
-        PrintFatalError(Def->getLoc(), "Register tuple '" + Def->getName() +
-                                           "' cannot set the field '" + Name + "'");
+        PrintFatalError(
+            Def, "Register tuple '" + Def->getName() + "' cannot set the field '" + Name + "'");
       Tuple.addValue(Field);
     }
   }

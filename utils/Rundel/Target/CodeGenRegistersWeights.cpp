@@ -6,6 +6,7 @@
 // until nothing changes.
 
 #include "Target/CodeGenRegisters.h"
+
 #include "vorn/ADT/IntEqClasses.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Support/Debug.h"
@@ -88,7 +89,7 @@ private:
 WeightBalancer::WeightBalancer(std::deque<CodeGenRegister>& Registers, std::vector<RegUnit>& Units)
     : Registers(Registers), Units(Units), RegStates(Registers.size() + 1), Owners(Units.size()) {
   for (const CodeGenRegister& Reg : Registers)
-    for (unsigned Unit : Reg.RegUnits)
+    for (const unsigned Unit : Reg.RegUnits)
       enterOwner(&Reg, Unit);
 }
 
@@ -142,7 +143,7 @@ bool WeightBalancer::normalizeWeight(CodeGenRegister* Reg) {
     return false;
 
   bool Changed = false;
-  for (auto [Idx, Sub] : Reg->getSubRegs())
+  for (const auto& [Idx, Sub] : Reg->getSubRegs())
     Changed |= normalizeWeight(Sub);
 
   if (inheritRegUnits(Reg))
@@ -160,7 +161,7 @@ bool WeightBalancer::normalizeWeight(CodeGenRegister* Reg) {
 /// Gives `Reg` the units that its sub-registers have gained. Returns whether there were any.
 bool WeightBalancer::inheritRegUnits(CodeGenRegister* Reg) {
   bool Inherited = false;
-  for (unsigned Unit : std::exchange(getState(Reg).Inheritance, {})) {
+  for (const unsigned Unit : std::exchange(getState(Reg).Inheritance, {})) {
     if (Reg->RegUnits.test(Unit))
       continue;
     addUnit(Reg, Unit);
@@ -193,7 +194,7 @@ void WeightBalancer::raiseRegister(CodeGenRegister* Reg, unsigned Amount) {
 // Weights only grow, so a register that has not changed can neither raise its set nor newly match
 // its weight. It is enough to look at the stale ones.
 void WeightBalancer::computeUberWeights() {
-  for (unsigned Unit : std::exchange(Unweighed, {}))
+  for (const unsigned Unit : std::exchange(Unweighed, {}))
     if (Units[Unit].Weight == 0)
       raiseUnit(Unit, 1);
 
@@ -270,9 +271,9 @@ unsigned WeightBalancer::getWeight(const CodeGenRegister* Reg) {
 // No weights will do when, for example, one class holds a register and both its halves.
 void WeightBalancer::reportRunaway() const {
   assert(LastAdjusted && "Weights cannot run away before the first adjustment");
-  PrintFatalError(LastAdjusted->TheDef->getLoc(),
-                  "Runaway register unit weights: cannot balance register '" +
-                      LastAdjusted->getName() + "' against its allocatable classes");
+  PrintFatalError(LastAdjusted->TheDef, "Runaway register unit weights: cannot balance register '" +
+                                            LastAdjusted->getName() +
+                                            "' against its allocatable classes");
 }
 
 } // namespace
@@ -285,7 +286,7 @@ void CodeGenRegBank::computeRegUnitWeights() {
 
 unsigned CodeGenRegBank::getWeightOfUnits(const BitVector& Units) const {
   uint64_t Weight = 0;
-  for (unsigned Unit : Units.set_bits())
+  for (const unsigned Unit : Units.set_bits())
     Weight += RegUnits[Unit].Weight;
   if (!std::in_range<unsigned>(Weight))
     PrintFatalError("The weight of a register pressure set is out of range");

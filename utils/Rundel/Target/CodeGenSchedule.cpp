@@ -29,9 +29,9 @@ Record* getModelOrItinDef(const Record* ProcDef) {
   if (!hasItineraryData(ItinsDef))
     return ModelDef;
   if (!ModelDef->getValueAsBit("NoModel"))
-    PrintFatalError(ProcDef->getLoc(), "Processor '" + ProcDef->getName() +
-                                           "' has both the itineraries '" + ItinsDef->getName() +
-                                           "' and the machine model '" + ModelDef->getName() + "'");
+    PrintFatalError(ProcDef, "Processor '" + ProcDef->getName() + "' has both the itineraries '" +
+                                 ItinsDef->getName() + "' and the machine model '" +
+                                 ModelDef->getName() + "'");
   return ItinsDef;
 }
 
@@ -115,7 +115,7 @@ const CodeGenProcModel& CodeGenSchedModels::getProcModel(const Record* Def) cons
   const Record* ModelDef = Def->getValueAsDef("SchedModel");
   const auto Found = ProcModelMap.find(ModelDef);
   if (Found == ProcModelMap.end())
-    PrintFatalError(Def->getLoc(), "Undefined SchedMachineModel " + ModelDef->getName());
+    PrintFatalError(Def, "Undefined SchedMachineModel " + ModelDef->getName());
   return ProcModels[Found->second];
 }
 
@@ -141,8 +141,8 @@ void CodeGenSchedModels::collectProcItins() {
     for (Record* ItinData : Model.ItinsDef->getValueAsListOfDefs("IID")) {
       const Record* ItinClassDef = ItinData->getValueAsDef("TheClass");
       if (ItinClassDef == SchedClasses.front().ItinClassDef)
-        PrintFatalError(ItinData->getLoc(), "Itinerary data '" + ItinData->getName() +
-                                                "' cannot describe the class NoItinerary");
+        PrintFatalError(ItinData, "Itinerary data '" + ItinData->getName() +
+                                      "' cannot describe the class NoItinerary");
       const IdxVec& Classes = ClassesByItinClass[ItinClassDef];
       for (const unsigned Idx : Classes)
         Model.ItinDefList[Idx] = ItinData;
@@ -158,7 +158,7 @@ void CodeGenSchedModels::collectProcItinRW() {
   for (Record* Def : getSortedDefs(Records, "ItinRW")) {
     const std::optional<unsigned> ProcIdx = getOptionalProcIdx(Def);
     if (!ProcIdx)
-      PrintFatalError(Def->getLoc(), "SchedModel is undefined");
+      PrintFatalError(Def, "SchedModel is undefined");
     ProcModels[*ProcIdx].ItinRWDefs.push_back(Def);
   }
 

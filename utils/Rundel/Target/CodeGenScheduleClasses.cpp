@@ -32,7 +32,7 @@ std::vector<InstrGroup> groupByClass(const RecVec& Instrs,
   for (Record* Inst : Instrs) {
     const auto Class = InstrClassMap.find(Inst);
     if (Class == InstrClassMap.end())
-      PrintFatalError(Inst->getLoc(), "No sched class for instruction.");
+      PrintFatalError(Inst, "No sched class for instruction.");
     const auto [Group, IsNew] = GroupOfClass.insert({Class->second, Groups.size()});
     if (IsNew)
       Groups.push_back({Class->second, {}});
@@ -140,7 +140,7 @@ void CodeGenSchedModels::createInstRWClass(Record* InstRWDef,
                                            DenseMap<unsigned, unsigned>& ClassSizes) {
   const RecVec& Instrs = *Sets.expand(InstRWDef);
   if (Instrs.empty())
-    PrintFatalError(InstRWDef->getLoc(), "No matching instruction opcodes");
+    PrintFatalError(InstRWDef, "No matching instruction opcodes");
 
   for (const auto& [OldIdx, Group] : groupByClass(Instrs, InstrClassMap)) {
     CodeGenSchedClass& Old = SchedClasses[OldIdx];
@@ -167,9 +167,9 @@ void CodeGenSchedModels::splitSchedClass(unsigned OldIdx, const RecVec& Instrs, 
   const Record* ModelDef = InstRWDef->getValueAsDef("SchedModel");
   for (const Record* Earlier : SC.InstRWs)
     if (Earlier->getValueAsDef("SchedModel") == ModelDef)
-      PrintFatalError(InstRWDef->getLoc(), "Overlapping InstRW def " + Instrs.front()->getName() +
-                                               " also matches " +
-                                               Earlier->getValueInit("Instrs")->getAsString());
+      PrintFatalError(InstRWDef, "Overlapping InstRW def " + Instrs.front()->getName() +
+                                     " also matches " +
+                                     Earlier->getValueInit("Instrs")->getAsString());
   SC.InstRWs.push_back(InstRWDef);
 
   for (const Record* Inst : Instrs)
@@ -186,8 +186,7 @@ void CodeGenSchedModels::dumpInstrSchedInfo(const CodeGenInstruction& Inst) cons
     return;
   }
   if (SC.ProcIndices.front() != AllProcessors)
-    PrintFatalError(Inst.TheDef->getLoc(),
-                    "Instruction's sched class must not be subtarget specific.");
+    PrintFatalError(Inst.TheDef, "Instruction's sched class must not be subtarget specific.");
 
   std::vector<bool> IsDescribed(ProcModels.size());
   if (SC.ItinClassDef->getName() != "NoItinerary") {

@@ -52,7 +52,7 @@ RecVec getPredicates(const PredTransition& Trans) {
 void CodeGenSchedModels::inferSchedClasses() {
   DEBUG(dbgs() << NumInstrSchedClasses << " instr sched classes.\n");
   PredTransitions Engine(*this);
-  for (unsigned Idx = 0; Idx < SchedClasses.size(); ++Idx) {
+  for (unsigned Idx = 0; Idx != SchedClasses.size(); ++Idx) {
     inferFromItinClass(Engine, SchedClasses[Idx].ItinClassDef, Idx);
     inferFromInstRWs(Engine, Idx);
     if (const CodeGenSchedClass& SC = SchedClasses[Idx]; !SC.Writes.empty())
@@ -65,8 +65,8 @@ void CodeGenSchedModels::inferFromItinClass(PredTransitions& Engine, const Recor
   std::optional<unsigned> PreviousProcIdx;
   for (const auto& [ProcIdx, Def] : getItinRWs(ItinClassDef)) {
     if (std::exchange(PreviousProcIdx, ProcIdx) == ProcIdx)
-      PrintFatalError(Def->getLoc(), "Duplicate itinerary class " + ItinClassDef->getName() +
-                                         " in ItinResources for " + ProcModels[ProcIdx].ModelName);
+      PrintFatalError(Def, "Duplicate itinerary class " + ItinClassDef->getName() +
+                               " in ItinResources for " + ProcModels[ProcIdx].ModelName);
     inferFromOverride(Engine, Def, FromIdx);
   }
 }
@@ -114,9 +114,9 @@ void CodeGenSchedModels::addTransition(const PredTransition& Trans, unsigned Fro
   From.Transitions.push_back({ToClass, Trans.ProcIndices, getPredicates(Trans)});
   if (const size_t Limit = ClassGrowthLimit * NumInstrSchedClasses; SchedClasses.size() >= Limit) {
     const Record* Variant = Trans.Term.front().Variant;
-    PrintFatalError(Variant->getLoc(), "Too many scheduling classes: resolving '" +
-                                           Variant->getName() + "' in class '" + From.Name +
-                                           "' reaches the limit of " + Twine(Limit));
+    PrintFatalError(Variant, "Too many scheduling classes: resolving '" + Variant->getName() +
+                                 "' in class '" + From.Name + "' reaches the limit of " +
+                                 Twine(Limit));
   }
 }
 
@@ -125,9 +125,9 @@ IdxVec CodeGenSchedModels::getResolvedOperands(const PredTransition& Trans, bool
   IdxVec Operands;
   for (const auto& [Source, RWs] : Trans.getSeqs(IsRead)) {
     if (RWs.empty())
-      PrintFatalError(Source->getLoc(), "SchedReadWrite '" + Source->getName() +
-                                            "' resolves to nothing under the predicate '" +
-                                            Trans.Term.back().Predicate->getName() + "'");
+      PrintFatalError(Source, "SchedReadWrite '" + Source->getName() +
+                                  "' resolves to nothing under the predicate '" +
+                                  Trans.Term.back().Predicate->getName() + "'");
     IdxVec Seq;
     for (const PendingRW& RW : RWs)
       Seq.push_back(RW.Index);

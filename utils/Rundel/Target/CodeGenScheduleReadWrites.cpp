@@ -29,8 +29,8 @@ bool isRead(const Record* Def, const Record* User) {
   if (Def->isSubClassOf("SchedWrite"))
     return false;
   if (!Def->isSubClassOf("SchedRead"))
-    PrintFatalError(Def->getLoc(), "'" + Def->getName() + "', used by '" + User->getName() +
-                                       "', is neither a SchedWrite nor a SchedRead");
+    PrintFatalError(Def, "'" + Def->getName() + "', used by '" + User->getName() +
+                             "', is neither a SchedWrite nor a SchedRead");
   return true;
 }
 
@@ -51,8 +51,8 @@ public:
     Record* TargetDef = AliasDef->getValueAsDef("AliasRW");
     const bool IsRead = isRead(MatchDef, AliasDef);
     if (!TargetDef->isSubClassOf(getKindName(IsRead)))
-      PrintFatalError(AliasDef->getLoc(), IsRead ? "SchedRead Alias must be SchedRead"
-                                                 : "SchedWrite Alias must be SchedWrite");
+      PrintFatalError(AliasDef, IsRead ? "SchedRead Alias must be SchedRead"
+                                       : "SchedWrite Alias must be SchedWrite");
     scanMember(TargetDef, IsRead, AliasDef);
   }
 
@@ -74,9 +74,8 @@ private:
 
   void scanMember(Record* Def, bool IsRead, const Record* User) {
     if (isRead(Def, User) != IsRead)
-      PrintFatalError(Def->getLoc(), Twine(getKindName(!IsRead)) + " '" + Def->getName() +
-                                         "' is used by '" + User->getName() + "', which needs a " +
-                                         getKindName(IsRead));
+      PrintFatalError(Def, Twine(getKindName(!IsRead)) + " '" + Def->getName() + "' is used by '" +
+                               User->getName() + "', which needs a " + getKindName(IsRead));
     scanSchedRW(Def, IsRead);
   }
 
@@ -85,7 +84,7 @@ private:
 
 void checkSequence(const CodeGenSchedRW& RW) {
   const auto Fail = [&](const char* Problem) {
-    PrintFatalError(RW.TheDef->getLoc(), "WriteSequence '" + RW.Name + "' " + Problem);
+    PrintFatalError(RW.TheDef, "WriteSequence '" + RW.Name + "' " + Problem);
   };
   if (RW.IsRead)
     Fail("is not a SchedWrite");
@@ -101,8 +100,8 @@ void repeatTail(const CodeGenSchedRW& RW, int64_t Repeat, size_t Start, IdxVec& 
   if (Length == 0 || !RW.TheDef)
     return;
   if (Repeat > MaxSequenceLength / Length)
-    PrintFatalError(RW.TheDef->getLoc(), "WriteSequence '" + RW.Name + "' expands to more than " +
-                                             Twine(MaxSequenceLength) + " writes");
+    PrintFatalError(RW.TheDef, "WriteSequence '" + RW.Name + "' expands to more than " +
+                                   Twine(MaxSequenceLength) + " writes");
   RWSeq.resize(Start + Length * Repeat);
   for (size_t Pos = Start + Length; Pos < RWSeq.size(); ++Pos)
     RWSeq[Pos] = RWSeq[Pos - Length];
@@ -192,15 +191,15 @@ void CodeGenSchedModels::linkAlias(Record* AliasDef) {
   const bool IsRead = isRead(MatchDef, AliasDef);
   const unsigned MatchIdx = getSchedRWIdx(MatchDef, IsRead);
   if (MatchIdx == 0)
-    PrintFatalError(AliasDef->getLoc(), "SchedAlias '" + AliasDef->getName() + "' replaces '" +
-                                            MatchDef->getName() + "', which nothing uses");
+    PrintFatalError(AliasDef, "SchedAlias '" + AliasDef->getName() + "' replaces '" +
+                                  MatchDef->getName() + "', which nothing uses");
 
   std::vector<CodeGenSchedRW>& List = IsRead ? SchedReads : SchedWrites;
   CodeGenSchedRW& Match = List[MatchIdx];
   CodeGenSchedRW& Replacement = List[getAliasTarget(AliasDef).Index];
   Replacement.IsAlias = true;
   if (Match.IsAlias || !Replacement.Aliases.empty())
-    PrintFatalError(AliasDef->getLoc(), "Cannot Alias an Alias");
+    PrintFatalError(AliasDef, "Cannot Alias an Alias");
   Match.Aliases.push_back(AliasDef);
 }
 
@@ -312,8 +311,8 @@ const CodeGenSchedRW* CodeGenSchedModels::findAliasForProc(
 }
 
 void CodeGenProcModel::reportSecondAlias(const Record* TargetDef) const {
-  PrintFatalError(TargetDef->getLoc(), "Multiple aliases defined for processor " + ModelName +
-                                           " Ensure only one SchedAlias exists per RW.");
+  PrintFatalError(TargetDef, "Multiple aliases defined for processor " + ModelName +
+                                 " Ensure only one SchedAlias exists per RW.");
 }
 
 void CodeGenSchedModels::dumpSchedRWs() const {

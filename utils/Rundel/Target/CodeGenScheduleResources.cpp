@@ -45,9 +45,8 @@ void verifyProcResourceGroups(const CodeGenProcModel& PM) {
       const RecVec& Members = A->getMembers();
       const bool Overlap = std::ranges::find_first_of(Members, B->getMembers()) != Members.end();
       if (Overlap && !hasSuperGroup(*A, *B, Groups))
-        PrintFatalError(A->TheDef->getLoc(), "proc resource group overlaps with " +
-                                                 B->TheDef->getName() +
-                                                 " but no supergroup contains both.");
+        PrintFatalError(A->TheDef, "proc resource group overlaps with " + B->TheDef->getName() +
+                                       " but no supergroup contains both.");
     }
   }
 }
@@ -70,7 +69,7 @@ bool ProcResGroup::containsAll(ArrayRef<Record*> Resources) const {
 unsigned CodeGenProcModel::getProcResourceIdx(const Record* ResDef) const {
   const unsigned Idx = ProcResourceIndices.lookup(ResDef);
   if (Idx == 0)
-    PrintFatalError(ResDef->getLoc(),
+    PrintFatalError(ResDef,
                     "ProcResource def is not included in the ProcResources list for " + ModelName);
   return Idx;
 }
@@ -164,8 +163,8 @@ void CodeGenSchedModels::collectRWResources(const CodeGenSchedRW& RW,
 
 void CodeGenSchedModels::addWriteRes(Record* WriteResDef, unsigned PIdx) {
   if (PIdx == AllProcessors)
-    PrintFatalError(WriteResDef->getLoc(), "The write resources '" + WriteResDef->getName() +
-                                               "' are used outside any processor's machine model");
+    PrintFatalError(WriteResDef, "The write resources '" + WriteResDef->getName() +
+                                     "' are used outside any processor's machine model");
   CodeGenProcModel& PM = ProcModels[PIdx];
   if (!PM.KnownWriteRes.insert(WriteResDef).second)
     return;
@@ -215,7 +214,7 @@ Record* CodeGenSchedModels::findProcResUnits(Record* ResKind, const CodeGenProcM
     if (Candidate->getValueAsDef("SchedModel") != PM.ModelDef)
       return;
     if (Found)
-      PrintFatalError(Candidate->getLoc(),
+      PrintFatalError(Candidate,
                       "Multiple ProcessorResourceUnits associated with " + ResKind->getName());
     Found = Candidate;
   };
@@ -223,8 +222,7 @@ Record* CodeGenSchedModels::findProcResUnits(Record* ResKind, const CodeGenProcM
   if (ResKind->isSubClassOf("ProcResGroup"))
     Consider(ResKind);
   if (!Found)
-    PrintFatalError(ResKind->getLoc(),
-                    "No ProcessorResources associated with " + ResKind->getName());
+    PrintFatalError(ResKind, "No ProcessorResources associated with " + ResKind->getName());
   return Found;
 }
 

@@ -38,7 +38,7 @@ size_t findBracketEnd(StringRef Pattern, size_t Open) {
 /// in parentheses, "A)*(B". Errs on the side of true.
 bool mayBypassStart(StringRef Pattern) {
   unsigned Depth = 0;
-  for (size_t Pos = 0; Pos < Pattern.size(); ++Pos) {
+  for (size_t Pos = 0; Pos != Pattern.size(); ++Pos) {
     const char C = Pattern[Pos];
     if (C == '\\') {
       ++Pos;

@@ -136,14 +136,13 @@ void PredTransitions::substituteVariants(const CodeGenSchedRW& RW, unsigned Subs
     return;
   }
   if (Results.size() + Applicable.size() - 1 > MaxTransitions)
-    PrintFatalError(RW.TheDef->getLoc(), "With '" + RW.Name +
-                                             "', the variants of one class have more than " +
-                                             Twine(MaxTransitions) + " combinations");
+    PrintFatalError(RW.TheDef, "With '" + RW.Name + "', the variants of one class have more than " +
+                                   Twine(MaxTransitions) + " combinations");
 
   const size_t FirstCopy = Results.size();
   for (size_t Idx = 1; Idx < Applicable.size(); ++Idx)
     forkTransition(Pos);
-  for (size_t Idx = 0; Idx < Applicable.size(); ++Idx)
+  for (size_t Idx = 0; Idx != Applicable.size(); ++Idx)
     pushVariant(Applicable[Idx], SubstitutionIdx, Results[Idx == 0 ? Pos : FirstCopy + Idx - 1]);
 }
 
@@ -175,8 +174,7 @@ std::vector<PredTransitions::TransVariant> PredTransitions::findApplicableVarian
 
   std::erase_if(Variants, [&](const TransVariant& Each) { return !isApplicable(Each, Trans); });
   if (IsGeneric && Variants.empty())
-    PrintFatalError(RW.TheDef->getLoc(),
-                    "No variant of this type has a matching predicate on any processor");
+    PrintFatalError(RW.TheDef, "No variant of this type has a matching predicate on any processor");
   return Variants;
 }
 
@@ -187,15 +185,15 @@ bool PredTransitions::isApplicable(const TransVariant& Variant, const PredTransi
     if (Count == 0)
       return false;
     if (Count > 1)
-      PrintFatalError(Def->getLoc(), "Multiple variants defined for processor " +
-                                         SchedModels.ProcModels[Variant.ModelIdx].ModelName +
-                                         " Ensure only one SchedAlias exists per RW.");
+      PrintFatalError(Def, "Multiple variants defined for processor " +
+                               SchedModels.ProcModels[Variant.ModelIdx].ModelName +
+                               " Ensure only one SchedAlias exists per RW.");
   }
   if (Variant.RW->IsSequence)
     return true;
   if (!Def->isSubClassOf("SchedVar"))
-    PrintFatalError(Def->getLoc(), "'" + Def->getName() + "', a choice of '" + Variant.RW->Name +
-                                       "', is not a SchedVar");
+    PrintFatalError(
+        Def, "'" + Def->getName() + "', a choice of '" + Variant.RW->Name + "', is not a SchedVar");
   return !mutuallyExclusive(Def->getValueAsDef("Predicate"), Trans.DistinctChecks);
 }
 
@@ -226,8 +224,8 @@ void PredTransitions::pushVariant(const TransVariant& Variant, unsigned Substitu
   size_t OperIdx = Operands.size() - 1;
   if (RW.IsVariadic) {
     if (Selected.empty())
-      PrintFatalError(Def->getLoc(), "Choice '" + Def->getName() + "' of the variadic variant '" +
-                                         RW.Name + "' selects nothing");
+      PrintFatalError(Def, "Choice '" + Def->getName() + "' of the variadic variant '" + RW.Name +
+                               "' selects nothing");
     countEntries(Operands.back(), (Selected.size() - 1) * Operands.back().RWs.size());
     Operands.insert(Operands.end(), Selected.size() - 1, OperandSeq(Operands.back()));
   }
@@ -250,10 +248,9 @@ void PredTransitions::append(OperandSeq& Operand, PendingRW Pending) {
 void PredTransitions::countEntries(const OperandSeq& Operand, size_t Added) {
   NumEntries += Added;
   if (NumEntries > MaxEntries)
-    PrintFatalError(Operand.Source->getLoc(),
-                    "With '" + Operand.Source->getName() +
-                        "', the variants of one class expand to more than " + Twine(MaxEntries) +
-                        " reads and writes");
+    PrintFatalError(Operand.Source, "With '" + Operand.Source->getName() +
+                                        "', the variants of one class expand to more than " +
+                                        Twine(MaxEntries) + " reads and writes");
 }
 
 void PredTransitions::dump() const {

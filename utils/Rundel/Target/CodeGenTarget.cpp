@@ -112,7 +112,7 @@ CodeGenInstruction& CodeGenTarget::getInstruction(const Record* InstRec) const {
     ReadInstructions();
   CodeGenInstruction* Inst = Instructions.lookup(InstRec);
   if (!Inst)
-    PrintFatalError(InstRec->getLoc(), "'" + InstRec->getName() + "' is not an instruction");
+    PrintFatalError(InstRec, "'" + InstRec->getName() + "' is not an instruction");
   return *Inst;
 }
 
@@ -127,8 +127,7 @@ void CodeGenTarget::ComputeInstrsByEnum() const {
     if (!Inst)
       PrintFatalError("Could not find '" + Name + "' instruction!");
     if (!Inst->isTargetIndependent())
-      PrintFatalError(Def->getLoc(),
-                      "Instruction '" + Name + "' must be in the namespace 'TargetOpcode'");
+      PrintFatalError(Def, "Instruction '" + Name + "' must be in the namespace 'TargetOpcode'");
     InstrsByEnum.push_back(Inst);
   }
 
@@ -137,7 +136,7 @@ void CodeGenTarget::ComputeInstrsByEnum() const {
     if (!Inst.isTargetIndependent())
       InstrsByEnum.push_back(&Inst);
     else if (std::ranges::count(FixedInstrs, Name) == 0)
-      PrintFatalError(Inst.TheDef->getLoc(),
+      PrintFatalError(Inst.TheDef,
                       "Instruction '" + Name + "' must not be in the namespace 'TargetOpcode'");
   }
 }

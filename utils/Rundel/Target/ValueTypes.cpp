@@ -16,9 +16,8 @@ namespace {
 const Record* SourceOfUnknownType[MVT::Any + 1];
 
 [[noreturn]] void reportUnknownValueType(const Record* Rec) {
-  PrintFatalError(Rec->getLoc(), "Value type '" + Rec->getName() + "' has the Value " +
-                                     Twine(Rec->getValueAsInt("Value")) +
-                                     ", which is no machine value type");
+  PrintFatalError(Rec, "Value type '" + Rec->getName() + "' has the Value " +
+                           Twine(Rec->getValueAsInt("Value")) + ", which is no machine value type");
 }
 
 std::string spell(MVT VT) {

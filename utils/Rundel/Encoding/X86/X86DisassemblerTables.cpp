@@ -27,7 +27,7 @@ InstructionSpecifier& DisassemblerTables::getSpecifier(InstrUID UID) {
 
 void DisassemblerTables::setTableFields(OpcodeType Type, uint8_t Opcode, const ModRMFilter& Filter,
                                         InstrUID UID, const ContextLimits& Limits) {
-  for (InstructionContext Context : getInheritingContexts(Specifiers[UID].Context, Limits))
+  for (const InstructionContext Context : getInheritingContexts(Specifiers[UID].Context, Limits))
     setTableFields(Tables[Type][Context][Opcode], Filter, UID, Opcode);
 }
 

@@ -63,7 +63,7 @@ public:
   bool hasConflicts() const { return HasConflicts; }
 
   /// Tables too large for the consumer's indices are a fatal error at `Loc`.
-  void emit(raw_ostream& OS, ArrayRef<SMLoc> Loc) const;
+  void emit(ArrayRef<SMLoc> Loc, raw_ostream& OS) const;
 
 private:
   void setTableFields(ModRMDecision& Decision, const ModRMFilter& Filter, InstrUID UID,

@@ -78,7 +78,7 @@ public:
     OS << "static const InstrUID modRMTable[] = {\n/* EmptyTable */\n  0x0,\n";
     for (const IndexMap::value_type* List : Lists) {
       OS << "/* Table" << List->second << " */\n";
-      for (InstrUID UID : List->first)
+      for (const InstrUID UID : List->first)
         OS << "  0x" << Twine::hex(UID) << ", /* " << Specifiers[UID].Name << " */\n";
     }
     OS << "  0x0\n};\n\n";
@@ -164,7 +164,7 @@ void emitContextDecision(const ContextDecision& Decision, StringRef MapName,
 
 } // namespace
 
-void DisassemblerTables::emit(raw_ostream& OS, ArrayRef<SMLoc> Loc) const {
+void DisassemblerTables::emit(ArrayRef<SMLoc> Loc, raw_ostream& OS) const {
   ModRMTable Lists;
   for (const ContextDecision& Contexts : Tables)
     for (const OpcodeDecision& Opcodes : Contexts)

@@ -115,7 +115,7 @@ const KnownType* findType(StringRef Name) {
     for (const KnownType& Known : KnownTypes) {
       SmallVector<StringRef, 8> Names;
       SplitString(Known.Names, Names);
-      for (StringRef Each : Names)
+      for (const StringRef Each : Names)
         Map[Each] = &Known;
     }
     return Map;

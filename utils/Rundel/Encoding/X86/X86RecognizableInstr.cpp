@@ -331,8 +331,6 @@ std::unique_ptr<ModRMFilter> RecognizableInstr::getFilter() const {
   return std::make_unique<DumbFilter>();
 }
 
-void RecognizableInstr::fail(const Twine& Message) const {
-  PrintFatalError(Rec->getLoc(), Message);
-}
+void RecognizableInstr::fail(const Twine& Message) const { PrintFatalError(Rec, Message); }
 
 } // namespace vorn::X86Disassembler
