@@ -5,7 +5,6 @@
 #include "Pool.h"
 #include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/FoldingSet.h"
-#include "vorn/ADT/Hashing.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringMap.h"
 #include "vorn/Rundel/Error.h"
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -87,11 +85,6 @@ FieldMask joinDependencies(ArrayRef<const Init*> Values) {
 }
 
 } // namespace
-
-FieldMask getFieldMask(StringRef FieldName) {
-  const hash_code Hash = hashBytes(FieldName.data(), FieldName.size());
-  return FieldMask(1) << Hash % std::numeric_limits<FieldMask>::digits;
-}
 
 bool Init::isComplete() const {
   if (const auto* Bits = dyn_cast<BitsInit>(this))

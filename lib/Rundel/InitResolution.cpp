@@ -69,7 +69,7 @@ const BinOpInit* asStrConcat(const Init* V) {
 class Resolver {
 public:
   Resolver(const Record& R, const RecordVal* RV, StringRef Owner)
-      : R(R), RV(RV), Replaced(RV ? getFieldMask(RV->getName()) : AllFields), Owner(Owner) {}
+      : R(R), RV(RV), Replaced(RV ? RV->getNameInit()->getFieldMask() : AllFields), Owner(Owner) {}
 
   const Init* resolve(const Init* V) {
     if (!V->dependsOn(Replaced))

@@ -114,12 +114,6 @@ void Record::addTemplateArg(const Init* ArgName) {
   TemplateArgs.push_back(ArgName);
 }
 
-const RecordVal* Record::getValue(StringRef FieldName) const {
-  return getValue(StringInit::find(FieldName));
-}
-
-RecordVal* Record::getValue(StringRef FieldName) { return getValue(StringInit::find(FieldName)); }
-
 void Record::copyValuesFrom(const Record& Base) {
   assert(getValues().size() == 1 && "the record has fields of its own");
   Values = Base.Values;
@@ -138,7 +132,7 @@ bool Record::isSubClassOf(StringRef ClassName) const {
 }
 
 void Record::resolveReferencesTo(const RecordVal* RV) {
-  const FieldMask Replaced = RV ? getFieldMask(RV->getName()) : AllFields;
+  const FieldMask Replaced = RV ? RV->getNameInit()->getFieldMask() : AllFields;
   for (RecordVal& Field : Values.getFields()) {
     const Init* Value = Field.getValue();
     if (!Value->dependsOn(Replaced) || &Field == RV)

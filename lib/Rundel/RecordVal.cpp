@@ -63,29 +63,38 @@ struct FieldTable::NameIndex {
   DenseMap<const Init*, std::shared_ptr<NameIndex>> Without;
 };
 
-/// The slot that holds the field of that name, or else the free one where it belongs.
-size_t FieldTable::findSlot(const Init* Name) const {
-  constexpr uint64_t GoldenRatio = 0x9E3779B97F4A7C15;
-  const std::vector<uint32_t>& Slots = Index->Slots;
+/// The slot that holds the field with the wanted name, or else the free one where it belongs.
+uint32_t& FieldTable::findSlot(uint32_t Hash, auto IsWanted) const {
+  std::vector<uint32_t>& Slots = Index->Slots;
   const size_t Mask = Slots.size() - 1;
-  size_t Slot = (reinterpret_cast<uintptr_t>(Name) * GoldenRatio >> 32) & Mask;
-  while (Slots[Slot] != 0 && Fields[Slots[Slot] - 1].getNameInit() != Name)
-    Slot = (Slot + 1) & Mask;
-  return Slot;
+  size_t At = Hash & Mask;
+  while (Slots[At] != 0 && !IsWanted(getField(Slots[At])->getNameInit()))
+    At = (At + 1) & Mask;
+  return Slots[At];
+}
+
+uint32_t& FieldTable::findSlot(const StringInit* Name) const {
+  return findSlot(Name->getHash(), [&](const StringInit* Other) { return Other == Name; });
 }
 
 void FieldTable::rebuildIndex() {
   Index = std::make_shared<NameIndex>();
   Index->Slots.assign(std::bit_ceil(2 * Fields.size()), 0);
   for (uint32_t I = 0; I != Fields.size(); ++I)
-    Index->Slots[findSlot(Fields[I].getNameInit())] = I + 1;
+    findSlot(Fields[I].getNameInit()) = I + 1;
 }
 
 const RecordVal* FieldTable::find(const Init* Name) const {
-  if (Fields.empty())
-    return nullptr;
-  const uint32_t Position = Index->Slots[findSlot(Name)];
-  return Position != 0 ? &Fields[Position - 1] : nullptr;
+  const auto* Text = dyn_cast<StringInit>(Name);
+  return Text && Index ? getField(findSlot(Text)) : nullptr;
+}
+
+const RecordVal* FieldTable::find(StringRef Name) const {
+  const uint32_t Hash = StringInit::hash(Name);
+  const auto IsWanted = [&](const StringInit* Other) {
+    return Other->getHash() == Hash && Name == Other->getValue();
+  };
+  return Index ? getField(findSlot(Hash, IsWanted)) : nullptr;
 }
 
 RecordVal* FieldTable::find(const Init* Name) {
@@ -106,9 +115,9 @@ void FieldTable::insertBeforeLast(RecordVal Field) {
 
   if (Index.use_count() != 1 || !Index->Without.empty())
     Index = std::make_shared<NameIndex>(NameIndex{Index->Slots, {}});
-  ++Index->Slots[findSlot(Fields.back().getNameInit())];
+  ++findSlot(Fields.back().getNameInit());
   Fields.insert(Fields.end() - 1, Field);
-  Index->Slots[findSlot(Field.getNameInit())] = Fields.size() - 1;
+  findSlot(Field.getNameInit()) = Fields.size() - 1;
 }
 
 void FieldTable::erase(const Init* Name) {

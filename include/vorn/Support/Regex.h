@@ -6,6 +6,8 @@
 #include "vorn/ADT/StringRef.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -31,6 +33,10 @@ public:
   /// Whether some part of Text matches. Matches receives the longest of the leftmost matches and
   /// then the text of each group, which is empty for a group that took no part.
   bool match(StringRef Text, SmallVectorImpl<StringRef>* Matches = nullptr);
+
+  /// Every text that matches begins with exactly one of these. Without a leading `^` that is the
+  /// empty one.
+  std::vector<std::string> getPrefixes() const;
 
   /// 0, or the engine's code for the last thing that went wrong.
   int getStatus() const { return Status; }

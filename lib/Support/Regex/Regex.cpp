@@ -3,6 +3,7 @@
 #include "vorn/Support/Regex.h"
 
 #include "Engine.h"
+#include "Scanner.h"
 
 namespace vorn {
 
@@ -43,6 +44,12 @@ bool Regex::match(StringRef Text, SmallVectorImpl<StringRef>* Matches) {
       Matches->push_back(Start < 0 ? StringRef() : Text.slice(Start, End));
   }
   return true;
+}
+
+std::vector<std::string> Regex::getPrefixes() const {
+  if (!Handle->Program || !Handle->Program->IsAnchored)
+    return {""};
+  return regex::Scanner::findPrefixes(*Handle->Program);
 }
 
 } // namespace vorn

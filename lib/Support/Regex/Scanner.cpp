@@ -5,7 +5,11 @@
 #include "Scanner.h"
 
 #include "Engine.h"
+#include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringExtras.h"
+
+#include <algorithm>
+#include <deque>
 
 namespace vorn::regex {
 namespace {
@@ -57,7 +61,56 @@ bool enterStates(const vorn_regprog& Program, size_t Goal, auto Holds) {
   return Entered[Goal] == Round;
 }
 
+/// The characters that the active states take, or nothing if one of them takes more than a few.
+std::optional<std::string> getNextCharacters(const vorn_regprog& Program) {
+  constexpr size_t MaxSetSize = 4;
+  std::string Characters;
+  for (const uint32_t State : Program.States.Active) {
+    const Operation Op = Program.Ops[State];
+    if (Op.Code == OP_CHAR) {
+      Characters += static_cast<char>(Op.Operand);
+      continue;
+    }
+    if (Op.Code == OP_ANY || Program.Sets[Op.Operand].count() > MaxSetSize)
+      return std::nullopt;
+    for (size_t C = 0; C != CharSet().size(); ++C)
+      if (Program.Sets[Op.Operand][C])
+        Characters += static_cast<char>(C);
+  }
+  std::ranges::sort(Characters);
+  Characters.erase(std::ranges::unique(Characters).begin(), Characters.end());
+  return Characters;
+}
+
 } // namespace
+
+// Runs the program on all texts at once, shortest first, as if every assertion held.
+std::vector<std::string> Scanner::findPrefixes(const vorn_regprog& Program) {
+  struct Path {
+    std::string Text;
+    SmallVector<uint32_t, 4> Pending;
+  };
+  constexpr size_t MaxPaths = 256;
+  const auto [First, Last] = Program.whole();
+  std::vector<std::string> Prefixes;
+  std::deque<Path> Paths = {{"", {static_cast<uint32_t>(First)}}};
+  for (size_t I = 0; I != Paths.size(); ++I) {
+    Program.States.Pending.assign(Paths[I].Pending.begin(), Paths[I].Pending.end());
+    const bool Matches = enterStates(Program, Last, [](OpCode) { return true; });
+    const std::optional<std::string> Characters = getNextCharacters(Program);
+    if (Matches || !Characters || Paths.size() >= MaxPaths) {
+      Prefixes.push_back(Paths[I].Text);
+      continue;
+    }
+    for (const char C : *Characters) {
+      Paths.push_back({Paths[I].Text + C, {}});
+      for (const uint32_t State : Program.States.Active)
+        if (Program.takes(State, C))
+          Paths.back().Pending.push_back(State + 1);
+    }
+  }
+  return Prefixes;
+}
 
 bool Scanner::needsLineStart(const vorn_regprog& Program) {
   const auto [First, Last] = Program.whole();

@@ -27,6 +27,9 @@ public:
   /// Whether no path of the program gets anywhere without passing a `^`.
   static bool needsLineStart(const vorn_regprog& Program);
 
+  /// For an anchored program, texts of which every match starts with exactly one.
+  static std::vector<std::string> findPrefixes(const vorn_regprog& Program);
+
   /// If there is a match, a position that is not after the start of the leftmost one.
   std::optional<size_t> fastScan() const;
   /// The end of the longest match of Ops that starts at Range.Start and stays within Range.

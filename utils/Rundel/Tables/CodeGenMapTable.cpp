@@ -7,7 +7,9 @@
 #include "EmitterSupport.h"
 #include "Target/CodeGenTarget.h"
 #include "vorn/ADT/DenseMap.h"
+#include "vorn/ADT/Hashing.h"
 #include "vorn/ADT/SetVector.h"
+#include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace vorn {
@@ -40,11 +43,12 @@ constexpr StringRef BinarySearch = R"(  unsigned mid;
 )";
 
 /// Values are uniqued, so lists of them compare by address.
-using ValueList = std::vector<const Init*>;
+using ValueList = SmallVector<const Init*, 4>;
 
 /// Column values count as equal when their texts are, whatever their kinds.
 const StringInit* getText(const Init* Value) {
-  return StringInit::get(Value->getAsUnquotedString());
+  const auto* Text = dyn_cast<StringInit>(Value);
+  return Text ? Text : StringInit::get(Value->getAsUnquotedString());
 }
 
 ValueList getTexts(ArrayRef<const Init*> Values) {
@@ -57,8 +61,14 @@ ValueList getTexts(ArrayRef<const Init*> Values) {
 ValueList getFieldValues(const Record* Inst, const ListInit* Fields) {
   ValueList Values;
   for (const Init* Field : *Fields)
-    Values.push_back(Inst->getValueInit(Field->getAsUnquotedString()));
+    Values.push_back(Inst->getValueInit(getText(Field)->getValue()));
   return Values;
+}
+
+/// A place in the grid: the values of the row fields, and then the texts of the column fields.
+ValueList getCell(ValueList Row, ArrayRef<const Init*> ColumnTexts) {
+  Row.append(ColumnTexts.begin(), ColumnTexts.end());
+  return Row;
 }
 
 /// The elements of "ValueCols", each with a value for every column field.
@@ -136,16 +146,15 @@ public:
   void emitFunction(raw_ostream& OS) const;
 
 private:
-  /// The values of the row fields, and the texts of the column fields.
-  using Cell = std::pair<ValueList, ValueList>;
-
   const Record* findRelated(const Record* Key, const ValueList& Row, const ListInit* Column) const;
   unsigned emitTable(raw_ostream& OS) const;
   void emitColumnChoice(raw_ostream& OS) const;
 
   const RelationMapDesc Desc;
   const CodeGenTarget& Target;
-  std::map<Cell, SmallVector<const Record*, 1>> Grid;
+
+  /// The instructions by `getCell`.
+  std::unordered_map<ValueList, SmallVector<const Record*, 1>, RangeHash> Grid;
 
   /// For each key instruction with any relative, its relative or null in each value column.
   DenseMap<const Record*, std::vector<const Record*>> Relations;
@@ -161,11 +170,11 @@ RelationMapWriter::RelationMapWriter(const Record* Mapping, const RecordKeeper& 
   const ValueList KeyColumn = getTexts(Desc.KeyCol->getValues().slice(0, Desc.ColFields->size()));
   std::vector<std::pair<const Record*, ValueList>> Keys;
   for (const Record* Inst : Records.getAllDerivedDefinitions(Desc.FilterClass)) {
-    Cell Place{getFieldValues(Inst, Desc.RowFields),
-               getTexts(getFieldValues(Inst, Desc.ColFields))};
-    if (Place.second == KeyColumn)
-      Keys.emplace_back(Inst, Place.first);
-    Grid[std::move(Place)].push_back(Inst);
+    const ValueList Row = getFieldValues(Inst, Desc.RowFields);
+    const ValueList Column = getTexts(getFieldValues(Inst, Desc.ColFields));
+    if (Column == KeyColumn)
+      Keys.emplace_back(Inst, Row);
+    Grid[getCell(Row, Column)].push_back(Inst);
   }
 
   for (const auto& [Key, Row] : Keys) {
@@ -179,7 +188,7 @@ RelationMapWriter::RelationMapWriter(const Record* Mapping, const RecordKeeper& 
 
 const Record* RelationMapWriter::findRelated(const Record* Key, const ValueList& Row,
                                              const ListInit* Column) const {
-  const auto Found = Grid.find({Row, getTexts(Column->getValues())});
+  const auto Found = Grid.find(getCell(Row, getTexts(Column->getValues())));
   if (Found == Grid.end())
     return nullptr;
   if (Found->second.size() > 1)

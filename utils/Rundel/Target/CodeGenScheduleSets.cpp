@@ -1,10 +1,9 @@
 // The operators "instrs" and "instregex". A target has thousands of patterns and of names, so each
-// pattern is run only on the names that begin with its literal prefix.
+// pattern is run only on the names that begin as a match must.
 
 #include "Target/CodeGenScheduleSets.h"
 
 #include "Target/CodeGenTarget.h"
-#include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/SetTheory.h"
@@ -18,59 +17,6 @@
 
 namespace vorn {
 namespace {
-
-/// The position of the "]" that closes the bracket expression at `Open`, or past the end.
-size_t findBracketEnd(StringRef Pattern, size_t Open) {
-  size_t Pos = Open + 1;
-  if (Pattern.substr(Pos).starts_with('^'))
-    ++Pos;
-  if (Pattern.substr(Pos).starts_with(']'))
-    ++Pos;
-  for (; Pos < Pattern.size() && Pattern[Pos] != ']'; ++Pos) {
-    // "[:", "[." and "[=" open names, which may hold any character. Those are not worth parsing.
-    if (Pattern[Pos] == '[')
-      return Pattern.size();
-  }
-  return Pos;
-}
-
-/// Whether a match may start other than with the first atom, as in "A|B" or, once it has been put
-/// in parentheses, "A)*(B". Errs on the side of true.
-bool mayBypassStart(StringRef Pattern) {
-  unsigned Depth = 0;
-  for (size_t Pos = 0; Pos != Pattern.size(); ++Pos) {
-    const char C = Pattern[Pos];
-    if (C == '\\') {
-      ++Pos;
-    } else if (C == '[') {
-      const size_t End = findBracketEnd(Pattern, Pos);
-      if (End >= Pattern.size())
-        return Pattern.find_first_of("|)", Pos) != StringRef::npos;
-      Pos = End;
-    } else if (Depth == 0 && (C == '|' || C == ')')) {
-      return true;
-    } else if (C == '(') {
-      ++Depth;
-    } else if (C == ')') {
-      --Depth;
-    }
-  }
-  return false;
-}
-
-/// A text with which every name that the pattern selects begins.
-StringRef getLiteralPrefix(StringRef Pattern) {
-  if (mayBypassStart(Pattern))
-    return "";
-  if (Pattern.starts_with('^'))
-    Pattern = Pattern.drop_front();
-  size_t Length = 0;
-  while (Length < Pattern.size() && (isAlnum(Pattern[Length]) || Pattern[Length] == '_'))
-    ++Length;
-  const bool LastIsOptional =
-      Length > 0 && Length < Pattern.size() && StringRef("*?{").contains(Pattern[Length]);
-  return Pattern.substr(0, Length - LastIsOptional);
-}
 
 /// (instrs A, B, ...): the union of the arguments.
 class InstrsOp final : public SetTheory::Operator {
@@ -120,14 +66,17 @@ private:
     const std::string Anchored =
         Pattern.starts_with('^') ? Pattern.str() : "^(" + Pattern.str() + ")";
     Regex Matcher(Anchored);
-    const std::string_view Prefix = getLiteralPrefix(Pattern);
-    for (auto Inst = std::ranges::lower_bound(InstrsByName, Prefix, {}, &NamedInstr::Name);
-         Inst != InstrsByName.end() && Inst->Name.starts_with(Prefix); ++Inst) {
-      if (Matcher.match(Inst->Name))
-        Opcodes.push_back(Inst->Opcode);
-      else if (Matcher.gaveUp())
-        PrintFatalError(Loc, "instregex pattern \"" + Pattern +
-                                 "\" is too costly to match against " + Inst->Name);
+    std::vector<std::string> Prefixes = Matcher.getPrefixes();
+    std::ranges::sort(Prefixes);
+    for (const std::string_view Prefix : Prefixes) {
+      for (auto Inst = std::ranges::lower_bound(InstrsByName, Prefix, {}, &NamedInstr::Name);
+           Inst != InstrsByName.end() && Inst->Name.starts_with(Prefix); ++Inst) {
+        if (Matcher.match(Inst->Name))
+          Opcodes.push_back(Inst->Opcode);
+        else if (Matcher.gaveUp())
+          PrintFatalError(Loc, "instregex pattern \"" + Pattern +
+                                   "\" is too costly to match against " + Inst->Name);
+      }
     }
   }
 

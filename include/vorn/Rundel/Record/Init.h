@@ -23,8 +23,6 @@ using FieldMask = uint32_t;
 inline constexpr FieldMask NoFields = 0;
 inline constexpr FieldMask AllFields = ~NoFields;
 
-FieldMask getFieldMask(StringRef FieldName);
-
 /// A value: a literal, a reference or an operator. Tell the kinds apart with `isa` and `dyn_cast`.
 /// Conversions and selections answer null where they do not apply; the caller reports that.
 class Init {

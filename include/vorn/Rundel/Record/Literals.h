@@ -4,9 +4,11 @@
 
 #include "vorn/ADT/ArrayRef.h"
 #include "vorn/ADT/FoldingSet.h"
+#include "vorn/ADT/Hashing.h"
 #include "vorn/ADT/StringRef.h"
 #include "vorn/Rundel/Record/Init.h"
 
+#include <bit>
 #include <cstdint>
 #include <ranges>
 #include <string>
@@ -90,14 +92,23 @@ public:
 
   const std::string& getValue() const { return Value; }
 
+  static uint32_t hash(StringRef Text) { return hashBytes(Text.data(), Text.size()); }
+  uint32_t getHash() const { return Hash; }
+
+  /// The bit that stands for a field of this name.
+  FieldMask getFieldMask() const { return std::rotl(FieldMask(1), Hash % 32); }
+
   static bool classof(const Init* V) { return V->getKind() == Kind::String; }
 
 private:
   friend class Pool;
   explicit StringInit(StringRef Text)
-      : TypedInit(Kind::String, NoFields, &StringRecTy::Shared), Value(Text.str()) {}
+      : TypedInit(Kind::String, NoFields, &StringRecTy::Shared),
+        Value(Text.str()),
+        Hash(hash(Text)) {}
 
   std::string Value;
+  uint32_t Hash;
 };
 
 /// [a, b, c], and a range over its elements.

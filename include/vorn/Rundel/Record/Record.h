@@ -71,9 +71,11 @@ public:
 
   /// The field of that name, or null. The pointer holds until a field is added or removed.
   const RecordVal* getValue(const Init* FieldName) const { return Values.find(FieldName); }
-  const RecordVal* getValue(StringRef FieldName) const;
+  const RecordVal* getValue(StringRef FieldName) const { return Values.find(FieldName); }
   RecordVal* getValue(const Init* FieldName) { return Values.find(FieldName); }
-  RecordVal* getValue(StringRef FieldName);
+  RecordVal* getValue(StringRef FieldName) {
+    return const_cast<RecordVal*>(Values.find(FieldName));
+  }
 
   /// Adds a field whose name is new.
   void addValue(const RecordVal& Field) { Values.insertBeforeLast(Field); }

@@ -69,6 +69,7 @@ public:
 
   /// The field of that name, or null.
   const RecordVal* find(const Init* Name) const;
+  const RecordVal* find(StringRef Name) const;
   RecordVal* find(const Init* Name);
 
   /// Adds a field of a new name in front of the last field, which so stays the last.
@@ -80,7 +81,9 @@ public:
 private:
   struct NameIndex;
 
-  size_t findSlot(const Init* Name) const;
+  uint32_t& findSlot(uint32_t Hash, auto IsWanted) const;
+  uint32_t& findSlot(const StringInit* Name) const;
+  const RecordVal* getField(uint32_t Slot) const { return Slot != 0 ? &Fields[Slot - 1] : nullptr; }
   void rebuildIndex();
 
   std::vector<RecordVal> Fields;

@@ -25,7 +25,7 @@ public:
 private:
   friend class Pool;
   VarInit(const StringInit* Name, const RecTy* Type)
-      : TypedInit(Kind::Var, getFieldMask(Name->getValue()), Type), Name(Name) {}
+      : TypedInit(Kind::Var, Name->getFieldMask(), Type), Name(Name) {}
 
   const StringInit* Name;
 };
