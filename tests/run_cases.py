@@ -22,7 +22,7 @@ SANITIZERS = {"ASAN_OPTIONS": "exitcode=99", "UBSAN_OPTIONS": "exitcode=99:print
 
 # What surrounds a message: includers, the quoted source with its caret, and the final count.
 TRIMMINGS = re.compile(r"^(Included from .*|.*\n *\^|rundel: \d+ errors\.|)\n", re.MULTILINE)
-MESSAGE = re.compile(r"^.*\b(?:error|warning|note):.*\n", re.MULTILINE)
+MESSAGE = re.compile(r"(?:\S+ )?\b(?:error|warning|note):.*\n")
 
 
 @dataclasses.dataclass
