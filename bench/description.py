@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""description.py N: prints a target of N instructions that gives every action work in proportion."""
+"""description.py N: a target of N instructions that gives every action work in proportion."""
 
 import sys
 
@@ -58,7 +58,8 @@ def registers(count):
         yield f'def D{n} : CompoundRegister<"d{n}", [s0, s1], [S{2 * n}, S{2 * n + 1}]>;'
     for n in range(quads):
         yield f'def Q{n} : CompoundRegister<"q{n}", [d0, d1], [D{2 * n}, D{2 * n + 1}]>;'
-    for kind, value, total in ("S", "i32", 4 * quads), ("D", "i64", 2 * quads), ("Q", "v4i32", quads):
+    for kind, value, per_quad in ("S", "i32", 4), ("D", "i64", 2), ("Q", "v4i32", 1):
+        total = per_quad * quads
         step = total // SLICES
         for n in range(SLICES):
             members = f'(sequence "{kind}%u", {n * step}, {(n + 1) * step - 1})'
@@ -76,7 +77,8 @@ def subtarget(families):
         yield f'def Has{n} : FeaturePredicate<"has({n})", "Feature{n}">;'
         yield f"def Slot{n} : PipelineUnit;\ndef Stages{n} : InstrItinClass;"
     units = ", ".join(f"Slot{n}" for n in range(8))
-    timings = ", ".join(f"Timing<Stages{n}, [Stage<[Slot{n}, Slot{n // 2 + 4}]>]>" for n in range(8))
+    stages = [f"Stage<[Slot{n}, Slot{n // 2 + 4}]>" for n in range(8)]
+    timings = ", ".join(f"Timing<Stages{n}, [{stage}]>" for n, stage in enumerate(stages))
     yield f"def Pipeline : ProcessorItineraries {{ let FU = [{units}]; let IID = [{timings}]; }}"
     yield 'def Packer : Processor<"packer"> { let ProcItin = Pipeline; }'
     for n in range(WRITES):
@@ -105,12 +107,14 @@ def instructions(families):
             yield f'def : InstAlias<"op{n}.z\\t$d, $a", (I{n}ri {regs}:$d, {regs}:$a, 0)>;'
         if n % 20 == 0:
             yield (f'let Namespace = "Big", isPseudo = 1, isCodeGenOnly = 1 in def P{n} : '
-                   f"Instruction<(outs {regs}:$d)>, PseudoInstExpansion<(I{n}ri {regs}:$d, S0, 1)>;")
+                   f"Instruction<(outs {regs}:$d)>, "
+                   f"PseudoInstExpansion<(I{n}ri {regs}:$d, S0, 1)>;")
 
 
 def front_end(count):
     for n in range(count):
-        yield (f"def int_f{n} : Intrinsic<[AnyInt], [VORNMatchType<0>{', Int32' * (n % 9)}], [IntrNoMem]> "
+        parameters = "VORNMatchType<0>" + ", Int32" * (n % 9)
+        yield (f"def int_f{n} : Intrinsic<[AnyInt], [{parameters}], [IntrNoMem]> "
                f'{{ let GCCBuiltinName = "__f{n}"; let isTarget = {n % 2}; }}')
         yield f'def option{n} : Option<FlagKind, ["-"], "o{n}">;'
         yield f'def Attribute{n} : EnumAttr<"a{n}">;'
@@ -118,9 +122,14 @@ def front_end(count):
 
 def describe(count):
     families = count // 4
-    parts = registers(count // 10), subtarget(families), instructions(families), front_end(count // 20)
+    parts = [registers(count // 10), subtarget(families), instructions(families)]
+    parts.append(front_end(count // 20))
     return PRELUDE + "".join(line + "\n" for part in parts for line in part)
 
 
+def main(count):
+    print(describe(int(count)), end="")
+
+
 if __name__ == "__main__":
-    sys.stdout.write(describe(int(sys.argv[1])))
+    main(*sys.argv[1:])

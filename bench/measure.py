@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""measure.py RUNDEL [ACTION...]: times actions on a small and a large target, and prints a table."""
+"""measure.py RUNDEL [ACTION...]: a table of the actions' times on a small and a large target."""
 
 import os
 import pathlib
@@ -36,7 +36,7 @@ def measure(rundel, actions, count):
     with tempfile.NamedTemporaryFile("w", suffix=".rdl") as file:
         generator = pathlib.Path(__file__).with_name("description.py")
         subprocess.run([sys.executable, generator, str(count)], stdout=file, check=True)
-        rounds = [{action: run(rundel, action, file.name) for action in actions} for _ in range(ROUNDS)]
+        rounds = [{each: run(rundel, each, file.name) for each in actions} for _ in range(ROUNDS)]
     return {
         action: [statistics.median(figures) for figures in zip(*(each[action] for each in rounds))]
         for action in actions

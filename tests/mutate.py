@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs rundel on damaged descriptions and checks that it always ends in an orderly way.
+"""mutate.py RUNDEL: checks that runs on damaged descriptions always end in an orderly way.
 
 A mutant is made from its number alone, so `--first N --count 1 --keep DIR` makes it again.
 """
@@ -121,7 +121,8 @@ class Source:
 
     def replace_value(self, rng, lines, row):
         line = lines[row]
-        places = [at for at in range(1, len(line)) if line[at - 1] in "=,<[(" and line[at][0] not in "[({"]
+        places = [at for at in range(1, len(line)) if line[at - 1] in "=,<[("]
+        places = [at for at in places if line[at][0] not in "[({"]
         if not places:
             return
         at = rng.choice(places)
@@ -152,7 +153,10 @@ def find_fault(rundel, action, text, folder):
     source, output = folder / "mutant.rdl", folder / "mutant.out"
     source.write_text(text, ENCODING)
     command = [rundel, action, "-class=Instruction", source.name, "-o", output.name]
-    run = functools.partial(subprocess.run, command, cwd=folder, capture_output=True, timeout=TIME_LIMIT)
+
+    def run():
+        return subprocess.run(command, cwd=folder, capture_output=True, timeout=TIME_LIMIT)
+
     try:
         result = run()
     except subprocess.TimeoutExpired:
@@ -162,8 +166,9 @@ def find_fault(rundel, action, text, folder):
         return "left its output" if output.exists() else None if errors else "failed in silence"
     if result.returncode != 0:
         return f"ended with {result.returncode}\n{errors[-3000:]}"
-    first = output.read_bytes()
-    return None if (run().stderr, output.read_bytes()) == (result.stderr, first) else "is not repeatable"
+    first = result.stderr, output.read_bytes()
+    second = run().stderr, output.read_bytes()
+    return None if first == second else "is not repeatable"
 
 
 def try_mutant(options, number):

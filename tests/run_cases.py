@@ -151,7 +151,7 @@ def matches(expected, actual):
 
 
 def execute(command, files, rundel):
-    """Runs a command in a new folder. Returns its status, its streams and whether it left output."""
+    """Runs a command in a new folder; returns its status, streams and whether it left output."""
     with tempfile.TemporaryDirectory() as name:
         folder = pathlib.Path(name)
         (folder / "examples").symlink_to(ROOT / "examples")
@@ -181,7 +181,8 @@ def find_faults(case, shared_files, rundel):
     for expected, actual in case.comparisons(streams):
         if not matches(expected, actual):
             texts = expected.split("\n"), actual.split("\n")
-            yield "\n".join([*difflib.unified_diff(*texts, "expected", "actual", lineterm="")][:200])
+            diff = difflib.unified_diff(*texts, "expected", "actual", lineterm="")
+            yield "\n".join(list(diff)[:200])
 
 
 def main():

@@ -1,4 +1,4 @@
-// Attributes of functions and their parameters. The test supplies Attributes.inc, from -gen-attrs.
+// Attributes of functions and their parameters. Their kinds are those of the example.
 
 #pragma once
 
@@ -18,13 +18,10 @@ struct Attribute {
   enum AttrKind {
     None,
 #define GET_ATTR_ENUM
-#include "Attributes.inc"
+#include "FunctionAttributes-attrs.inc"
   };
 
-  struct Text : std::string {
-    bool equals(StringRef Other) const { return *this == Other; }
-  };
-  Text getValueAsString() const { return {Value}; }
+  StringRef getValueAsString() const { return Value; }
 
   std::string Value;
 };

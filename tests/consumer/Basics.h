@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,7 +20,24 @@
 
 namespace vorn {
 
-using StringRef = std::string_view;
+using MCPhysReg = uint16_t;
+
+[[noreturn]] inline void report_fatal_error(const std::string& Message) {
+  throw std::runtime_error(Message);
+}
+
+struct StringRef : std::string_view {
+  using std::string_view::string_view;
+  constexpr StringRef(std::string_view Text) : std::string_view(Text) {}
+  StringRef(const std::string& Text) : std::string_view(Text) {}
+
+  bool equals(std::string_view Other) const { return *this == Other; }
+  std::string lower() const {
+    std::string Lower(*this);
+    std::ranges::transform(Lower, Lower.begin(), [](char C) { return std::tolower(C); });
+    return Lower;
+  }
+};
 
 template <typename T>
 using ArrayRef = std::span<const T>;

@@ -9,8 +9,6 @@
 
 namespace vorn {
 
-using MCPhysReg = uint16_t;
-
 namespace ISD {
 struct ArgFlagsTy {
   enum Extension { None, Sign, Zero } Ext = None;

@@ -6,15 +6,8 @@
 #include "vorn/MC/MCInst.h"
 #include "vorn/Support/raw_ostream.h"
 
-#include <string>
-#include <vector>
-
 namespace vorn {
 
 struct MCFixup {};
-
-[[noreturn]] inline void report_fatal_error(const std::string& Message) {
-  throw std::runtime_error(Message);
-}
 
 } // namespace vorn

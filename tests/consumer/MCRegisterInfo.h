@@ -10,8 +10,6 @@
 
 namespace vorn {
 
-using MCPhysReg = uint16_t;
-
 class MCRegisterClass {
 public:
   const MCPhysReg* begin() const { return Regs; }

@@ -9,8 +9,6 @@ namespace vorn {
 
 class TargetSchedModel;
 
-[[noreturn]] inline void report_fatal_error(const char* Message) { vorn_unreachable(Message); }
-
 class TargetSubtargetInfo : public MCSubtargetInfo {
 public:
   using MCSubtargetInfo::MCSubtargetInfo;

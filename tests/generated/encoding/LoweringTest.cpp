@@ -1,22 +1,21 @@
 // Runs the generated lowering of pseudo instructions.
 
-#include "vorn/MC/MCInst.h"
+#include "MachineInstr.h"
 
 #include <gtest/gtest.h>
 #include <optional>
 
 #define GET_INSTRINFO_ENUM
-#include "LoweringInstrs.inc"
+#include "Lowering-instr-info.inc"
 #define GET_REGINFO_ENUM
-#include "LoweringRegisters.inc"
+#include "Lowering-register-info.inc"
 
 using namespace vorn;
 
 namespace {
 
 struct LowAsmPrinter {
-  // An instruction looks the same before and after lowering; a stream holds the last one.
-  using MachineInstr = MCInst;
+  /// Holds the last instruction.
   using MCStreamer = std::optional<MCInst>;
 
   bool emitPseudoExpansionLowering(MCStreamer& OutStreamer, const MachineInstr* MI);
@@ -27,7 +26,7 @@ struct LowAsmPrinter {
   }
 };
 
-#include "Lowering.inc"
+#include "Lowering-pseudo-lowering.inc"
 
 TEST(Lowering, BuildsTheRealInstruction) {
   const auto Imm = MCOperand::createImm;
@@ -47,8 +46,9 @@ TEST(Lowering, BuildsTheRealInstruction) {
       {{Low::CALL, {Imm(9)}}, std::nullopt},
   };
   for (const auto& [Pseudo, Real] : Cases) {
+    const MachineInstr MI{Pseudo};
     LowAsmPrinter::MCStreamer Out;
-    EXPECT_EQ(LowAsmPrinter().emitPseudoExpansionLowering(Out, &Pseudo), Real.has_value());
+    EXPECT_EQ(LowAsmPrinter().emitPseudoExpansionLowering(Out, &MI), Real.has_value());
     EXPECT_EQ(Out, Real) << Pseudo;
   }
 }

@@ -8,9 +8,9 @@
 #include <random>
 
 #define GET_INSTRINFO_ENUM
-#include "WordsInstrs.inc"
+#include "Words-instr-info.inc"
 #define GET_SUBTARGETINFO_ENUM
-#include "WordsSubtarget.inc"
+#include "Words-subtarget.inc"
 
 namespace vorn {
 
@@ -27,11 +27,11 @@ struct WordsMCCodeEmitter {
   }
 };
 
-#include "WordsEncoder.inc"
+#include "Words-emitter.inc"
 
 } // namespace vorn
 
-#include "WordsDecoder.inc"
+#include "Words-disassembler.inc"
 
 using namespace vorn;
 
@@ -101,7 +101,7 @@ struct InstructionSet {
 };
 
 const InstructionSet Sets[] = {
-#include "WordsModel.inc"
+#include "Words-model.inc"
 };
 
 void checkWord(const InstructionSet& Set, uint64_t Word, const MCSubtargetInfo& STI) {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #define GET_INSTRINFO_ENUM
-#include "X86Instrs.inc"
+#include "X86-instr-info.inc"
 
 using namespace vorn;
 
 namespace {
 
-#include "X86Tables.inc"
+#include "X86-disassembler.inc"
 
 /// Decodes one instruction. It knows the first eight registers, and no addresses with an index.
 class Decoder {
@@ -158,7 +158,7 @@ TEST(X86, DecodesWhatTheAssemblerEncodes) {
     InstrUID UID; ///< 0 if the example does not have the instruction.
     std::string Operands;
   } Samples[] = {
-#include "X86Samples.inc"
+#include "X86-model.inc"
   };
   for (const auto& [Text, Is64Bit, Bytes, UID, Operands] : Samples) {
     SCOPED_TRACE(Text);

@@ -8,8 +8,6 @@ import dataclasses
 import random
 import sys
 
-random.seed(7)
-
 
 @dataclasses.dataclass
 class Instruction:
@@ -35,7 +33,8 @@ def partition(fixed, width, depth):
 
 def with_special_cases(fixed, width):
     free = [bit for bit in range(width) if bit not in fixed]
-    extra = {bit: random.randint(0, 1) for bit in free if random.random() < (0.2 if width < 64 else 0.7)}
+    share = 0.2 if width < 64 else 0.7
+    extra = {bit: random.randint(0, 1) for bit in free if random.random() < share}
     general = Instruction(fixed | extra, {bit for bit in extra if random.random() < 0.15})
     general.feature = random.choice(["Always", "Always", "WithFeature", "WithoutFeature"])
     yield general
@@ -43,7 +42,8 @@ def with_special_cases(fixed, width):
     if pairs and random.random() < 0.5:
         low = random.choice(pairs)
         for value in random.sample(range(4), random.randint(1, 3)):
-            special = Instruction(general.fixed | {low: value & 1, low + 1: value >> 1}, general.soft)
+            chosen = {low: value & 1, low + 1: value >> 1}
+            special = Instruction(general.fixed | chosen, general.soft)
             special.feature = random.choice(["Always", "WithFeature"])
             special.even_only = random.random() < 0.5
             yield special
@@ -58,26 +58,30 @@ def assign_operands(instruction, width):
 
 
 def seeded(width, depth):
-    return width, [i for fixed in partition({}, width, depth) for i in with_special_cases(fixed, width)]
+    parts = partition({}, width, depth)
+    return width, [each for fixed in parts for each in with_special_cases(fixed, width)]
 
 
 def exactly(width, *words):
     return width, [Instruction({bit: word >> bit & 1 for bit in range(width)}) for word in words]
 
 
-SETS = [
-    *(seeded(8, 3) for _ in range(6)),
-    *(seeded(16, 6) for _ in range(3)),
-    *(seeded(64, 4) for _ in range(3)),
-    exactly(32, 1, 0xFFFFFFFF),
-    exactly(64, 1, 2**32 + 1, 2**64 - 1),
-    exactly(64, 0x1234567800000009),
-    exactly(64, 9),
-    (64, [Instruction({63: 1})]),
-]
-for width, instructions in SETS:
-    for instruction in instructions:
-        assign_operands(instruction, width)
+def make_sets():
+    """Returns the width and the instructions of each set."""
+    sets = [
+        *(seeded(8, 3) for _ in range(6)),
+        *(seeded(16, 6) for _ in range(3)),
+        *(seeded(64, 4) for _ in range(3)),
+        exactly(32, 1, 0xFFFFFFFF),
+        exactly(64, 1, 2**32 + 1, 2**64 - 1),
+        exactly(64, 0x1234567800000009),
+        exactly(64, 9),
+        (64, [Instruction({63: 1})]),
+    ]
+    for width, instructions in sets:
+        for instruction in instructions:
+            assign_operands(instruction, width)
+    return sets
 
 
 def mask_of(bits):
@@ -88,7 +92,8 @@ def print_record(name, space, width, instruction):
     bits = {bit: str(value) for bit, value in instruction.fixed.items()}
     inputs, fields = [], []
     for number, positions in enumerate(instruction.operands):
-        inputs.append(f"{'even' if instruction.even_only and number == 0 else 'i64imm'}:$op{number}")
+        kind = "even" if instruction.even_only and number == 0 else "i64imm"
+        inputs.append(f"{kind}:$op{number}")
         fields.append(f"bits<{len(positions)}> op{number};")
         bits |= {bit: f"op{number}{{{index}}}" for index, bit in enumerate(positions)}
     print(f"""def {name} : Instruction<(outs), (ins {", ".join(inputs)})> {{
@@ -99,7 +104,7 @@ def print_record(name, space, width, instruction):
 }}""")
 
 
-def print_description():
+def print_description(sets):
     print("""include "Target.rdl"
 def Words : Target;
 def Feature : SubtargetFeature<"feature", "HasFeature", "">;
@@ -107,20 +112,27 @@ def Always : Predicate<"true">;
 def WithFeature : FeaturePredicate<"", "Feature">;
 def WithoutFeature : FeaturePredicate<"", "!Feature">;
 def even : Operand<i64> { let DecoderMethod = "decodeEven"; let hasCompleteDecoder = 0; }""")
-    for number, (width, instructions) in enumerate(SETS):
+    for number, (width, instructions) in enumerate(sets):
         for index, instruction in enumerate(instructions):
             print_record(f"I{number}_{index}", f"Set{number}_", width, instruction)
 
 
-def print_model():
-    for number, (width, instructions) in enumerate(SETS):
+def print_model(sets):
+    for number, (width, instructions) in enumerate(sets):
         print(f"{{DecoderTableSet{number}_{width}, {width}, {{")
-        for index, i in enumerate(instructions):
-            ones = mask_of(bit for bit, value in i.fixed.items() if value)
-            operands = ", ".join("{" + ", ".join(map(str, bits)) + "}" for bits in i.operands)
-            print(f"  {{Words::I{number}_{index}, {mask_of(i.fixed):#x}, {ones:#x}, {mask_of(i.soft):#x},",
-                  f"{i.feature}, {int(i.even_only)}, {{{operands}}}}},")
+        for index, each in enumerate(instructions):
+            ones = [bit for bit, value in each.fixed.items() if value]
+            masks = ", ".join(hex(mask_of(bits)) for bits in (each.fixed, ones, each.soft))
+            operands = ", ".join("{" + ", ".join(map(str, bits)) + "}" for bits in each.operands)
+            print(f"  {{Words::I{number}_{index}, {masks}, {each.feature}, {int(each.even_only)},")
+            print(f"   {{{operands}}}}},")
         print("}},")
 
 
-{"description": print_description, "model": print_model}[sys.argv[1]]()
+def main(what):
+    random.seed(7)
+    {"description": print_description, "model": print_model}[what](make_sets())
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])

@@ -1,8 +1,10 @@
-"""Prints X86 instructions as the GNU assembler encodes them, with what they must decode to."""
+"""x86_samples.py: instructions as the GNU assembler encodes them, with what they must decode to."""
 
 import pathlib
 import subprocess
 import tempfile
+
+TOOLS = "x86_64-linux-gnu-"
 
 # Mode, assembly text, instruction, operands. Registers are numbered ax, cx, dx, bx, sp, bp, si, di.
 SAMPLES = [
@@ -57,11 +59,17 @@ def assemble(mode, text):
     with tempfile.TemporaryDirectory() as folder:
         path = pathlib.Path(folder, "sample")
         source = f".intel_syntax noprefix\n.code{mode}\n{text}\n"
-        subprocess.run(["x86_64-linux-gnu-as", "-o", path], input=source.encode(), check=True)
-        subprocess.run(["x86_64-linux-gnu-objcopy", "-O", "binary", "-j", ".text", path], check=True)
+        subprocess.run([f"{TOOLS}as", "-o", path], input=source.encode(), check=True)
+        subprocess.run([f"{TOOLS}objcopy", "-O", "binary", "-j", ".text", path], check=True)
         return path.read_bytes()
 
 
-for mode, text, name, operands in SAMPLES:
-    code = ", ".join(map(str, assemble(mode, text)))
-    print(f'{{"{text}", {int(mode == 64)}, {{{code}}}, {f"X86::{name}" if name else 0}, "{operands}"}},')
+def main():
+    for mode, text, name, operands in SAMPLES:
+        code = ", ".join(map(str, assemble(mode, text)))
+        opcode = f"X86::{name}" if name else 0
+        print(f'{{"{text}", {int(mode == 64)}, {{{code}}}, {opcode}, "{operands}"}},')
+
+
+if __name__ == "__main__":
+    main()

@@ -7,11 +7,11 @@ class BenchFrameLowering : public TargetFrameLowering {};
 } // namespace vorn
 
 #define GET_INSTRINFO_MC_DESC
-#include "BenchInstrs.inc"
+#include "Bench-instr-info.inc"
 #define GET_REGINFO_MC_DESC
-#include "BenchRegisters.inc"
+#include "Bench-register-info.inc"
 #define GET_REGINFO_TARGET_DESC
-#include "BenchRegisters.inc"
+#include "Bench-register-info.inc"
 
 const vorn::MCInstrInfo& vorn::getBenchInstrs() {
   static MCInstrInfo Instrs;

@@ -6,11 +6,11 @@
 #include "SelectionDAGISel.h"
 
 #define GET_INSTRINFO_ENUM
-#include "BenchInstrs.inc"
+#include "Bench-instr-info.inc"
 #define GET_REGINFO_ENUM
-#include "BenchRegisters.inc"
+#include "Bench-register-info.inc"
 #define GET_REGINFO_HEADER
-#include "BenchRegisters.inc"
+#include "Bench-register-info.inc"
 
 namespace vorn {
 

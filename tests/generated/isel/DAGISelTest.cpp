@@ -33,35 +33,35 @@ struct Selector : BenchSelector<SelectionDAGISel> {
 };
 
 struct Steps : Selector {
-#include "Steps.inc"
+#include "Steps-dag-isel.inc"
 };
 struct Few : Selector {
-#include "Few.inc"
+#include "Few-dag-isel.inc"
   static constexpr const char* Name = "Few";
 };
 struct Some : Selector {
-#include "Some.inc"
+#include "Some-dag-isel.inc"
   static constexpr const char* Name = "Some";
 };
 struct Many : Selector {
-#include "Many.inc"
+#include "Many-dag-isel.inc"
   static constexpr const char* Name = "Many";
 };
 struct Padded : Selector {
-#include "Padded.inc"
+#include "Padded-dag-isel.inc"
   static constexpr const char* Name = "Padded";
 };
 struct ManyWithoutComments : Selector {
-#include "ManyWithoutComments.inc"
+#include "ManyWithoutComments-dag-isel.inc"
 };
 struct PaddedWithoutComments : Selector {
-#include "PaddedWithoutComments.inc"
+#include "PaddedWithoutComments-dag-isel.inc"
 };
 
 template <typename Generated>
 struct SeededSelector : testing::Test {
-  static std::ifstream open(const char* Extension) {
-    return std::ifstream(std::string(GENERATED_FOLDER "/") + Generated::Name + Extension);
+  static std::ifstream open(const char* Suffix) {
+    return std::ifstream(std::string(GENERATED_FOLDER "/") + Generated::Name + Suffix);
   }
 
   Generated ISel;
@@ -70,7 +70,7 @@ using SeededSelectors = testing::Types<Few, Some, Many, Padded>;
 TYPED_TEST_SUITE(SeededSelector, SeededSelectors);
 
 TYPED_TEST(SeededSelector, AgreesWithTheNaiveMatcher) {
-  std::ifstream Cases = this->open(".txt");
+  std::ifstream Cases = this->open("-model.txt");
   unsigned NumCases = 0;
   for (std::string Graph, Expected; Cases >> this->ISel.Features >> std::ws; ++NumCases) {
     getline(Cases, Graph);
@@ -82,7 +82,7 @@ TYPED_TEST(SeededSelector, AgreesWithTheNaiveMatcher) {
 }
 
 TYPED_TEST(SeededSelector, CommentsGiveTheTruePositions) {
-  std::ifstream Text = this->open(".inc");
+  std::ifstream Text = this->open("-dag-isel.inc");
   std::vector<size_t> Boundaries, SkipTargets;
   for (std::string Line; getline(Text, Line);) {
     if (Line.starts_with("/*") && std::isdigit(Line[2]))

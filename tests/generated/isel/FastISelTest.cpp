@@ -9,7 +9,7 @@ using namespace vorn;
 namespace {
 
 struct FastSelector : BenchSelector<FastISel>, testing::Test {
-#include "Fast.inc"
+#include "Fast-fast-isel.inc"
 };
 
 constexpr MVT::SimpleValueType i32 = MVT::i32, i64 = MVT::i64, f32 = MVT::f32, f64 = MVT::f64;

@@ -13,11 +13,11 @@ class RV32FrameLowering : public TargetFrameLowering {};
 #define GET_REGINFO_MC_DESC
 #define GET_REGINFO_HEADER
 #define GET_REGINFO_TARGET_DESC
-#include "RV32Registers.inc"
+#include "RV32-register-info.inc"
 
 #define GET_INSTRINFO_ENUM
 #define GET_INSTRINFO_MC_DESC
-#include "RV32Instrs.inc"
+#include "RV32-instr-info.inc"
 
 using namespace vorn;
 
@@ -36,12 +36,12 @@ struct RV32Machine : testing::Test {
 
 struct RV32DAGSelector : RV32Machine, SelectionDAGISel {
   RV32DAGSelector() : SelectionDAGISel(InstrInfo, RegisterInfo) {}
-#include "RV32DAGISel.inc"
+#include "RV32-dag-isel.inc"
 };
 
 struct RV32FastSelector : RV32Machine, FastISel {
   RV32FastSelector() : FastISel(InstrInfo, RegisterInfo) {}
-#include "RV32FastISel.inc"
+#include "RV32-fast-isel.inc"
 };
 
 TEST_F(RV32DAGSelector, ChoosesTheShortestCode) {

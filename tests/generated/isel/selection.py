@@ -1,6 +1,6 @@
-"""selection.py description|cases <set>: patterns for Bench.rdl, and what they make of graphs.
+"""selection.py description|model SET: patterns for Bench.rdl, and what they make of graphs.
 
-<set> is "padded", or a seed and a number of patterns. A case is the features and a graph on one
+SET is "padded", or a seed and a number of patterns. A case is the features and a graph on one
 line and the outcome on the next, in the notation of SelectionDAG.h and SelectionDAGISel.h. The
 outcome comes from trying each pattern in turn on the tree.
 """
@@ -22,6 +22,7 @@ CONSTANTS = [0, 1, 4, -1, 127, 128, 255, 16384, (1 << 32) + 4]
 CONDITIONS = {"imm": lambda n: True, "small": lambda n: -8 <= n < 8, "even": lambda n: n % 2 == 0}
 ACCESSES = {"load": {"s8": "sload8", "32": "load32"}, "store": {"8": "store8", "32": "store32"}}
 COMMUTATIVE = {"add", "and", "or", "fadd"}
+LEAF_WEIGHTS = {"value": 0, "marker": 0, "constant": 5, "Address": 9}
 PRICES = {"Short": (1, 2), "Long": (1, 4), "Custom": (11, 1), "Wrap": (1, 0)}  # Cost and size.
 
 
@@ -37,6 +38,10 @@ def rebuild(node, change):
 
 def is_constant(node):
     return node.op in ("constant", "imm")
+
+
+def is_address(node):
+    return node.op in ("add", "or") and is_constant(node.children[1])
 
 
 def can_match(node):
@@ -205,7 +210,7 @@ def with_variants(patterns):
 def rank(pattern):
     def weight(node):
         has_predicate = node.op in ACCESSES or node.op == "imm" and node.detail != "imm"
-        return {"value": 0, "marker": 0, "constant": 5, "Address": 9}.get(node.op, 3 + has_predicate)
+        return LEAF_WEIGHTS.get(node.op, 3 + has_predicate)
 
     prices = [PRICES[node.op] for node in walk(pattern.result) if node.op in PRICES]
     return -sum(map(weight, walk(pattern.source))) - pattern.bonus, *map(sum, zip(*prices))
@@ -216,7 +221,7 @@ def match(source, graph, named, accesses):
         return False
     if source.op == "imm" and not (is_constant(graph) and CONDITIONS[source.detail](graph.detail)):
         return False
-    if source.op == "Address" and not (graph.op in ("add", "or") and is_constant(graph.children[1])):
+    if source.op == "Address" and not is_address(graph):
         return False
     if source.name:
         return named.setdefault(source.name, graph) == graph
@@ -307,11 +312,12 @@ def print_description(patterns):
         print(f"  let AddedComplexity = {bonus};\n}}")
 
 
-def print_cases(patterns):
+def print_model(patterns):
     in_order = sorted(with_variants(patterns), key=rank)
     for pattern in patterns * max(2, 60 // len(patterns)):
         graph = near_match(pattern.source)
-        features = {n for n in range(4) if random.random() < (0.9 if n in pattern.features else 0.2)}
+        odds = [0.9 if n in pattern.features else 0.2 for n in range(4)]
+        features = {n for n in range(4) if random.random() < odds[n]}
         print(sum(1 << n for n in features), graph_text(graph))
         print(select(in_order, graph, features))
 
@@ -319,7 +325,8 @@ def print_cases(patterns):
 def main(what, seed, count=None):
     random.seed(seed)
     patterns = padded_patterns() if seed == "padded" else map(random_pattern, range(int(count)))
-    {"description": print_description, "cases": print_cases}[what](list(patterns))
+    {"description": print_description, "model": print_model}[what](list(patterns))
 
 
-main(*sys.argv[1:])
+if __name__ == "__main__":
+    main(*sys.argv[1:])

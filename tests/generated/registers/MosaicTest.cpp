@@ -12,7 +12,7 @@ class MosaicFrameLowering : public TargetFrameLowering {};
 #define GET_REGINFO_MC_DESC
 #define GET_REGINFO_HEADER
 #define GET_REGINFO_TARGET_DESC
-#include "MosaicRegisters.inc"
+#include "Mosaic-register-info.inc"
 
 using namespace vorn;
 using namespace vorn::Mosaic;

@@ -12,13 +12,13 @@ class RV32FrameLowering : public TargetFrameLowering {};
 
 // One section at a time, as a compiler includes them in different files.
 #define GET_REGINFO_ENUM
-#include "RV32Registers.inc"
+#include "RV32-register-info.inc"
 #define GET_REGINFO_HEADER
-#include "RV32Registers.inc"
+#include "RV32-register-info.inc"
 #define GET_REGINFO_TARGET_DESC
-#include "RV32Registers.inc"
+#include "RV32-register-info.inc"
 #define GET_REGINFO_MC_DESC
-#include "RV32Registers.inc"
+#include "RV32-register-info.inc"
 
 using namespace vorn;
 

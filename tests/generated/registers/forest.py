@@ -1,4 +1,4 @@
-"""forest.py SEED description|model: prints a random register file, or the C++ model of it.
+"""forest.py description|model SEED: a seeded register file, or the C++ model of it.
 
 The model knows nothing of units or indices. It only says which cells of storage a register has.
 """
@@ -149,10 +149,12 @@ class Forest:
 
     def model(self):
         yield '#include "Forest.h"'
-        yield f"namespace vorn {{ class {self.name}FrameLowering : public TargetFrameLowering {{}}; }}"
+        yield "namespace vorn {"
+        yield f"class {self.name}FrameLowering : public TargetFrameLowering {{}};"
+        yield "}"
         for section in "ENUM", "MC_DESC", "HEADER", "TARGET_DESC":
             yield f"#define GET_REGINFO_{section}"
-        yield f"#include <{self.name}.inc>"
+        yield f"#include <{self.name}-register-info.inc>"
         yield f"using namespace vorn::{self.name};"
         yield "static const ModelRegister Registers[] = {"
         for register in self.registers:
@@ -171,5 +173,10 @@ class Forest:
                f'"{self.name}", Registers, Classes, {{{names(self.saved)}}});')
 
 
+def main(what, seed):
+    forest = Forest(int(seed))
+    print(*{"description": forest.description, "model": forest.model}[what](), sep="\n")
+
+
 if __name__ == "__main__":
-    print(*getattr(Forest(int(sys.argv[1])), sys.argv[2])(), sep="\n")
+    main(*sys.argv[1:])

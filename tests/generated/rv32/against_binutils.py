@@ -1,8 +1,8 @@
 """against_binutils.py RV32: holds the generated assembler and disassembler against GNU binutils.
 
-Left out are the words that are not 32-bit instructions by their length bits. objdump knows more than
-RV32IM: other extensions, CSR and privileged instructions, fence variants, and shifts by 32 or more.
-Those are not left out; the generated decoder must refuse them.
+Left out are the words that are not 32-bit instructions by their length bits. objdump knows more
+than RV32IM: other extensions, CSR and privileged instructions, fence variants, and shifts by 32 or
+more. Those are not left out; the generated decoder must refuse them.
 """
 
 import itertools
@@ -15,9 +15,6 @@ import sys
 import tempfile
 import unittest
 
-RV32 = sys.argv.pop()
-random.seed(5)
-
 ABI_NAMES = """zero ra sp gp tp t0 t1 t2 s0 s1 a0 a1 a2 a3 a4 a5 a6 a7
                s2 s3 s4 s5 s6 s7 s8 s9 s10 s11 t3 t4 t5 t6""".split()
 
@@ -25,7 +22,7 @@ ABI_NAMES = """zero ra sp gp tp t0 t1 t2 s0 s1 a0 a1 a2 a3 a4 a5 a6 a7
 def numbers(low, limit, step=1):
     """The ends of a range, every single bit within it, and seeded values."""
     values = {low, limit - step, 0, -step, *(1 << bit for bit in range(21))}
-    values |= {random.randrange(low, limit, step) for _ in range(20)}
+    values |= set(random.Random(limit).choices(range(low, limit, step), k=20))
     return sorted(value for value in values if low <= value < limit and value % step == 0)
 
 
@@ -75,7 +72,7 @@ def lines_of(forms):
 
 def ours(lines, *arguments):
     text = "".join(f"{line}\n" for line in lines)
-    result = subprocess.run([RV32, *arguments], input=text, capture_output=True, text=True)
+    result = subprocess.run([sys.argv[1], *arguments], input=text, capture_output=True, text=True)
     assert result.returncode in (0, 1) and not result.stderr, result.stderr
     return [" ".join(line.split()) for line in result.stdout.splitlines()]
 
@@ -88,7 +85,8 @@ def binutils(tool, *arguments, text=None):
 def gnu_assemble(lines):
     with tempfile.TemporaryDirectory() as folder:
         path = pathlib.Path(folder, "code")
-        binutils("as", "-march=rv32im", "-mabi=ilp32", "-mno-relax", "-o", path, text="\n".join(lines) + "\n")
+        source = "".join(f"{line}\n" for line in lines)
+        binutils("as", "-march=rv32im", "-mabi=ilp32", "-mno-relax", "-o", path, text=source)
         binutils("objcopy", "-O", "binary", "-j", ".text", path)
         return [f"{word:08x}" for word, in struct.iter_unpack("<I", path.read_bytes())]
 
@@ -97,9 +95,9 @@ def gnu_disassemble(words):
     """Yields each word as we write it, or the error if it is not an instruction of RV32IM."""
     with tempfile.NamedTemporaryFile() as file:
         pathlib.Path(file.name).write_bytes(struct.pack(f"<{len(words)}I", *words))
-        listing = binutils("objdump", "-D", "-b", "binary", "-m", "riscv:rv32", "-M", "no-aliases,numeric",
-                           file.name)
-    forms = {mnemonic: form for form, mnemonics in INSTRUCTIONS.items() for mnemonic in mnemonics.split()}
+        options = "-D -b binary -m riscv:rv32 -M no-aliases,numeric".split()
+        listing = binutils("objdump", *options, file.name)
+    forms = {name: form for form, names in INSTRUCTIONS.items() for name in names.split()}
     for address, mnemonic, rest in re.findall(r"(?m)^ *(\w+):\t\w+ *\t(\S+)\t?(\S*)", listing):
         form = forms.get(mnemonic, "?")
         operands = re.findall(r"[^,()]+", rest.replace("unknown", "0"))
@@ -114,7 +112,7 @@ def gnu_disassemble(words):
 
 
 def all_words():
-    """Every opcode, funct3 and funct7, with the other bits seeded, and with all or most of them 0."""
+    """Every opcode, funct3 and funct7, with the other bits seeded, all 0, or nearly so."""
     opcodes = [opcode for opcode in range(3, 128, 4) if opcode & 0x1F != 0x1F]
     for opcode, funct3, funct7 in itertools.product(opcodes, range(8), range(128)):
         word = opcode | funct3 << 12 | funct7 << 25
@@ -141,7 +139,8 @@ class AgainstBinutils(unittest.TestCase):
             self.assert_same(valid, ours(ours(valid, "dis", *style), "as"), valid)
 
     def test_aliases_are_printed(self):
-        lines = ["nop", "mv a0, sp", "not t0, t1", "neg a0, a0", "j -8", "ret", "jr t0", "addi a0, sp, 1"]
+        lines = ["nop", "mv a0, sp", "not t0, t1", "neg a0, a0", "j -8", "ret", "jr t0"]
+        lines.append("addi a0, sp, 1")  # No alias fits.
         self.assertEqual(ours(ours(lines, "as"), "dis"), lines)
 
     def test_mistakes_are_named(self):
@@ -154,8 +153,16 @@ class AgainstBinutils(unittest.TestCase):
             "frob a0": "unknown mnemonic",
             "mul a0, a1, a2": "needs the M extension",
         }
-        self.assertEqual(ours(mistakes, "as", "--no-m"), [f"error: {why}" for why in mistakes.values()])
-        self.assertEqual(ours(ours(["mul a0, a1, a2"], "as"), "dis", "--no-m"), ["error: no instruction"])
+        errors = [f"error: {why}" for why in mistakes.values()]
+        self.assertEqual(ours(mistakes, "as", "--no-m"), errors)
+        words = ours(["mul a0, a1, a2"], "as")
+        self.assertEqual(ours(words, "dis", "--no-m"), ["error: no instruction"])
 
 
-unittest.main()
+def main():
+    random.seed(5)
+    unittest.main(argv=sys.argv[:1])
+
+
+if __name__ == "__main__":
+    main()

@@ -9,13 +9,13 @@
 
 #define GET_INSTRINFO_ENUM
 #define GET_INSTRINFO_MC_DESC
-#include "QuartetInstrInfo.inc"
+#include "WideQuartet-instr-info.inc"
 #define GET_SUBTARGETINFO_MC_DESC
 #define GET_SUBTARGETINFO_HEADER
 #define GET_SUBTARGETINFO_CTOR
-#include "QuartetSubtarget.inc"
+#include "WideQuartet-subtarget.inc"
 // This defines a member of the class above.
-#include "QuartetPacketizer.inc"
+#include "WideQuartet-dfa-packetizer.inc"
 
 using namespace vorn;
 using namespace vorn::QuartetPipelineFU;

@@ -7,14 +7,14 @@
 #include <memory>
 
 #define GET_REGINFO_ENUM
-#include "RV32Registers.inc"
+#include "RV32-register-info.inc"
 #define GET_INSTRINFO_ENUM
 #define GET_INSTRINFO_MC_DESC
-#include "RV32InstrInfo.inc"
+#include "RV32-instr-info.inc"
 #define GET_SUBTARGETINFO_ENUM
 #define GET_SUBTARGETINFO_MC_DESC
 #define GET_SUBTARGETINFO_HEADER
-#include "RV32Subtarget.inc"
+#include "RV32-subtarget.inc"
 
 namespace vorn {
 
@@ -31,7 +31,7 @@ struct RV32Subtarget : RV32GenSubtargetInfo {
 
 #define GET_SUBTARGETINFO_TARGET_DESC
 #define GET_SUBTARGETINFO_CTOR
-#include "RV32Subtarget.inc"
+#include "RV32-subtarget.inc"
 
 using namespace vorn;
 

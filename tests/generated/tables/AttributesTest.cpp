@@ -21,7 +21,7 @@ void inherit(Function& Caller, const Function& Callee) {
 
 #define GET_ATTR_KIND_FROM_NAME
 #define GET_ATTR_COMPAT_FUNC
-#include "Attributes.inc"
+#include "FunctionAttributes-attrs.inc"
 
 TEST(Attributes, OnlyEnumeratedAttributesAreFoundByName) {
   EXPECT_EQ(getAttrKindFromName("guard-stack"), Attribute::GuardStack);

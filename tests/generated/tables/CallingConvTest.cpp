@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #define GET_REGINFO_ENUM
-#include "Registers.inc"
+#include "RV32-register-info.inc"
 
 using namespace vorn;
 using namespace vorn::RV32;
@@ -28,7 +28,7 @@ bool CC_ByHand(unsigned ValNo, MVT ValVT, MVT LocVT, CCValAssign::LocInfo How, I
   return false;
 }
 
-#include "Conventions.inc"
+#include "Conventions-callingconv.inc"
 
 struct Argument {
   MVT VT;

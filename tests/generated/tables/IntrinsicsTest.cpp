@@ -11,7 +11,7 @@ namespace Intrinsic {
 enum ID : unsigned {
   not_intrinsic,
 #define GET_INTRINSIC_ENUM_VALUES
-#include "Intrinsics.inc"
+#include "Seeded-intrinsic.inc"
 #undef GET_INTRINSIC_ENUM_VALUES
   ,
   num_intrinsics
@@ -20,13 +20,13 @@ enum ID : unsigned {
 const char* const Names[] = {
     "",
 #define GET_INTRINSIC_NAME_TABLE
-#include "Intrinsics.inc"
+#include "Seeded-intrinsic.inc"
 #undef GET_INTRINSIC_NAME_TABLE
 };
 
 bool isOverloaded(ID id){
 #define GET_INTRINSIC_OVERLOAD_TABLE
-#include "Intrinsics.inc"
+#include "Seeded-intrinsic.inc"
 #undef GET_INTRINSIC_OVERLOAD_TABLE
 }
 
@@ -40,17 +40,17 @@ namespace rv32Intrinsic {
 enum ID : unsigned {
   last_common_intrinsic = Intrinsic::num_intrinsics - 1,
 #define GET_INTRINSIC_ENUM_VALUES
-#include "TargetIntrinsics.inc"
+#include "Builtins-tgt-intrinsic.inc"
 #undef GET_INTRINSIC_ENUM_VALUES
 };
 } // namespace rv32Intrinsic
 
 #define GET_INTRINSIC_ATTRIBUTES
-#include "TargetIntrinsics.inc"
+#include "Builtins-tgt-intrinsic.inc"
 #define GET_INTRINSIC_GENERATOR_GLOBAL
 #define GET_VORN_INTRINSIC_FOR_GCC_BUILTIN
 #define GET_VORN_INTRINSIC_FOR_MS_BUILTIN
-#include "Intrinsics.inc"
+#include "Seeded-intrinsic.inc"
 
 } // namespace vorn
 

@@ -9,7 +9,7 @@ namespace {
 enum Flag { Hidden = 1, AffectsOutput = 2 };
 
 #define PREFIX(Name, Texts) const char* const Name[] = Texts;
-#include "Options.inc"
+#include "Packer-opt-parser-defs.inc"
 #undef PREFIX
 
 struct Row {
@@ -24,7 +24,7 @@ struct Row {
 const Row Rows[] = {
 #define OPTION(Prefixes, Name, ID, Kind, Group, Alias, ...) \
   {Prefixes, Name, #ID, #Kind, #Group, #Alias, __VA_ARGS__},
-#include "Options.inc"
+#include "Packer-opt-parser-defs.inc"
 };
 
 using Texts = std::vector<std::string>;

@@ -1,5 +1,7 @@
-"""seeded_schedule.py description|expected: a random per-operand scheduling description, or what it
-says about every instruction on every processor under every assignment of its conditions."""
+"""schedule.py description|model: a seeded per-operand scheduling description, or what it says.
+
+The model covers every instruction on every processor under every assignment of the conditions.
+"""
 
 import collections
 import random
@@ -10,7 +12,6 @@ CONDITIONS = 3
 UNITS = {"A": None, "B": None, "C": "A", "D": "C", "E": None}  # Each with its super-resource.
 GROUPS = {"AB": "AB", "ABE": "ABE"}
 
-rng = random.Random(5)
 lines = ['include "Target.rdl"', "def Seeded : Target;"]
 
 costs = {}  # (model, write): micro-ops, latency and cycles by resource; None if unsupported.
@@ -34,8 +35,9 @@ def taken_with(resource):
 
 def add_cost(model, write, header):
     """`header` begins a def whose last two template arguments are still to come."""
-    named = {name: rng.randint(1, 3) for name in rng.sample([*UNITS, *GROUPS], rng.randint(0, 2))}
-    micro_ops, latency = rng.randint(0, 2), rng.randint(0, 3)
+    resources = random.sample([*UNITS, *GROUPS], random.randint(0, 2))
+    named = {name: random.randint(1, 3) for name in resources}
+    micro_ops, latency = random.randint(0, 2), random.randint(0, 3)
     unsupported = model == "Fly" and write.endswith("W7")
     cycles = collections.Counter()
     for name, count in named.items():
@@ -49,15 +51,15 @@ def add_cost(model, write, header):
 
 
 def add_sequence(name, pool):
-    members, repeat = rng.choices(pool, k=2), rng.randint(1, 2)
+    members, repeat = random.choices(pool, k=2), random.randint(1, 2)
     sequences[name] = members * repeat
     lines.append(f"def {name} : WriteSequence<{listed(members)}> {{ let Repeat = {repeat}; }}")
     return name
 
 
 def add_variant(name, pool, kind="Write", most=2, variadic=False):
-    condition = rng.randrange(CONDITIONS)
-    yes, no = (rng.choices(pool, k=rng.randint(1, most)) for _ in range(2))
+    condition = random.randrange(CONDITIONS)
+    yes, no = (random.choices(pool, k=random.randint(1, most)) for _ in range(2))
     variants[name] = (condition, yes, no, variadic)
     lines.append(
         f"def {name} : Variant{kind}<[SchedVar<If{condition}, {listed(yes)}>,"
@@ -76,12 +78,13 @@ def add_model(model, writes, reads):
     for group, members in GROUPS.items():
         lines.append(f"def {model}{group} : ProcResGroup<{listed(model + m for m in members)}>;")
     for read in reads:
-        cycles, valid = rng.randint(-1, 2), rng.sample(writes, rng.randint(0, 2))
+        cycles, valid = random.randint(-1, 2), random.sample(writes, random.randint(0, 2))
         advances[model, read] = (cycles, len(valid))
-        lines.append(f"def : ReadAdvance<{read}, {cycles}> {{ let ValidWrites = {listed(valid)}; }}")
+        body = f"let ValidWrites = {listed(valid)};"
+        lines.append(f"def : ReadAdvance<{read}, {cycles}> {{ {body} }}")
     lines.append("}")
     for write in writes:
-        if rng.random() < 0.2:
+        if random.random() < 0.2:
             own = aliases[model, write] = model + write
             add_cost(model, own, f"def {own} : SchedWriteRes<")
             lines.append(f"def : SchedAlias<{write}, {own}> {{ let SchedModel = {model}; }}")
@@ -109,10 +112,10 @@ def describe_target():
     reads.append(add_variant("RV", list(reads), kind="Read", most=1))
 
     def pick_operands(vary):
-        chosen = rng.choices(plain, k=rng.randint(0 if vary else 1, 2))
+        chosen = random.choices(plain, k=random.randint(0 if vary else 1, 2))
         if vary:
-            chosen.insert(rng.randint(0, len(chosen)), rng.choice(varying + [splitting]))
-        return chosen + rng.choices(reads if vary else reads[:-1], k=rng.randint(0, 2))
+            chosen.insert(random.randint(0, len(chosen)), random.choice(varying + [splitting]))
+        return chosen + random.choices(reads if vary else reads[:-1], k=random.randint(0, 2))
 
     operands = {}
     for n in range(72):
@@ -127,9 +130,9 @@ def describe_target():
         lines.append(f'def {name} : Instruction {{ let Namespace = "Seeded"; let {field}; }}')
         for model in MODELS:
             own = generic
-            if not generic or rng.random() < 0.25:
+            if not generic or random.random() < 0.25:
                 # A class that varies on all processors must vary under an override too.
-                own = pick_operands(vary or rng.random() < 0.3)
+                own = pick_operands(vary or random.random() < 0.3)
                 head = f"InstRW<(instrs {name})" if generic else f"ItinRW<[Itin{n}]"
                 lines.append(f"def : {head}, {listed(own)}> {{ let SchedModel = {model}; }}")
             operands[name, model] = own
@@ -168,14 +171,20 @@ def summarize(model, operands, bits):
     return text
 
 
-def main():
-    operands = describe_target()
-    if sys.argv[1] == "description":
-        print(*lines, sep="\n")
-        return
+def print_description(_):
+    print(*lines, sep="\n")
+
+
+def print_model(operands):
     for (name, model), rws in operands.items():
         for bits in range(1 << CONDITIONS):
             print(f'{{"{model}", Seeded::{name}, {bits}, "{summarize(model, rws, bits)}"}},')
 
 
-main()
+def main(what):
+    random.seed(5)
+    {"description": print_description, "model": print_model}[what](describe_target())
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])

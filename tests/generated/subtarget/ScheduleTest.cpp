@@ -10,11 +10,11 @@
 
 #define GET_INSTRINFO_ENUM
 #define GET_INSTRINFO_MC_DESC
-#include "SeededInstrInfo.inc"
+#include "Seeded-instr-info.inc"
 #define GET_SUBTARGETINFO_MC_DESC
 #define GET_SUBTARGETINFO_HEADER
 #define GET_SUBTARGETINFO_CTOR
-#include "SeededSubtarget.inc"
+#include "Seeded-subtarget.inc"
 
 using namespace vorn;
 
@@ -29,7 +29,7 @@ struct Expectation {
 };
 
 const Expectation Expectations[] = {
-#include "SeededExpected.inc"
+#include "Seeded-model.inc"
 };
 
 std::string summarize(const MCSubtargetInfo& Subtarget, const MCSchedClassDesc& Class) {
@@ -46,7 +46,7 @@ std::string summarize(const MCSubtargetInfo& Subtarget, const MCSchedClassDesc& 
   return Text.str();
 }
 
-TEST(SeededSchedule, EveryInstructionCostsWhatTheDescriptionSays) {
+TEST(Schedule, EveryInstructionCostsWhatTheDescriptionSays) {
   for (const auto& [CPU, Opcode, Conditions, Summary] : Expectations) {
     const SeededGenSubtargetInfo Subtarget({}, CPU, "");
     const MachineInstr MI{{Opcode, {MCOperand::createImm(Conditions)}}};

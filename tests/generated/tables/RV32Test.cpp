@@ -5,18 +5,18 @@
 #include <gmock/gmock.h>
 
 #define GET_REGINFO_ENUM
-#include "RV32Registers.inc"
+#include "RV32-register-info.inc"
 
 #define GET_INSTRINFO_ENUM
 #define GET_INSTRINFO_MC_DESC
-#include "RV32Instructions.inc"
+#include "RV32-instr-info.inc"
 
 using namespace vorn;
 using testing::ElementsAre;
 
 namespace {
 
-TEST(RV32, OnlyLoadsAndStoresTouchMemory) {
+TEST(RV32InstrInfo, OnlyLoadsAndStoresTouchMemory) {
   MCInstrInfo Info;
   InitRV32MCInstrInfo(&Info);
   std::vector<StringRef> Loads, Stores;
@@ -30,7 +30,7 @@ TEST(RV32, OnlyLoadsAndStoresTouchMemory) {
   EXPECT_THAT(Stores, ElementsAre("SB", "SH", "SW"));
 }
 
-TEST(RV32, DescriptorsNameTheirSchedulingClasses) {
+TEST(RV32InstrInfo, DescriptorsNameTheirSchedulingClasses) {
   EXPECT_EQ(RV32Insts[RV32::LW].SchedClass, RV32::Sched::WriteLoad);
   EXPECT_EQ(RV32Insts[RV32::DIV].SchedClass, RV32::Sched::WriteDiv);
   EXPECT_EQ(RV32Insts[RV32::COPY].SchedClass, RV32::Sched::NoInstrModel);

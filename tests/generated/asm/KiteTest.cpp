@@ -8,12 +8,12 @@
 #include <sstream>
 
 #define GET_SUBTARGETINFO_ENUM
-#include "KiteSubtarget.inc"
+#include "Kite-subtarget.inc"
 #define GET_REGINFO_ENUM
-#include "KiteRegisters.inc"
+#include "Kite-register-info.inc"
 #define GET_INSTRINFO_ENUM
 #define GET_INSTRINFO_MC_DESC
-#include "KiteInstrs.inc"
+#include "Kite-instr-info.inc"
 
 using namespace vorn;
 
@@ -21,7 +21,7 @@ namespace {
 
 #define GET_REGISTER_MATCHER
 #define GET_SUBTARGET_FEATURE_NAME
-#include "KiteMatcher.inc"
+#include "Kite-asm-matcher.inc"
 
 using SMLoc = int;
 constexpr auto Imm = MCOperand::createImm;
@@ -48,11 +48,11 @@ public:
   enum {
     Match_LoadsZero = FirstTargetMatchCode,
 #define GET_OPERAND_DIAGNOSTIC_TYPES
-#include "KiteMatcher.inc"
+#include "Kite-asm-matcher.inc"
   };
 
 #define GET_ASSEMBLER_HEADER
-#include "KiteMatcher.inc"
+#include "Kite-asm-matcher.inc"
 
   explicit KiteAsmParser(FeatureBitset Features = {}, unsigned Variant = 0)
       : STI(Features), Variant(Variant) {
@@ -120,7 +120,7 @@ private:
 };
 
 #define GET_MATCHER_IMPLEMENTATION
-#include "KiteMatcher.inc"
+#include "Kite-asm-matcher.inc"
 
 using Matches = std::initializer_list<std::pair<const char*, MCInst>>;
 

@@ -3,14 +3,13 @@
 #include "MCTargetAsmParser.h"
 
 #include <gtest/gtest.h>
-#include <cctype>
 #include <optional>
 #include <sstream>
 
 #define GET_INSTRINFO_ENUM
-#include "AlgebraInstrs.inc"
+#include "Algebra-instr-info.inc"
 #define GET_REGINFO_ENUM
-#include "AlgebraRegisters.inc"
+#include "Algebra-register-info.inc"
 
 using namespace vorn;
 
@@ -19,22 +18,11 @@ namespace {
 using AlgebraOperand = MCParsedAsmOperand;
 
 #define GET_REGISTER_MATCHER
-#include "AlgebraMatcher.inc"
+#include "Algebra-asm-matcher.inc"
 
 struct AlgebraAsmParser : MCTargetAsmParser {
-  /// Only a matcher of this kind asks more of a text than the standard view offers.
-  struct StringRef : std::string_view {
-    using std::string_view::string_view;
-    StringRef(std::string_view Text) : std::string_view(Text) {}
-    std::string lower() const {
-      std::string Lower(*this);
-      std::ranges::transform(Lower, Lower.begin(), [](char C) { return std::tolower(C); });
-      return Lower;
-    }
-  };
-
 #define GET_ASSEMBLER_HEADER
-#include "AlgebraMatcher.inc"
+#include "Algebra-asm-matcher.inc"
 
   OperandMatchResultTy parseTruth(OperandVector& Operands) {
     if (Word != "yes")
@@ -64,7 +52,7 @@ struct AlgebraAsmParser : MCTargetAsmParser {
 };
 
 #define GET_MATCHER_IMPLEMENTATION
-#include "AlgebraMatcher.inc"
+#include "Algebra-asm-matcher.inc"
 
 TEST(Algebra, MatchesWithAndWithoutAMnemonic) {
   const MCOperand X = MCOperand::createReg(Algebra::X);

@@ -12,7 +12,7 @@ bool getEmptyDeprecationInfo(const MCInst& Inst) { return Inst.getNumOperands() 
 } // namespace vorn
 
 #define GET_REGINFO_ENUM
-#include "SamplerRegisters.inc"
+#include "Sampler-register-info.inc"
 
 #define GET_INSTRINFO_ENUM
 #define GET_INSTRINFO_MC_DESC
@@ -22,7 +22,7 @@ bool getEmptyDeprecationInfo(const MCInst& Inst) { return Inst.getNumOperands() 
 #define GET_INSTRINFO_NAMED_OPS
 #define GET_INSTRINFO_OPERAND_TYPES_ENUM
 #define GET_INSTRMAP_INFO
-#include "SamplerInstructions.inc"
+#include "Sampler-instr-info.inc"
 
 using namespace vorn;
 using testing::ElementsAre;
@@ -33,7 +33,7 @@ namespace {
 
 const SamplerGenInstrInfo Info;
 
-TEST(Sampler, OpcodesLeadToTheirDescriptorsAndNames) {
+TEST(InstrInfo, OpcodesLeadToTheirDescriptorsAndNames) {
   ASSERT_EQ(Info.getNumOpcodes(), Sampler::INSTRUCTION_LIST_END);
   for (unsigned Opcode = 0; Opcode != Info.getNumOpcodes(); ++Opcode)
     EXPECT_EQ(Info.get(Opcode).Opcode, Opcode);
@@ -42,7 +42,7 @@ TEST(Sampler, OpcodesLeadToTheirDescriptorsAndNames) {
   EXPECT_EQ(Info.getName(Sampler::Branch), "Branch"); // Stored as the end of the last one.
 }
 
-TEST(Sampler, EachFieldSetsItsOwnProperty) {
+TEST(InstrInfo, EachFieldSetsItsOwnProperty) {
 #define ALONE(Name) EXPECT_EQ(Info.get(Sampler::Name).Properties, 1ULL << MCID::Name)
   // clang-format off
   ALONE(Barrier); ALONE(Bitcast); ALONE(Branch); ALONE(Call); ALONE(CheapAsAMove);
@@ -57,7 +57,7 @@ TEST(Sampler, EachFieldSetsItsOwnProperty) {
 #undef ALONE
 }
 
-TEST(Sampler, ComplexOperandsAreDescribedPartByPart) {
+TEST(InstrInfo, ComplexOperandsAreDescribedPartByPart) {
   using namespace MCOI;
   const int GPR = Sampler::GPRRegClassID, CCR = Sampler::CCRRegClassID;
   const MCInstrDesc& Update = Info.get(Sampler::Update);
@@ -74,7 +74,7 @@ TEST(Sampler, ComplexOperandsAreDescribedPartByPart) {
               ElementsAre(FieldsAre(CCR, 1 << OptionalDef, OPERAND_UNKNOWN, 0)));
 }
 
-TEST(Sampler, DescriptorsCarryTheRemainingFields) {
+TEST(InstrInfo, DescriptorsCarryTheRemainingFields) {
   const MCInstrDesc& Update = Info.get(Sampler::Update);
   EXPECT_EQ(Update.Size, 6);
   EXPECT_EQ(Update.TSFlags, 0x123456789);
@@ -88,7 +88,7 @@ TEST(Sampler, DescriptorsCarryTheRemainingFields) {
   EXPECT_EQ(Info.get(Sampler::ByFunction).IsDeprecated, &getEmptyDeprecationInfo);
 }
 
-TEST(Sampler, OperandsAreFoundByName) {
+TEST(InstrInfo, OperandsAreFoundByName) {
   using namespace Sampler::OpName;
   const auto Positions = [](unsigned Opcode) {
     std::vector<int> Found;
@@ -102,7 +102,7 @@ TEST(Sampler, OperandsAreFoundByName) {
   EXPECT_THAT(Positions(Sampler::Unlisted), ElementsAre(-1, -1, -1, -1));
 }
 
-TEST(Sampler, RelationsLeadFromTheKeyColumnOnly) {
+TEST(InstrInfo, RelationsLeadFromTheKeyColumnOnly) {
   using namespace Sampler;
   for (int Opcode = 0; Opcode != INSTRUCTION_LIST_END; ++Opcode) {
     const int Word = Opcode == AddReg ? AddImm : Opcode == SubReg ? SubImm : -1;

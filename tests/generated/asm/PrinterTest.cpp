@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #define GET_INSTRINFO_ENUM
-#include "PackedInstrs.inc"
+#include "Packed-instr-info.inc"
 #define GET_INSTRINFO_ENUM
-#include "OddInstrs.inc"
+#include "Odd-instr-info.inc"
 #define GET_REGINFO_ENUM
 #define GET_REGINFO_MC_DESC
-#include "OddRegisters.inc"
+#include "Odd-register-info.inc"
 
 using namespace vorn;
 
@@ -41,15 +41,15 @@ PACKED_PRINTER(6);
 PACKED_PRINTER(7);
 PACKED_PRINTER(8);
 
-#include "PackedWriter0.inc"
-#include "PackedWriter1.inc"
-#include "PackedWriter2.inc"
-#include "PackedWriter3.inc"
-#include "PackedWriter4.inc"
-#include "PackedWriter5.inc"
-#include "PackedWriter6.inc"
-#include "PackedWriter7.inc"
-#include "PackedWriter8.inc"
+#include "Packed0-asm-writer.inc"
+#include "Packed1-asm-writer.inc"
+#include "Packed2-asm-writer.inc"
+#include "Packed3-asm-writer.inc"
+#include "Packed4-asm-writer.inc"
+#include "Packed5-asm-writer.inc"
+#include "Packed6-asm-writer.inc"
+#include "Packed7-asm-writer.inc"
+#include "Packed8-asm-writer.inc"
 
 template <typename Printer>
 std::string print(const MCInst& MI) {
@@ -64,7 +64,7 @@ TEST(Printer, PrintsWhatTheAssemblyStringsSayAtEveryTableWidth) {
     unsigned Opcode;
     const char* Text;
   } Cases[] = {
-#include "PackedModel.inc"
+#include "Packed-model.inc"
   };
   for (const auto& [Print, Opcode, Text] : Cases)
     EXPECT_EQ(Print({Opcode, {}}), Text);
@@ -95,7 +95,7 @@ struct OddInstPrinter {
 };
 
 #define PRINT_ALIAS_INSTR
-#include "OddWriter.inc"
+#include "Odd-asm-writer.inc"
 
 TEST(Printer, PrintsOddCharactersAndTheFirstAliasThatFits) {
   const auto Imm = MCOperand::createImm;

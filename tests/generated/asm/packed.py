@@ -8,7 +8,6 @@ no bits are left; few tails exist, so that many are equal or differ in one piece
 import random
 import sys
 
-random.seed(11)
 COUNT = 64
 MNEMONICS = ["a ", "bc ", "def "]
 
@@ -34,20 +33,32 @@ def syntax(number):
     return [tuple(map("".join, zip(*program))) for program in programs]
 
 
-SYNTAXES = [syntax(number) for number in range(9)]
-
-if sys.argv[1] == "description":
+def print_description(syntaxes):
     print('include "Target.rdl"')
-    for number in range(len(SYNTAXES)):
-        print(f'def W{number} : AsmWriter<{number}> {{ let AsmWriterClassName = "Printer{number}"; }}')
-    writers = ", ".join(f"W{number}" for number in range(len(SYNTAXES)))
+    for number in range(len(syntaxes)):
+        print(f'let AsmWriterClassName = "Printer{number}" in def W{number} : AsmWriter<{number}>;')
+    writers = ", ".join(f"W{number}" for number in range(len(syntaxes)))
     print(f"def Packed : Target {{ let AssemblyWriters = [{writers}]; }}")
-    print('let Namespace = "Packed" in {\ndef R : Register;\ndef Regs : RegisterClass<[i32], (add R)>;')
+    print('let Namespace = "Packed" in {')
+    print("def R : Register;\ndef Regs : RegisterClass<[i32], (add R)>;")
+    print("class I<string syntax> : Instruction<(outs), (ins i32imm:$op0, i32imm:$op1), syntax>;")
     for index in range(COUNT):
-        choices = "|".join(programs[index][0] for programs in SYNTAXES)
-        print(f'def I{index} : Instruction<(outs), (ins i32imm:$op0, i32imm:$op1), "{{{choices}}}">;')
+        choices = "|".join(programs[index][0] for programs in syntaxes)
+        print(f'def I{index} : I<"{{{choices}}}">;')
     print("}")
-else:
-    for number, programs in enumerate(SYNTAXES):
+
+
+def print_model(syntaxes):
+    for number, programs in enumerate(syntaxes):
         for index, (_, printed) in enumerate(programs):
             print(f'{{print<PackedPrinter{number}>, Packed::I{index}, "\\t{printed}"}},')
+
+
+def main(what):
+    random.seed(11)
+    syntaxes = [syntax(number) for number in range(9)]
+    {"description": print_description, "model": print_model}[what](syntaxes)
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])
