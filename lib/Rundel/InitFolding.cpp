@@ -246,7 +246,7 @@ private:
 
 [[noreturn]] void reportBadForeach(const FoldContext& Context, const Twine& Message) {
   if (Context.CurRec)
-    PrintFatalError(Context.CurRec->getLoc(), Message);
+    PrintFatalError(Context.CurRec, Message);
   PrintFatalError(Message);
 }
 

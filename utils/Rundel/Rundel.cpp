@@ -26,6 +26,7 @@ void emitIntrinsics(RecordKeeper& Records, raw_ostream& OS) {
   EmitIntrinsics(Records, OS, TargetOnly);
 }
 
+/// One thing that the program can do with the records, and the option that asks for it.
 struct ActionInfo {
   const char* Flag;
   void (*Run)(RecordKeeper& Records, raw_ostream& OS);

@@ -254,8 +254,10 @@ void AliasWriter::emitPrintCustomAliasOperand(raw_ostream& OS) const {
   OS << "void " << Printer.Name << R"(::printCustomAliasOperand(
          const MCInst *MI, unsigned OpIdx,
          unsigned PrintMethodIdx,
-)" << Printer.ifSubtarget("         const MCSubtargetInfo &STI,\n")
-     << "         raw_ostream &OS) {\n";
+)";
+  if (Printer.PassSubtarget)
+    OS << "         const MCSubtargetInfo &STI,\n";
+  OS << "         raw_ostream &OS) {\n";
   const ArrayRef<StringRef> Methods = PrintMethods.getTexts();
   if (Methods.empty()) {
     OS << "  vorn_unreachable(\"Unknown PrintMethod kind\");\n}\n\n";

@@ -39,6 +39,7 @@ struct CaseGroup {
   std::optional<size_t> DifferingPiece;
 };
 
+/// Divides the programs into cases, by way of their families.
 class CaseGrouper {
 public:
   explicit CaseGrouper(ArrayRef<PendingProgram> Programs);

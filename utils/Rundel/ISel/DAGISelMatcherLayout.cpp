@@ -21,10 +21,10 @@ unsigned getSlotListSize(ArrayRef<unsigned> Slots) {
   return Size;
 }
 
-/// The bytes that follow the opcode of a step without branches.
-unsigned getOperandsSize(const Matcher& M) {
+/// The bytes that follow the opcode, for the kinds of steps in which they are always as many.
+unsigned getFixedOperandsSize(Matcher::MatcherKind Kind) {
   using enum Matcher::MatcherKind;
-  switch (M.getKind()) {
+  switch (Kind) {
     case RecordNode:
     case RecordChild:
     case RecordMemRef:
@@ -49,6 +49,15 @@ unsigned getOperandsSize(const Matcher& M) {
     case EmitCopyToReg:
     case EmitNodeXForm:
       return 2;
+    default:
+      vorn_unreachable("The size of the step depends on more than its kind");
+  }
+}
+
+/// The bytes that follow the opcode of a step without branches.
+unsigned getOperandsSize(const Matcher& M) {
+  using enum Matcher::MatcherKind;
+  switch (M.getKind()) {
     case CheckInteger:
       return vbrSize(cast<CheckIntegerMatcher>(M).Value);
     case CheckChildInteger:
@@ -75,12 +84,9 @@ unsigned getOperandsSize(const Matcher& M) {
       return getSlotListSize(cast<MarkGlueResultsMatcher>(M).GlueResultNodes);
     case CompleteMatch:
       return getSlotListSize(cast<CompleteMatchMatcher>(M).Results);
-    case Scope:
-    case SwitchOpcode:
-    case SwitchType:
-      break;
+    default:
+      return getFixedOperandsSize(M.getKind());
   }
-  vorn_unreachable("The step has branches");
 }
 
 } // namespace

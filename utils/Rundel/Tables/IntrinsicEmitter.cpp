@@ -65,6 +65,7 @@ constexpr StringRef BuiltinSearch = R"(    auto I = std::lower_bound(std::begin(
       return I->IntrinID;
 )";
 
+/// The intrinsic that a builtin stands for, and where the builtin's name lies in the string table.
 struct BuiltinEntry {
   StringRef EnumName;
   unsigned NameOffset;

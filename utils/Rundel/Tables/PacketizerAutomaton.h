@@ -32,6 +32,7 @@ std::string describeInsnClass(const InsnClass& Class);
 /// By unit: all the units that taking it takes, or 0 when it is no combination.
 using ComboMasks = std::array<unsigned, DFA_MAX_RESOURCES>;
 
+/// Adding an instruction that needs `Input` leads to `NextState`.
 struct DFATransition {
   DFAInput Input;
   unsigned NextState;

@@ -20,6 +20,7 @@ constexpr struct {
 
 } // namespace
 
+/// The tables from DWARF numbers to registers, or those back.
 struct DwarfRegMap::Direction {
   StringRef Suffix;
   StringRef Installer;

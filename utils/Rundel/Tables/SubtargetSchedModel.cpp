@@ -2,6 +2,7 @@
 
 #include "Tables/SubtargetSchedModel.h"
 
+#include "EmitterSupport.h"
 #include "Tables/SchedClassTables.h"
 #include "Tables/SubtargetItineraries.h"
 #include "Target/CodeGenSchedule.h"
@@ -73,12 +74,12 @@ void emitReadAdvanceTable(const SchedClassTables& Tables, StringRef Target, raw_
 
 void emitSchedClasses(const CodeGenSchedModels& SchedModels, StringRef Model,
                       ArrayRef<MCSchedClassDesc> Rows, raw_ostream& OS) {
-  OS << R"(
+  constexpr StringRef Head = R"(
 // {Name, NumMicroOps, BeginGroup, EndGroup, WriteProcResIdx,#, WriteLatencyIdx,#, ReadAdvanceIdx,#}
-static const vorn::MCSchedClassDesc )";
-  OS << Model << R"(SchedClasses[] = {
+static const vorn::MCSchedClassDesc @Model@SchedClasses[] = {
   {DBGFIELD("InvalidSchedClass")  65535, 0, 0,  0, 0,  0, 0,  0, 0},
 )";
+  OS << fillIn(Head, {{"Model", Model}});
   for (size_t Row = 1; Row < Rows.size(); ++Row) {
     const MCSchedClassDesc& Desc = Rows[Row];
     emitDebugName(SchedModels.getSchedClass(Row).Name, ClassNameWidth, OS);

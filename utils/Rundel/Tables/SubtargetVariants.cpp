@@ -12,6 +12,7 @@
 namespace vorn {
 namespace {
 
+/// Writes a block with the transitions of a class that apply on one processor, or on all.
 void emitTransitions(const CodeGenSchedModels& SchedModels, const CodeGenSchedClass& SC,
                      unsigned ProcIdx, raw_ostream& OS) {
   OS << "    ";

@@ -118,7 +118,7 @@ BitVector CodeGenRegisterClass::buildRegUnitSet(const CodeGenRegBank& Bank) cons
   return Units;
 }
 
-// A sub-class can stand in for this class: it has no other members, and its spill slot will do.
+/// A sub-class can stand in for this class: it has no other members, and its spill slot will do.
 bool CodeGenRegisterClass::admitsSubClass(const CodeGenRegisterClass& RC) const {
   return SpillAlignment != 0 && RC.SpillAlignment % SpillAlignment == 0 &&
          SpillSize <= RC.SpillSize && RC.MemberBits.isSubsetOf(MemberBits);

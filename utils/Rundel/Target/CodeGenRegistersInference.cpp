@@ -63,6 +63,7 @@ private:
   std::vector<std::pair<unsigned, unsigned>> Pairs;
 };
 
+/// Appends classes to the list until each of the three questions has a class for its answer.
 class ClassInference {
 public:
   ClassInference(const CodeGenRegBank& Bank, std::list<CodeGenRegisterClass>& RegClasses)

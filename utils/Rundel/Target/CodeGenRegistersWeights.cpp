@@ -38,6 +38,7 @@ bool hasOneUnit(const CodeGenRegister* Reg) {
   return std::next(Reg->RegUnits.begin()) == Reg->RegUnits.end();
 }
 
+/// Raises the weights, and keeps the sums over registers and uber sets up to date as it goes.
 class WeightBalancer {
 public:
   WeightBalancer(std::deque<CodeGenRegister>& Registers, std::vector<RegUnit>& Units);
@@ -201,8 +202,8 @@ void WeightBalancer::computeUberWeights() {
   const auto SetOf = [&](const CodeGenRegister* Reg) { return getState(Reg).Set; };
   std::ranges::sort(Stale, {}, SetOf);
   for (ArrayRef<const CodeGenRegister*> Rest = Stale; !Rest.empty();) {
-    const size_t Count =
-        std::ranges::upper_bound(Rest, SetOf(Rest.front()), {}, SetOf) - Rest.begin();
+    const auto EndOfSet = std::ranges::upper_bound(Rest, SetOf(Rest.front()), {}, SetOf);
+    const size_t Count = EndOfSet - Rest.begin();
     updateUberSet(Rest.slice(0, Count));
     Rest = Rest.slice(Count);
   }

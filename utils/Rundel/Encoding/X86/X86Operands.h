@@ -45,6 +45,7 @@ enum OperandType : uint8_t {
 StringRef getName(OperandEncoding Encoding);
 StringRef getName(OperandType Type);
 
+/// Where one operand is, and what it is.
 struct OperandSpecifier {
   OperandEncoding Encoding = ENCODING_NONE;
   OperandType Type = TYPE_NONE;
