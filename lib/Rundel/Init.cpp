@@ -51,30 +51,24 @@ StringMap<const StringInit*>& getStringPool() {
   return ThePool;
 }
 
-template <typename T>
-void profilePointers(FoldingSetNodeID& ID, ArrayRef<const T*> Pointers) {
-  for (const T* Pointer : Pointers)
-    ID.AddPointer(Pointer);
-}
-
 void profileList(FoldingSetNodeID& ID, ArrayRef<const Init*> Elements, const RecTy* ElementType) {
   ID.AddPointer(ElementType);
-  profilePointers(ID, Elements);
+  ID.AddPointers(Elements);
 }
 
 void profileDag(FoldingSetNodeID& ID, const Init* Operator, const StringInit* Name,
                 ArrayRef<const Init*> Args, ArrayRef<const StringInit*> ArgNames) {
   ID.AddPointer(Operator);
   ID.AddPointer(Name);
-  profilePointers(ID, Args);
-  profilePointers(ID, ArgNames);
+  ID.AddPointers(Args);
+  ID.AddPointers(ArgNames);
 }
 
 void profileOperator(FoldingSetNodeID& ID, unsigned Opcode, ArrayRef<const Init*> Operands,
                      const RecTy* Type) {
   ID.AddInteger(Opcode);
   ID.AddPointer(Type);
-  profilePointers(ID, Operands);
+  ID.AddPointers(Operands);
 }
 
 FieldMask joinDependencies(ArrayRef<const Init*> Values) {
@@ -109,11 +103,11 @@ BitsInit::BitsInit(ArrayRef<const Init*> Bits)
 
 const BitsInit* BitsInit::get(ArrayRef<const Init*> Bits) {
   FoldingSetNodeID ID;
-  profilePointers(ID, Bits);
+  ID.AddPointers(Bits);
   return getByProfile<BitsInit>(ID, [&] { return Pool::create<BitsInit>(Bits); });
 }
 
-void BitsInit::Profile(FoldingSetNodeID& ID) const { profilePointers(ID, Bits); }
+void BitsInit::Profile(FoldingSetNodeID& ID) const { ID.AddPointers(Bits); }
 
 const IntInit* IntInit::get(int64_t Value) {
   // Not a DenseMap, which would reserve two numbers for itself.

@@ -7,7 +7,9 @@
 #include "vorn/Support/MemoryBuffer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -50,6 +52,13 @@ constexpr Spelling Punctuation[] = {
     {"{", rntok::lbrace}, {"}", rntok::rbrace},   {"]", rntok::rsquare}, {".", rntok::period},
     {"#", rntok::paste},  {"?", rntok::question},
 };
+
+constexpr auto PunctuationByCharacter = [] {
+  std::array<std::optional<rntok::TokKind>, UCHAR_MAX + 1> Kinds;
+  for (const auto& [Text, Kind] : Punctuation)
+    Kinds[Text.front()] = Kind;
+  return Kinds;
+}();
 
 std::optional<rntok::TokKind> lookUp(std::span<const Spelling> Table, std::string_view Text) {
   for (const Spelling& Entry : Table)
@@ -184,7 +193,7 @@ rntok::TokKind RNLexer::scanToken() {
       return LexIdentifier();
     if (isDecimalDigit(C))
       return digitStartsName(CurPtr - 1) ? LexIdentifier() : LexNumber();
-    if (const auto Kind = lookUp(Punctuation, {CurPtr - 1, CurPtr}))
+    if (const auto Kind = PunctuationByCharacter[static_cast<unsigned char>(CurPtr[-1])])
       return *Kind;
     return errorAt(TokStart, "Unexpected character");
   }

@@ -2,11 +2,11 @@
 
 #include "vorn/Rundel/Record/RecordVal.h"
 
-#include "vorn/ADT/DenseMap.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <bit>
 #include <cassert>
+#include <map>
 #include <utility>
 
 namespace vorn {
@@ -60,7 +60,7 @@ struct FieldTable::NameIndex {
   std::vector<uint32_t> Slots;
 
   /// By the name of a field, the index of the other fields, if a table has needed it.
-  DenseMap<const Init*, std::shared_ptr<NameIndex>> Without;
+  std::map<const Init*, std::shared_ptr<NameIndex>> Without;
 };
 
 /// The slot that holds the field with the wanted name, or else the free one where it belongs.
@@ -126,9 +126,10 @@ void FieldTable::erase(const Init* Name) {
   Fields.erase(Fields.begin() + (Field - Fields.data()));
 
   const std::shared_ptr<NameIndex> Old = std::move(Index);
-  Index = Old->Without.lookup(Name);
-  if (Index)
+  if (const auto Known = Old->Without.find(Name); Known != Old->Without.end()) {
+    Index = Known->second;
     return;
+  }
   rebuildIndex();
   // Keeping an index for each of thousands of template arguments would take quadratic memory.
   constexpr size_t MaxFieldsToRemember = 1024;

@@ -2,7 +2,6 @@
 
 #include "vorn/Support/FormattedStream.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace vorn {
@@ -24,10 +23,10 @@ void formatted_raw_ostream::releaseStream() {
 void formatted_raw_ostream::count(StringRef Text) {
   constexpr unsigned TabWidth = 8;
   // Only what follows the last line feed bears on the column.
-  if (const size_t LastBreak = Text.rfind('\n'); LastBreak != StringRef::npos) {
-    Line += std::ranges::count(Text, '\n');
+  for (size_t Break; (Break = Text.find('\n')) != StringRef::npos;) {
+    ++Line;
     Column = 0;
-    Text = Text.substr(LastBreak + 1);
+    Text = Text.substr(Break + 1);
   }
   for (const char C : Text) {
     if (C == '\r')

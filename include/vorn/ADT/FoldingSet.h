@@ -3,12 +3,14 @@
 
 #pragma once
 
+#include "vorn/ADT/ArrayRef.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringRef.h"
 
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -21,6 +23,16 @@ public:
     const uint64_t Address = reinterpret_cast<uintptr_t>(Pointer);
     Words.push_back(static_cast<uint32_t>(Address));
     Words.push_back(static_cast<uint32_t>(Address >> 32));
+  }
+
+  /// Adds the bytes of all pointers in one go.
+  template <typename T>
+  void AddPointers(ArrayRef<T*> Pointers) {
+    const size_t Start = Words.size();
+    const size_t NumBytes = Pointers.size() * sizeof(T*);
+    Words.resize(Start + NumBytes / sizeof(uint32_t));
+    if (NumBytes != 0)
+      std::memcpy(&Words[Start], Pointers.begin(), NumBytes);
   }
 
   /// Adds one word, and a second for a 64-bit value whose high half is not zero.

@@ -33,11 +33,15 @@ const DwarfRegMap::Direction DwarfRegMap::Directions[] = {
 };
 
 DwarfRegMap::DwarfRegMap(const CodeGenRegBank& Bank) : Namespace(Bank.getRegisterNamespace()) {
+  // The registers come in a few long runs that are sorted already.
+  auto Next = NumbersOf.end();
   for (const CodeGenRegister& Reg : Bank.getRegisters()) {
     const std::vector<int64_t> List = Reg.TheDef->getValueAsListOfInts("DwarfNumbers");
     NumFlavours = std::max(NumFlavours, List.size());
-    const auto [Entry, IsNew] = NumbersOf.try_emplace(Reg.TheDef);
-    if (!IsNew)
+    const size_t NumBefore = NumbersOf.size();
+    const auto Entry = NumbersOf.try_emplace(Next, Reg.TheDef);
+    Next = std::next(Entry);
+    if (NumbersOf.size() == NumBefore)
       PrintWarning(Reg.TheDef, "DWARF numbers for register " + getQualifiedName(Reg.TheDef) +
                                    "specified multiple times");
     Entry->second.Own.assign(List.begin(), List.end());

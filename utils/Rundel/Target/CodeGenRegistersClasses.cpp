@@ -120,6 +120,9 @@ BitVector CodeGenRegisterClass::buildRegUnitSet(const CodeGenRegBank& Bank) cons
 
 /// A sub-class can stand in for this class: it has no other members, and its spill slot will do.
 bool CodeGenRegisterClass::admitsSubClass(const CodeGenRegisterClass& RC) const {
+  // This is asked of every pair of classes, and for most pairs one member settles it.
+  if (!RC.Members.empty() && !contains(RC.Members.front()))
+    return false;
   return SpillAlignment != 0 && RC.SpillAlignment % SpillAlignment == 0 &&
          SpillSize <= RC.SpillSize && RC.MemberBits.isSubsetOf(MemberBits);
 }
