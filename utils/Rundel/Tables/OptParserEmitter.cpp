@@ -21,19 +21,7 @@ using PrefixList = std::vector<StringRef>;
 /// The number in the name "prefix_N" of each distinct prefix list.
 using PrefixTable = std::map<PrefixList, unsigned>;
 
-/// An `Option` record with the fields by which it is sorted.
-struct Option {
-  explicit Option(const Record* Def)
-      : Def(Def),
-        Kind(Def->getValueAsDef("Kind")),
-        Name(Def->getValueAsString("Name")),
-        Prefixes(Def->getValueAsListOfStrings("Prefixes")) {}
-
-  const Record* Def;
-  const Record* Kind;
-  StringRef Name;
-  PrefixList Prefixes;
-};
+PrefixList getPrefixes(const Record* Opt) { return Opt->getValueAsListOfStrings("Prefixes"); }
 
 /// Compares without regard to case, except between texts that differ in nothing else. A text comes
 /// after those that extend it.
@@ -49,53 +37,59 @@ int StrCmpOptionName(StringRef A, StringRef B) {
 
 /// Negative if `A` comes first, else positive. This is no strict order: options that differ only in
 /// ways it passes over each come after the other.
-int CompareOptionRecords(const Option& A, const Option& B) {
-  const bool IsSentinel = A.Kind->getValueAsBit("Sentinel");
-  if (IsSentinel != B.Kind->getValueAsBit("Sentinel"))
+int CompareOptionRecords(const Record* A, const Record* B) {
+  const Record* KindA = A->getValueAsDef("Kind");
+  const bool IsSentinel = KindA->getValueAsBit("Sentinel");
+  const Record* KindB = B->getValueAsDef("Kind");
+  if (IsSentinel != KindB->getValueAsBit("Sentinel"))
     return IsSentinel ? -1 : 1;
 
   if (!IsSentinel) {
-    if (const int Order = StrCmpOptionName(A.Name, B.Name))
+    const StringRef NameA = A->getValueAsString("Name");
+    if (const int Order = StrCmpOptionName(NameA, B->getValueAsString("Name")))
       return Order;
-    const auto [InA, InB] = std::ranges::mismatch(A.Prefixes, B.Prefixes);
-    if (InA != A.Prefixes.end() && InB != B.Prefixes.end())
+    const PrefixList PrefixesA = getPrefixes(A);
+    const PrefixList PrefixesB = getPrefixes(B);
+    const auto [InA, InB] = std::ranges::mismatch(PrefixesA, PrefixesB);
+    if (InA != PrefixesA.end() && InB != PrefixesB.end())
       return StrCmpOptionName(*InA, *InB);
   }
 
-  const int64_t PrecedenceA = A.Kind->getValueAsInt("Precedence");
-  const int64_t PrecedenceB = B.Kind->getValueAsInt("Precedence");
-  if (PrecedenceA == PrecedenceB && A.Prefixes == B.Prefixes) {
-    PrintError(A.Def, "Option is equivalent to");
-    PrintError(B.Def, "Other defined here");
-    PrintFatalError("Equivalent Options found.");
-  }
-  return PrecedenceA < PrecedenceB ? -1 : 1;
+  const int64_t PrecedenceA = KindA->getValueAsInt("Precedence");
+  const int64_t PrecedenceB = KindB->getValueAsInt("Precedence");
+  if (PrecedenceA != PrecedenceB)
+    return PrecedenceA < PrecedenceB ? -1 : 1;
+  if (const PrefixList PrefixesA = getPrefixes(A); PrefixesA != getPrefixes(B))
+    return 1;
+
+  PrintError(A, "Option is equivalent to");
+  PrintError(B, "Other defined here");
+  PrintFatalError("Equivalent Options found.");
 }
 
 /// A merge sort of our own, since the library's sorts require a strict order. This one gives the
 /// same result everywhere, whatever the comparison answers.
-void sortOptions(std::span<Option> Options) {
+void sortOptions(std::span<Record*> Options) {
   if (Options.size() < 2)
     return;
   const auto Middle = Options.begin() + Options.size() / 2;
   sortOptions({Options.begin(), Middle});
   sortOptions({Middle, Options.end()});
 
-  std::vector<Option> LeftHalf(std::make_move_iterator(Options.begin()),
-                               std::make_move_iterator(Middle));
+  const std::vector<Record*> LeftHalf(Options.begin(), Middle);
   auto Right = Middle;
   auto Out = Options.begin();
-  for (Option& Left : LeftHalf) {
+  for (Record* Left : LeftHalf) {
     while (Right != Options.end() && CompareOptionRecords(Left, *Right) > 0)
-      *Out++ = std::move(*Right++);
-    *Out++ = std::move(Left);
+      *Out++ = *Right++;
+    *Out++ = Left;
   }
 }
 
-PrefixTable numberPrefixLists(const std::vector<Option>& Options) {
+PrefixTable numberPrefixLists(const std::vector<Record*>& Options) {
   PrefixTable Table{{PrefixList(), 0}};
-  for (const Option& Opt : Options)
-    Table.try_emplace(Opt.Prefixes, Table.size());
+  for (const Record* Opt : Options)
+    Table.try_emplace(getPrefixes(Opt), Table.size());
   return Table;
 }
 
@@ -161,19 +155,18 @@ void emitGroupRow(const Record* Group, raw_ostream& OS) {
   OS << ", nullptr)\n";
 }
 
-void emitOptionRow(const Option& Opt, const PrefixTable& Prefixes, raw_ostream& OS) {
-  const Record* Def = Opt.Def;
-  OS << "OPTION(prefix_" << Prefixes.at(Opt.Prefixes) << ", ";
-  emitQuoted(Opt.Name, OS);
-  OS << ", " << getOptionName(Def) << ", " << Opt.Kind->getValueAsString("Name");
+void emitOptionRow(const Record* Opt, const PrefixTable& Prefixes, raw_ostream& OS) {
+  OS << "OPTION(prefix_" << Prefixes.at(getPrefixes(Opt)) << ", ";
+  emitQuoted(Opt->getValueAsString("Name"), OS);
+  OS << ", " << getOptionName(Opt) << ", " << Opt->getValueAsDef("Kind")->getValueAsString("Name");
 
-  const Record* Group = getDefOrNull(Def->getValueInit("Group"));
+  const Record* Group = getDefOrNull(Opt->getValueInit("Group"));
   OS << ", " << getOptionName(Group);
-  OS << ", " << getOptionName(getDefOrNull(Def->getValueInit("Alias"))) << ", ";
-  emitAliasArguments(Def->getValueAsListOfStrings("AliasArgs"), OS);
-  OS << ", " << getFlags(Def, Group) << ", " << Def->getValueAsInt("NumArgs");
-  emitHelpText(Def, OS);
-  emitOptionalText(Def, "MetaVarName", " ", OS);
+  OS << ", " << getOptionName(getDefOrNull(Opt->getValueInit("Alias"))) << ", ";
+  emitAliasArguments(Opt->getValueAsListOfStrings("AliasArgs"), OS);
+  OS << ", " << getFlags(Opt, Group) << ", " << Opt->getValueAsInt("NumArgs");
+  emitHelpText(Opt, OS);
+  emitOptionalText(Opt, "MetaVarName", " ", OS);
   OS << ")\n";
 }
 
@@ -181,10 +174,9 @@ void emitOptionRow(const Option& Opt, const PrefixTable& Prefixes, raw_ostream& 
 
 void EmitOptParser(RecordKeeper& Records, raw_ostream& OS) {
   const std::vector<Record*>& Groups = Records.getAllDerivedDefinitions("OptionGroup");
-  const std::vector<Record*>& OptionDefs = Records.getAllDerivedDefinitions("Option");
+  std::vector<Record*> Options = Records.getAllDerivedDefinitions("Option");
   emitSourceFileHeader("Option Parsing Definitions", OS);
 
-  std::vector<Option> Options(OptionDefs.begin(), OptionDefs.end());
   sortOptions(Options);
   const PrefixTable Prefixes = numberPrefixLists(Options);
 
@@ -193,7 +185,7 @@ void EmitOptParser(RecordKeeper& Records, raw_ostream& OS) {
   for (const Record* Group : Groups)
     emitGroupRow(Group, OS);
   OS << "\n//////////\n// Options\n\n";
-  for (const Option& Opt : Options)
+  for (const Record* Opt : Options)
     emitOptionRow(Opt, Prefixes, OS);
   OS << "#endif // OPTION\n";
 }
