@@ -12,13 +12,13 @@
 
 #include <algorithm>
 #include <cassert>
-#include <unordered_map>
 #include <utility>
 
 namespace vorn {
 namespace {
 
-/// The value that a map holds under `Key`, made from `Args` if there is none yet.
+/// The value that a map holds under `Key`, made from `Args` if there is none yet. The constructor
+/// of T must not add to that map, which could move the entry that waits for it.
 template <typename T, typename MapT, typename KeyT, typename... ArgTypes>
 const T* getOrCreate(MapT& Values, const KeyT& Key, ArgTypes... Args) {
   const T*& Value = Values[Key];
@@ -46,6 +46,7 @@ const T* getByProfile(const FoldingSetNodeID& ID, CreateFn Create) {
   return Value;
 }
 
+/// Never destroyed, since this map, unlike the others, would free its entries one by one.
 StringMap<const StringInit*>& getStringPool() {
   static auto& ThePool = *Pool::create<StringMap<const StringInit*>>();
   return ThePool;
@@ -110,8 +111,7 @@ const BitsInit* BitsInit::get(ArrayRef<const Init*> Bits) {
 void BitsInit::Profile(FoldingSetNodeID& ID) const { ID.AddPointers(Bits); }
 
 const IntInit* IntInit::get(int64_t Value) {
-  // Not a DenseMap, which would reserve two numbers for itself.
-  static auto& ThePool = *Pool::create<std::unordered_map<int64_t, const IntInit*>>();
+  static DenseMap<int64_t, const IntInit*> ThePool;
   return getOrCreate<IntInit>(ThePool, Value, Value);
 }
 

@@ -17,11 +17,6 @@ constexpr unsigned IntWidth = 64;
 
 using InitVector = SmallVector<const Init*, 64>;
 
-const RecTy* getTypeOrNull(const Init* V) {
-  const auto* Typed = dyn_cast<TypedInit>(V);
-  return Typed ? Typed->getType() : nullptr;
-}
-
 /// A typed value that is not known yet. It converts by its type alone.
 bool isSymbolic(const Init* V) { return isa<VarInit, VarListElementInit, FieldInit, OpInit>(V); }
 

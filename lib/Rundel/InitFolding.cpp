@@ -213,7 +213,7 @@ private:
   const Init* mapDagItem(const Init* Item) {
     if (const auto* Dag = dyn_cast<DagInit>(Item))
       return mapDag(Dag);
-    if (const auto* Typed = dyn_cast<TypedInit>(Item); Typed && isa<DagRecTy>(Typed->getType()))
+    if (isa<DagRecTy>(getTypeOrNull(Item)))
       return Item;
     return apply(Body, Item, /*Nested=*/true);
   }
@@ -241,6 +241,7 @@ private:
   const std::string VariableText;
   const OpInit* Body;
   const FoldContext& Context;
+  /// Those of `isVariable`, which would otherwise spell each operand again for every item.
   DenseMap<const Init*, std::optional<bool>> Answers;
 };
 

@@ -54,6 +54,7 @@ const Init* printDag(const DagInit* Dag, unsigned Stage, std::string& Text) {
 }
 
 StringRef getKeyword(const OpInit* Op) {
+  // In the order of the opcodes.
   static constexpr StringRef Unary[] = {"!cast", "!head", "!tail", "!empty"};
   static constexpr StringRef Binary[] = {"!add",        "!and",       "!shl", "!sra", "!srl",
                                          "!listconcat", "!strconcat", "!con", "!eq"};

@@ -69,7 +69,7 @@ const BinOpInit* asStrConcat(const Init* V) {
 class Resolver {
 public:
   Resolver(const Record& R, const RecordVal* RV, StringRef Owner)
-      : R(R), RV(RV), Replaced(RV ? RV->getNameInit()->getFieldMask() : AllFields), Owner(Owner) {}
+      : R(R), RV(RV), Replaced(getReplacedFields(RV)), Owner(Owner) {}
 
   const Init* resolve(const Init* V) {
     if (!V->dependsOn(Replaced))
@@ -129,7 +129,7 @@ private:
 
   const Record& R;
   const RecordVal* const RV; ///< The one field whose references are replaced; null for all.
-  const FieldMask Replaced;
+  const FieldMask Replaced;  ///< A value that depends on none of these stays as it is.
   const StringRef Owner;
 
   size_t NumVisits = 0;
@@ -277,12 +277,14 @@ const Init* Resolver::resolveStrConcat(const BinOpInit* Op) {
 
   const BinOpInit* Link = Op;
   AddPiece(Link->getLHS());
+  // A tail that has been met before counts as one piece, so that its result is used again.
   while (asStrConcat(Link->getRHS()) && !Results.count(Link->getRHS())) {
     Link = asStrConcat(Link->getRHS());
     AddPiece(Link->getLHS());
   }
   AddPiece(Link->getRHS());
 
+  // Only the last link can fold without a change: the others have an operator on their right.
   const bool CanFold = isa<StringInit>(Link->getLHS()) && isa<StringInit>(Link->getRHS());
   return Changed || CanFold ? concatenateStrings(Pieces) : Op;
 }

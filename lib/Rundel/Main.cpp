@@ -79,7 +79,7 @@ int RundelMain(const char* ProgramName, RundelAction* Action) {
   if (loadInput())
     return 1;
   // Never destroyed: freeing every record on the way out takes a good part of the parse time.
-  static RecordKeeper& Records = *Pool::create<RecordKeeper>();
+  RecordKeeper& Records = *Pool::create<RecordKeeper>();
   RNParser Parser(SrcMgr, Records);
   if (Parser.ParseFile())
     return 1;

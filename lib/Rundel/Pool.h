@@ -1,4 +1,4 @@
-// The storage of types and values.
+// The storage of types, values and whatever else is needed to the end of the run.
 
 #pragma once
 
@@ -12,19 +12,20 @@
 namespace vorn {
 
 /// Makes objects that live until the process ends. They are never destroyed: nothing could be
-/// gained by walking millions of them on the way out.
+/// gained by walking millions of them on the way out. They stay reachable, so a leak checker has no
+/// complaint about them or about what they own.
 class Pool {
 public:
   template <typename T, typename... ArgTypes>
   static T* create(ArgTypes&&... Args) {
-    return new (allocate<T>(1)) T(std::forward<ArgTypes>(Args)...);
+    return new (getAllocator().Allocate<T>()) T(std::forward<ArgTypes>(Args)...);
   }
 
   template <typename T>
   static ArrayRef<T> copy(ArrayRef<T> Elements) {
     if (Elements.empty())
       return {};
-    T* Copy = allocate<T>(Elements.size());
+    T* Copy = getAllocator().Allocate<T>(Elements.size());
     std::uninitialized_copy(Elements.begin(), Elements.end(), Copy);
     return ArrayRef<T>(Copy, Elements.size());
   }
@@ -33,11 +34,6 @@ private:
   static BumpPtrAllocator& getAllocator() {
     static BumpPtrAllocator& Allocator = *new BumpPtrAllocator;
     return Allocator;
-  }
-
-  template <typename T>
-  static T* allocate(size_t Count) {
-    return static_cast<T*>(getAllocator().Allocate(Count * sizeof(T), alignof(T)));
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include "RNLexer.h"
 
+#include "vorn/ADT/StringExtras.h"
 #include "vorn/ADT/Twine.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Support/MemoryBuffer.h"
@@ -60,6 +61,7 @@ constexpr auto PunctuationByCharacter = [] {
   return Kinds;
 }();
 
+/// \p Text must not be empty. Its first character rules out most entries without a call.
 std::optional<rntok::TokKind> lookUp(std::span<const Spelling> Table, std::string_view Text) {
   for (const Spelling& Entry : Table)
     if (Entry.Text.front() == Text.front() && Entry.Text == Text)
@@ -67,14 +69,12 @@ std::optional<rntok::TokKind> lookUp(std::span<const Spelling> Table, std::strin
   return std::nullopt;
 }
 
-bool isLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
-bool isDecimalDigit(char C) { return C >= '0' && C <= '9'; }
 bool isBinaryDigit(char C) { return C == '0' || C == '1'; }
 bool isHexadecimalDigit(char C) {
-  return isDecimalDigit(C) || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
+  return isDigit(C) || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
 }
-bool isNameStart(char C) { return isLetter(C) || C == '_'; }
-bool isNameChar(char C) { return isNameStart(C) || isDecimalDigit(C); }
+bool isNameStart(char C) { return isAlpha(C) || C == '_'; }
+bool isNameChar(char C) { return isNameStart(C) || isDigit(C); }
 bool isLineEnd(char C) { return C == '\n' || C == '\r'; }
 
 /// No character class holds NUL, so this stops at the end of the buffer at the latest.
@@ -86,7 +86,7 @@ const char* skipWhile(const char* Ptr, bool (*IsInClass)(char)) {
 
 /// Whether the digit at \p Ptr starts a name such as `8bit` rather than a number.
 bool digitStartsName(const char* Ptr) {
-  const char* Next = skipWhile(Ptr, isDecimalDigit);
+  const char* Next = skipWhile(Ptr, isDigit);
   if ((Next[0] == 'b' && isBinaryDigit(Next[1])) || (Next[0] == 'x' && isHexadecimalDigit(Next[1])))
     return false;
   return isNameStart(*Next);
@@ -177,9 +177,9 @@ rntok::TokKind RNLexer::scanToken() {
           return errorAt(TokStart, "Unterminated comment!");
         continue;
       case '-':
-        return isDecimalDigit(*CurPtr) ? LexNumber() : rntok::minus;
+        return isDigit(*CurPtr) ? LexNumber() : rntok::minus;
       case '+':
-        return isDecimalDigit(*CurPtr) ? LexNumber() : rntok::plus;
+        return isDigit(*CurPtr) ? LexNumber() : rntok::plus;
       case '"':
         return LexString();
       case '$':
@@ -191,9 +191,9 @@ rntok::TokKind RNLexer::scanToken() {
     }
     if (isNameStart(C))
       return LexIdentifier();
-    if (isDecimalDigit(C))
+    if (isDigit(C))
       return digitStartsName(CurPtr - 1) ? LexIdentifier() : LexNumber();
-    if (const auto Kind = PunctuationByCharacter[static_cast<unsigned char>(CurPtr[-1])])
+    if (const auto Kind = PunctuationByCharacter[C])
       return *Kind;
     return errorAt(TokStart, "Unexpected character");
   }
@@ -270,7 +270,7 @@ rntok::TokKind RNLexer::LexNumber() {
     return rntok::BinaryIntVal;
   }
 
-  CurPtr = skipWhile(CurPtr, isDecimalDigit);
+  CurPtr = skipWhile(CurPtr, isDigit);
   CurInt = readDecimal(TokStart, CurPtr);
   return rntok::IntVal;
 }
@@ -326,9 +326,9 @@ rntok::TokKind RNLexer::LexBracket() {
 
 rntok::TokKind RNLexer::LexExclaim() {
   const char* Start = CurPtr;
-  if (!isLetter(*Start))
+  if (!isAlpha(*Start))
     return errorAt(TokStart, "Invalid \"!operator\"");
-  CurPtr = skipWhile(Start, isLetter);
+  CurPtr = skipWhile(Start, isAlpha);
   if (const auto Kind = lookUp(BangOperators, {Start, CurPtr}))
     return *Kind;
   return errorAt(TokStart, "Unknown operator");

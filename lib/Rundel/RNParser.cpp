@@ -25,7 +25,7 @@ bool startsObject(rntok::TokKind Kind) {
 
 /// Whether the class is more than a forward declaration, which has only the field NAME.
 bool isDefined(const Record& Class) {
-  return Class.getValues().size() > 1 || !Class.getSuperClasses().empty();
+  return Class.hasFieldsBesideName() || !Class.getSuperClasses().empty();
 }
 
 /// Whether values of this type are defs or lists of them, however nested.

@@ -227,6 +227,7 @@ std::unique_ptr<Record> RNParser::InstantiateMulticlassDef(DefmStatement& Defm, 
   SmallVector<SMLoc, 4> Locs = {DefmLoc};
   Locs.append(Prototype.getLoc().begin(), Prototype.getLoc().end());
   auto Instance = std::make_unique<Record>(Name, Locs, Keeper, IsAnonymous);
+  // This cannot fail: the record is new, and a prototype takes no template values.
   AddSubClass(*Instance, {Defm.Head, &Prototype, {}});
 
   if (SetValue(*Instance, DefmLoc, NameField, {}, Defm.Prefix, /*AllowSelfAssignment=*/true))

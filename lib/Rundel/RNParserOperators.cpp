@@ -9,15 +9,10 @@
 namespace vorn {
 namespace {
 
-const RecTy* typeOrNull(const Init* Value) {
-  const auto* Typed = dyn_cast<TypedInit>(Value);
-  return Typed ? Typed->getType() : nullptr;
-}
-
 /// The type of a branch of `!if`, or null. An unset branch takes the type of the other one.
 const RecTy* branchType(const Init* Branch, const Init* Other) {
   const Init* Source = isa<UnsetInit>(Branch) ? Other : Branch;
-  return isa<BitInit>(Source) ? &BitRecTy::Shared : typeOrNull(Source);
+  return isa<BitInit>(Source) ? &BitRecTy::Shared : getTypeOrNull(Source);
 }
 
 /// The folded `!listconcat` of one or more values, grouped from the right.
@@ -110,7 +105,7 @@ const RecTy* RNParser::ParseOperatorType() {
 }
 
 const RecTy* RNParser::inferUnaryType(UnOpInit::UnaryOp Opcode, const Init* Operand) const {
-  const RecTy* OperandType = typeOrNull(Operand);
+  const RecTy* OperandType = getTypeOrNull(Operand);
   const auto* ListType = dyn_cast<ListRecTy>(OperandType);
   if (!ListType && OperandType != &StringRecTy::Shared)
     return errorNull("expected list or string type argument in unary operator");
@@ -123,7 +118,7 @@ const RecTy* RNParser::inferUnaryType(UnOpInit::UnaryOp Opcode, const Init* Oper
   if (const auto* Literal = dyn_cast<ListInit>(Operand)) {
     if (Literal->empty())
       return errorNull("empty list argument in unary operator");
-    ElementType = typeOrNull(Literal->getElement(0));
+    ElementType = getTypeOrNull(Literal->getElement(0));
     if (!ElementType)
       return errorNull("untyped list element in unary operator");
   }
@@ -147,7 +142,7 @@ const Init* RNParser::parseBinaryOperation(Record* CurRec, BinOpInit::BinaryOp O
       First->dump();
       return errorNull(Loc, "expected a list");
     }
-    Type = typeOrNull(First);
+    Type = getTypeOrNull(First);
   }
 
   const bool TakesMore = Opcode == BinOpInit::StrConcat || Opcode == BinOpInit::ListConcat;
@@ -185,10 +180,14 @@ const Init* RNParser::parseTernaryOperation(Record* CurRec, TernOpInit::TernaryO
 
 const RecTy* RNParser::inferTernaryType(TernOpInit::TernaryOp Opcode, const Init* Second,
                                         const Init* Third) const {
-  if (Opcode == TernOpInit::Foreach)
-    return typeOrNull(Second) ? typeOrNull(Second) : errorNull("could not get type for !foreach");
-  if (Opcode == TernOpInit::Subst)
-    return typeOrNull(Third) ? typeOrNull(Third) : errorNull("could not get type for !subst");
+  if (Opcode == TernOpInit::Foreach) {
+    const RecTy* Type = getTypeOrNull(Second);
+    return Type ? Type : errorNull("could not get type for !foreach");
+  }
+  if (Opcode == TernOpInit::Subst) {
+    const RecTy* Type = getTypeOrNull(Third);
+    return Type ? Type : errorNull("could not get type for !subst");
+  }
 
   const RecTy* Then = branchType(Second, Third);
   const RecTy* Else = branchType(Third, Second);

@@ -37,7 +37,8 @@ bool RNParser::AddValue(Record& Rec, SMLoc Loc, const RecordVal& Field) {
 }
 
 bool RNParser::addFieldsOf(const Record& Source, Record& Rec, SMLoc Loc) {
-  if (Rec.getValues().size() == 1) {
+  // With nothing to merge, the record takes the fields together with their index.
+  if (!Rec.hasFieldsBesideName()) {
     Rec.copyValuesFrom(Source);
     return false;
   }

@@ -277,10 +277,8 @@ const Init* RNParser::joinBits(const ValueList& Values, SMLoc Loc) const {
   ValueList HighestFirst;
   for (size_t Index = 0; Index != Values.size(); ++Index) {
     const Init* Value = Values[Index];
-    const BitsRecTy* Row = isa<BitsInit>(Value) || isa<VarInit>(Value)
-                               ? dyn_cast<BitsRecTy>(cast<TypedInit>(Value)->getType())
-                               : nullptr;
-    if (Row) {
+    const auto* Row = dyn_cast<BitsRecTy>(getTypeOrNull(Value));
+    if (Row && isa<BitsInit, VarInit>(Value)) {
       for (unsigned Bit = Row->getNumBits(); Bit-- != 0;)
         HighestFirst.push_back(Value->getBit(Bit));
     } else if (const Init* Bit = Value->convertInitializerTo(&BitRecTy::Shared)) {

@@ -68,7 +68,7 @@ Record::Record(const Init* Name, ArrayRef<SMLoc> Locs, RecordKeeper& Records, bo
       TheInit(createDefInit(this)),
       Anonymous(Anonymous) {
   setName(Name);
-  addValue(RecordVal(getNameFieldName(), &StringRecTy::Shared, false));
+  addValue(RecordVal(getNameFieldName(), &StringRecTy::Shared, /*FieldPrefix=*/false));
 }
 
 Record::Record(StringRef Name, ArrayRef<SMLoc> Locs, RecordKeeper& Records, bool Anonymous)
@@ -87,8 +87,7 @@ Record::Record(const Record& Other)
       EarlyResolution(Other.EarlyResolution) {}
 
 void Record::setName(const Init* NewName) {
-  const auto* Typed = dyn_cast<TypedInit>(NewName);
-  if (!Typed || !isa<StringRecTy>(Typed->getType()))
+  if (!isa<StringRecTy>(getTypeOrNull(NewName)))
     PrintFatalError(getLoc(), "Record name is not a string!");
   Name = NewName;
   NameText = dyn_cast<StringInit>(NewName);
@@ -115,7 +114,7 @@ void Record::addTemplateArg(const Init* ArgName) {
 }
 
 void Record::copyValuesFrom(const Record& Base) {
-  assert(getValues().size() == 1 && "the record has fields of its own");
+  assert(!hasFieldsBesideName() && "the record has fields of its own");
   Values = Base.Values;
 }
 
@@ -126,13 +125,13 @@ bool Record::isSubClassOf(const Record* Class) const {
 }
 
 bool Record::isSubClassOf(StringRef ClassName) const {
-  // Names nearly always differ in length, which makes this cheaper than interning the text.
+  // Comparing texts is cheaper than looking the name up: nearly all differ in length already.
   return std::ranges::any_of(std::views::keys(SuperClasses),
                              [&](const Record* Super) { return ClassName == Super->getName(); });
 }
 
 void Record::resolveReferencesTo(const RecordVal* RV) {
-  const FieldMask Replaced = RV ? RV->getNameInit()->getFieldMask() : AllFields;
+  const FieldMask Replaced = getReplacedFields(RV);
   for (RecordVal& Field : Values.getFields()) {
     const Init* Value = Field.getValue();
     if (!Value->dependsOn(Replaced) || &Field == RV)

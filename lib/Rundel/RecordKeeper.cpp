@@ -12,6 +12,7 @@
 namespace vorn {
 
 Record* RecordKeeper::NameTable::find(StringRef Name) const {
+  // A text that was never made a value gives null, which is no key.
   return ByName.lookup(StringInit::find(Name));
 }
 

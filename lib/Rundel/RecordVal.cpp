@@ -59,11 +59,13 @@ struct FieldTable::NameIndex {
   /// Open addressing, at most half full. A slot holds a field's position plus 1, or 0 when free.
   std::vector<uint32_t> Slots;
 
-  /// By the name of a field, the index of the other fields, if a table has needed it.
+  /// For each field that some table has removed, the index that this left it with. Every instance
+  /// of a class removes the same template arguments, and only the first has to build an index.
   std::map<const Init*, std::shared_ptr<NameIndex>> Without;
 };
 
-/// The slot that holds the field with the wanted name, or else the free one where it belongs.
+/// The slot that holds the field with the wanted name, or else the free one where it belongs. Write
+/// to it only while the index is this table's alone.
 uint32_t& FieldTable::findSlot(uint32_t Hash, auto IsWanted) const {
   std::vector<uint32_t>& Slots = Index->Slots;
   const size_t Mask = Slots.size() - 1;
@@ -84,6 +86,12 @@ void FieldTable::rebuildIndex() {
     findSlot(Fields[I].getNameInit()) = I + 1;
 }
 
+/// Makes the index safe to change. `Without` holds only for the present fields, so it stays behind.
+void FieldTable::unshareIndex() {
+  if (Index.use_count() != 1 || !Index->Without.empty())
+    Index = std::make_shared<NameIndex>(NameIndex{Index->Slots, {}});
+}
+
 const RecordVal* FieldTable::find(const Init* Name) const {
   const auto* Text = dyn_cast<StringInit>(Name);
   return Text && Index ? getField(findSlot(Text)) : nullptr;
@@ -101,20 +109,25 @@ RecordVal* FieldTable::find(const Init* Name) {
   return const_cast<RecordVal*>(std::as_const(*this).find(Name));
 }
 
+RecordVal* FieldTable::find(StringRef Name) {
+  return const_cast<RecordVal*>(std::as_const(*this).find(Name));
+}
+
 void FieldTable::insertBeforeLast(RecordVal Field) {
   assert(!find(Field.getNameInit()) && "Value already added!");
   // A def adds only a few fields to those of its class; doubling would waste much.
   if (Fields.size() == Fields.capacity())
     Fields.reserve(Fields.size() + Fields.size() / 8 + 4);
 
-  if (Fields.empty() || Index->Slots.size() < 2 * (Fields.size() + 1)) {
-    Fields.insert(Fields.end() - !Fields.empty(), Field);
+  const bool IndexHasRoom = !Fields.empty() && 2 * (Fields.size() + 1) <= Index->Slots.size();
+  if (!IndexHasRoom) {
+    Fields.insert(Fields.empty() ? Fields.end() : Fields.end() - 1, Field);
     rebuildIndex();
     return;
   }
 
-  if (Index.use_count() != 1 || !Index->Without.empty())
-    Index = std::make_shared<NameIndex>(NameIndex{Index->Slots, {}});
+  unshareIndex();
+  // The last field moves up by one. Its slot can be found only while it has not moved yet.
   ++findSlot(Fields.back().getNameInit());
   Fields.insert(Fields.end() - 1, Field);
   findSlot(Field.getNameInit()) = Fields.size() - 1;

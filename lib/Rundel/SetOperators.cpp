@@ -101,6 +101,7 @@ void applyRotate(const Application& App) {
   if (Set.empty())
     return;
   const int64_t Size = Set.size();
+  // Negated as unsigned, since the most negative N has no opposite.
   const int64_t Left = Right ? static_cast<int64_t>(-static_cast<uint64_t>(N)) : N;
   const auto NewFirst = Set.begin() + (Left % Size + Size) % Size;
   App.Result.insert(NewFirst, Set.end());

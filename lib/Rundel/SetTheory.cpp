@@ -75,6 +75,7 @@ SetTheory::Operator& SetTheory::findOperator(const DagInit* Expr, ArrayRef<SMLoc
 
 SetTheory::Expander* SetTheory::findExpander(const Record* Set) const {
   for (const Record* Super : std::views::keys(Set->getSuperClasses())) {
+    // A prototype among the ancestors may have an expression for its name.
     if (!isa<StringInit>(Super->getNameInit()))
       continue;
     if (const auto Entry = Expanders.find(Super->getName()); Entry != Expanders.end())

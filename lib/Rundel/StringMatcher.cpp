@@ -61,16 +61,17 @@ void StringMatcher::Emit(unsigned Indent) const {
     return std::pair(Pair->first.size(), std::string_view(Pair->first));
   });
 
-  OS.indent(2 * Indent + 2) << "switch (" << StrVariableName << ".size()) {\n";
-  OS.indent(2 * Indent + 2) << "default: break;\n";
+  const unsigned Margin = 2 * Indent + 2;
+  OS.indent(Margin) << "switch (" << StrVariableName << ".size()) {\n";
+  OS.indent(Margin) << "default: break;\n";
   for (Candidates Rest = Sorted; !Rest.empty();) {
     const Candidates Group = takeRun(Rest, [](const std::string& S) { return S.size(); });
-    OS.indent(2 * Indent + 2) << "case " << Group[0]->first.size();
+    OS.indent(Margin) << "case " << Group[0]->first.size();
     emitCaseComment(OS, Group.size());
     if (EmitStringMatcherForChar(Group, 0, Indent))
       startLine(Indent) << "break;\n";
   }
-  OS.indent(2 * Indent + 2) << "}\n";
+  OS.indent(Margin) << "}\n";
 }
 
 bool StringMatcher::EmitStringMatcherForChar(Candidates Group, size_t CharNo,

@@ -2,7 +2,6 @@
 
 #include "vorn/Support/FileSystem.h"
 
-#include "vorn/ADT/SmallString.h"
 #include "vorn/Support/Errno.h"
 #include "vorn/Support/ErrorHandling.h"
 #include "vorn/Support/Path.h"

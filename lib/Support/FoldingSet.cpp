@@ -34,7 +34,8 @@ FoldingSetImpl::FoldingSetImpl(unsigned Log2InitSize) {
 
 FoldingSetNode* FoldingSetImpl::FindNodeOrInsertPos(const FoldingSetNodeID& ID,
                                                     InsertPos& Position) const {
-  const uint32_t Hash = Position.Hash = ID.ComputeHash();
+  const uint32_t Hash = ID.ComputeHash();
+  Position.Hash = Hash;
   const size_t Mask = Buckets.size() - 1;
   for (size_t Index = Hash & Mask; Buckets[Index].Member; Index = (Index + 1) & Mask)
     if (Buckets[Index].Hash == Hash && NodeEquals(*Buckets[Index].Member, ID))

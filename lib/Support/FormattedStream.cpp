@@ -22,7 +22,7 @@ void formatted_raw_ostream::releaseStream() {
 
 void formatted_raw_ostream::count(StringRef Text) {
   constexpr unsigned TabWidth = 8;
-  // Only what follows the last line feed bears on the column.
+  // Whole lines are skipped by searching; only the rest is looked at character by character.
   for (size_t Break; (Break = Text.find('\n')) != StringRef::npos;) {
     ++Line;
     Column = 0;

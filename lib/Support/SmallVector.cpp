@@ -17,7 +17,7 @@ constexpr size_t MaxCapacity = std::numeric_limits<uint32_t>::max();
 void* resizeBlock(void* Block, size_t Count, size_t ElementSize) {
   void* Result = Count <= MaxCapacity ? std::realloc(Block, Count * ElementSize) : nullptr;
   if (!Result)
-    report_fatal_error("Out of memory", false);
+    report_fatal_error("Out of memory");
   return Result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "vorn/ADT/StringMap.h"
 
+#include <cassert>
 #include <optional>
 
 namespace vorn {

@@ -31,7 +31,7 @@ int openForOutput(StringRef Name, std::error_code& Error, sys::fs::OpenFlags Fla
     return STDOUT_FILENO;
   }
   int FD = -1;
-  Error = sys::fs::openFileForWrite(Name, FD, Flags, 0666);
+  Error = sys::fs::openFileForWrite(Name, FD, Flags);
   return Error ? -1 : FD;
 }
 
@@ -64,7 +64,7 @@ raw_fd_ostream::raw_fd_ostream(int FD, bool ShouldClose, bool Unbuffered)
 
 raw_fd_ostream::~raw_fd_ostream() {
   if (finish())
-    report_fatal_error(IOFailure, false);
+    report_fatal_error(IOFailure);
 }
 
 bool raw_fd_ostream::finish() {

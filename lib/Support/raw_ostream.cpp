@@ -123,20 +123,23 @@ size_t format_object_base::print(char* Buffer, size_t Size) const {
   assert(Size != 0 && "there is no room even for the NUL");
   const int Length = snprint(Buffer, Size);
   if (Length < 0)
-    report_fatal_error("invalid format string", false);
+    report_fatal_error("invalid format string");
   return static_cast<size_t>(Length) < Size ? Length : static_cast<size_t>(Length) + 1;
 }
 
 raw_ostream& raw_ostream::operator<<(const format_object_base& Format) {
-  size_t Needed = 127;
-  if (freeSpace() > 3) {
+  // Format straight into the buffer, unless hardly any text could fit there.
+  constexpr size_t MinUsefulSpace = 4;
+  constexpr size_t FirstGuess = 127;
+  size_t Needed = FirstGuess;
+  if (freeSpace() >= MinUsefulSpace) {
     Needed = Format.print(OutBufCur, freeSpace());
     if (Needed <= freeSpace()) {
       OutBufCur += Needed;
       return *this;
     }
   }
-  SmallVector<char, 128> Text;
+  SmallVector<char, FirstGuess + 1> Text;
   do {
     Text.resize(Needed);
     Needed = Format.print(Text.data(), Text.size());

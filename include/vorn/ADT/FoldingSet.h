@@ -25,7 +25,8 @@ public:
     Words.push_back(static_cast<uint32_t>(Address >> 32));
   }
 
-  /// Adds the bytes of all pointers in one go.
+  /// Adds all pointers in one go, but not their number: with two lists in one profile, something
+  /// else must settle where the first ends.
   template <typename T>
   void AddPointers(ArrayRef<T*> Pointers) {
     const size_t Start = Words.size();
@@ -53,7 +54,7 @@ public:
   bool operator==(const FoldingSetNodeID&) const = default;
 
 private:
-  SmallVector<uint32_t, 128> Words;
+  SmallVector<uint32_t, 128> Words; ///< Room for 64 pointers: the bits of an instruction word.
 };
 
 /// The table of a FoldingSet, apart from the type of its nodes. It keeps each node's hash beside

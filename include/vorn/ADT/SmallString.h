@@ -5,8 +5,6 @@
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringRef.h"
 
-#include <cstddef>
-
 namespace vorn {
 
 /// Text with room for N characters before it allocates. It does not end in a NUL.

@@ -5,7 +5,6 @@
 #include "vorn/ADT/ForwardIterator.h"
 #include "vorn/ADT/StringRef.h"
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -34,8 +34,8 @@ public:
   /// then the text of each group, which is empty for a group that took no part.
   bool match(StringRef Text, SmallVectorImpl<StringRef>* Matches = nullptr);
 
-  /// Every text that matches begins with exactly one of these. Without a leading `^` that is the
-  /// empty one.
+  /// Beginnings by which to pick the candidates out of sorted texts: every text that matches starts
+  /// with exactly one of them. A pattern without a leading `^` gives just the empty one.
   std::vector<std::string> getPrefixes() const;
 
   /// 0, or the engine's code for the last thing that went wrong.

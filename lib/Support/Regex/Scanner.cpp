@@ -84,7 +84,9 @@ std::optional<std::string> getNextCharacters(const vorn_regprog& Program) {
 
 } // namespace
 
-// Runs the program on all texts at once, shortest first, as if every assertion held.
+// Runs the program on all texts at once, shortest first, as if every assertion held. A text becomes
+// a prefix when it matches or when too much could follow it; until then it is extended by each
+// character that the program takes next.
 std::vector<std::string> Scanner::findPrefixes(const vorn_regprog& Program) {
   struct Path {
     std::string Text;

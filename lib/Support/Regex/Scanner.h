@@ -27,7 +27,8 @@ public:
   /// Whether no path of the program gets anywhere without passing a `^`.
   static bool needsLineStart(const vorn_regprog& Program);
 
-  /// For an anchored program, texts of which every match starts with exactly one.
+  /// For an anchored program: every match starts with one of these texts, and none of them starts
+  /// with another.
   static std::vector<std::string> findPrefixes(const vorn_regprog& Program);
 
   /// If there is a match, a position that is not after the start of the leftmost one.

@@ -18,7 +18,9 @@ class raw_ostream;
 class Record;
 class RecordVal;
 
-/// A rough set of field names: each name stands for one bit, which it may share with others.
+/// A set of field names that may hold too many, but never too few: a name's hash picks its bit, so
+/// names can share one. Each template argument is substituted in a pass of its own over all fields
+/// of a record, and this lets that pass skip the values that do not mention it.
 using FieldMask = uint32_t;
 inline constexpr FieldMask NoFields = 0;
 inline constexpr FieldMask AllFields = ~NoFields;
@@ -27,6 +29,7 @@ inline constexpr FieldMask AllFields = ~NoFields;
 /// Conversions and selections answer null where they do not apply; the caller reports that.
 class Init {
 public:
+  /// No value is of a `First` or `Last` kind; those bound the ranges that `classof` tests.
   enum class Kind : uint8_t {
     Bit,
     FirstTyped,
@@ -137,6 +140,12 @@ protected:
 private:
   const RecTy* Type;
 };
+
+/// The type of `V`, or null when `V` is null or has none.
+inline const RecTy* getTypeOrNull(const Init* V) {
+  const auto* Typed = dyn_cast<TypedInit>(V);
+  return Typed ? Typed->getType() : nullptr;
+}
 
 raw_ostream& operator<<(raw_ostream& OS, const Init& V);
 

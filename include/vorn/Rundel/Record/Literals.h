@@ -8,8 +8,8 @@
 #include "vorn/ADT/StringRef.h"
 #include "vorn/Rundel/Record/Init.h"
 
-#include <bit>
 #include <cstdint>
+#include <limits>
 #include <ranges>
 #include <string>
 #include <utility>
@@ -92,11 +92,14 @@ public:
 
   const std::string& getValue() const { return Value; }
 
+  /// What `getHash` gives for a value of that text, so that a field can be found by either.
   static uint32_t hash(StringRef Text) { return hashBytes(Text.data(), Text.size()); }
   uint32_t getHash() const { return Hash; }
 
   /// The bit that stands for a field of this name.
-  FieldMask getFieldMask() const { return std::rotl(FieldMask(1), Hash % 32); }
+  FieldMask getFieldMask() const {
+    return FieldMask(1) << (Hash % std::numeric_limits<FieldMask>::digits);
+  }
 
   static bool classof(const Init* V) { return V->getKind() == Kind::String; }
 

@@ -73,9 +73,9 @@ public:
   const RecordVal* getValue(const Init* FieldName) const { return Values.find(FieldName); }
   const RecordVal* getValue(StringRef FieldName) const { return Values.find(FieldName); }
   RecordVal* getValue(const Init* FieldName) { return Values.find(FieldName); }
-  RecordVal* getValue(StringRef FieldName) {
-    return const_cast<RecordVal*>(Values.find(FieldName));
-  }
+  RecordVal* getValue(StringRef FieldName) { return Values.find(FieldName); }
+
+  bool hasFieldsBesideName() const { return getValues().size() > 1; }
 
   /// Adds a field whose name is new.
   void addValue(const RecordVal& Field) { Values.insertBeforeLast(Field); }

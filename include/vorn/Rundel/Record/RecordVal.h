@@ -58,6 +58,11 @@ private:
   const Init* Value;
 };
 
+/// The fields whose references a resolution replaces: `RV` alone, or all if that is null.
+inline FieldMask getReplacedFields(const RecordVal* RV) {
+  return RV ? RV->getNameInit()->getFieldMask() : AllFields;
+}
+
 /// Fields in order, with a hash index by name. Adding or removing one moves the others.
 ///
 /// A copy shares the index of its original until it adds a field, and copies that remove the same
@@ -71,6 +76,7 @@ public:
   const RecordVal* find(const Init* Name) const;
   const RecordVal* find(StringRef Name) const;
   RecordVal* find(const Init* Name);
+  RecordVal* find(StringRef Name);
 
   /// Adds a field of a new name in front of the last field, which so stays the last.
   void insertBeforeLast(RecordVal Field);
@@ -85,8 +91,11 @@ private:
   uint32_t& findSlot(const StringInit* Name) const;
   const RecordVal* getField(uint32_t Slot) const { return Slot != 0 ? &Fields[Slot - 1] : nullptr; }
   void rebuildIndex();
+  void unshareIndex();
 
   std::vector<RecordVal> Fields;
+  /// Null until the first field is added. Tables that share it have the same names in the same
+  /// order.
   std::shared_ptr<NameIndex> Index;
 };
 
