@@ -186,16 +186,21 @@ void CodeGenDAGPatterns::ParseInstructions() {
 bool CodeGenDAGPatterns::parseInstructionPattern(const CodeGenInstruction& Inst,
                                                  const ListInit* List) {
   auto Pattern = std::make_unique<TreePattern>(Inst.TheDef, List, /*IsInput=*/true, *this);
+  // The trace shows an abandoned pattern too, as it stands.
+  const auto Abandon = [&] {
+    DEBUG(Pattern->dump());
+    return false;
+  };
   Pattern->InlinePatternFragments();
   if (Pattern->hasError())
-    return false;
+    return Abandon();
   if (!Pattern->InferAllTypes())
     Pattern->error("Could not infer all types in pattern!");
 
   OperandBinder Binder(Inst, *Pattern);
   TreePatternNode* ResultTree = Binder.bind();
   if (!ResultTree)
-    return false;
+    return Abandon();
 
   // The result tree applies the instruction itself, so it can be typed only once that is entered.
   Instructions[Inst.TheDef] = std::make_unique<DAGInstruction>(Binder.finish(std::move(Pattern)));
