@@ -30,4 +30,34 @@ EmitInteger 1 VT=MVT::i32
 )");
 }
 
+// A node predicate may rely on what the pattern predicate guarantees, and no step that builds the
+// result may run before it.
+TEST(Matcher, PatternPredicateStaysBeforeNodePredicatesAndResults) {
+  struct Case {
+    MatcherChain Step;
+    bool Passes;
+  };
+  Case Cases[] = {
+      {std::make_unique<CheckTypeMatcher>(MVT::i32, 0), true},
+      {std::make_unique<CheckFoldableChainNodeMatcher>(), true},
+      {std::make_unique<CaptureGlueInputMatcher>(), true},
+      {std::make_unique<RecordMemRefMatcher>(), true},
+      {std::make_unique<CheckPredicateMatcher>(TreePredicateFn(nullptr)), false},
+      {std::make_unique<EmitConvertToTargetMatcher>(0), false},
+  };
+  for (Case& C : Cases) {
+    const Matcher::MatcherKind Kind = C.Step->getKind();
+    MatcherChain Chain = std::make_unique<EmitIntegerMatcher>(1, MVT::i32);
+    pushFront(Chain, std::move(C.Step));
+    pushFront(Chain, std::make_unique<CheckPatternPredicateMatcher>("isFast()"));
+    SinkPatternPredicates(Chain);
+
+    const Matcher* Second = Chain->getNext();
+    EXPECT_EQ(Chain->getKind(), C.Passes ? Kind : Matcher::CheckPatternPredicate)
+        << getKindName(Kind).str();
+    EXPECT_EQ(Second->getKind(), C.Passes ? Matcher::CheckPatternPredicate : Kind)
+        << getKindName(Kind).str();
+  }
+}
+
 } // namespace

@@ -59,7 +59,9 @@ public:
   bool operator<(const RankedPattern& Other) const {
     if (Rank != Other.Rank)
       return Rank < Other.Rank;
-    return getTieBreaker() < Other.getTieBreaker();
+    // This side first, so that of two results without a "CodeSize" the same one is blamed.
+    const std::pair<unsigned, unsigned> Own = getTieBreaker();
+    return Own < Other.getTieBreaker();
   }
 
 private:
