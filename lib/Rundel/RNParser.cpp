@@ -304,6 +304,9 @@ bool RNParser::addLoopCopy(const Record& Def, SMLoc Loc, const IterSet& IterVals
     if (bindIterator(*Copy, Loc, Binding))
       return true;
 
+  // An iterator value such as A.v is no text yet, but resolving the name on its own makes it one.
+  if (!isa<StringInit>(Copy->getNameInit()))
+    Copy->setName(Copy->getNameInit()->resolveReferences(*Copy, nullptr, "NAME"));
   if (!isa<StringInit>(Copy->getNameInit()))
     return error(Loc, "Record name is not a string!");
   if (Keeper.getDef(Copy->getName())) {
