@@ -24,11 +24,17 @@ cl::opt<std::string> MatchPrefix("match-prefix",
 
 constexpr SectionStyle Style = {.EmptyLineBefore = true, .EmptyLineAfterOpening = true};
 
-/// Matchables that accept the same statements are neighbours in the sorted list.
+/// Only matchables of one mnemonic and operand count can be ambiguous, and the sorted list holds
+/// them together.
 void reportAmbiguities(ArrayRef<MatchableInfo*> Matchables) {
+  const auto IsNeighbour = [](const MatchableInfo& A, const MatchableInfo& B) {
+    return A.Mnemonic == B.Mnemonic && A.AsmOperands.size() == B.AsmOperands.size();
+  };
   uint64_t Count = 0;
   for (auto A = Matchables.begin(); A != Matchables.end(); ++A) {
-    for (auto B = A + 1; B != Matchables.end() && (*A)->compareSyntax(**B) == 0; ++B) {
+    for (auto B = A + 1; B != Matchables.end() && IsNeighbour(**A, **B); ++B) {
+      if (!(*A)->couldMatchAmbiguouslyWith(**B))
+        continue;
       errs() << "warning: ambiguous matchables:\n";
       (*A)->dump();
       errs() << "\nis incomparable with:\n";

@@ -66,7 +66,13 @@ private:
   unsigned LeadingTextBits = 0;
   std::vector<Fragment> Fragments;
 
-  NumberedTexts Statements;
+  /// Pieces are numbered by what they are, and commands are told apart by their statements. The
+  /// two differ where texts print alike but are spelt apart, such as a backslash that is escaped
+  /// and one that is doubled.
+  NumberedTexts PieceKeys;
+  NumberedTexts Codes;
+  std::vector<unsigned> CodeOfPiece;
+  std::vector<StringRef> Statements;             ///< The statement of each piece.
   std::vector<std::vector<unsigned>> PieceLists; ///< What `Pending` points into.
   std::vector<PendingProgram> Pending;           ///< In enumeration order; none is empty.
 };
@@ -107,8 +113,18 @@ void InstructionPrinterTables::packLeadingTexts(ArrayRef<AsmWriterInst> Programs
 void InstructionPrinterTables::numberPieces(ArrayRef<AsmWriterInst> Programs, bool PassSubtarget) {
   for (const AsmWriterInst& Program : Programs) {
     std::vector<unsigned>& Pieces = PieceLists.emplace_back();
-    for (size_t Index = hasLeadingText(Program); Index != Program.Operands.size(); ++Index)
-      Pieces.push_back(Statements.getIndex(Program.Operands[Index].getCode(PassSubtarget)));
+    for (size_t Index = hasLeadingText(Program); Index != Program.Operands.size(); ++Index) {
+      const AsmWriterOperand& Piece = Program.Operands[Index];
+      const std::string Code = Piece.getCode(PassSubtarget);
+      // No statement holds a NUL.
+      const unsigned ID = PieceKeys.getIndex(
+          Piece.Kind == AsmWriterOperand::LiteralText ? std::string(1, '\0') + Piece.Text : Code);
+      if (ID == CodeOfPiece.size()) {
+        CodeOfPiece.push_back(Codes.getIndex(Code));
+        Statements.push_back(Codes.getTexts()[CodeOfPiece.back()]);
+      }
+      Pieces.push_back(ID);
+    }
     Pending.push_back({Program.Instruction, Program.EnumIndex, Pieces});
   }
 }
@@ -138,15 +154,19 @@ bool InstructionPrinterTables::packFragment() {
 
 std::vector<Command> InstructionPrinterTables::FindUniqueOperandCommands() {
   std::vector<Command> Commands;
-  DenseMap<unsigned, unsigned> CommandOfPiece;
+  DenseMap<unsigned, unsigned> CommandOfCode;
   for (PendingProgram& Program : Pending) {
-    const auto [Entry, IsNew] = CommandOfPiece.insert({Program.Pieces.front(), Commands.size()});
+    const unsigned Code = CodeOfPiece[Program.Pieces.front()];
+    const auto [Entry, IsNew] = CommandOfCode.insert({Code, Commands.size()});
     if (IsNew)
       Commands.push_back({{}, Program.Pieces.size()});
     Command& Cmd = Commands[Entry->second];
     Cmd.Users.push_back(&Program);
-    const std::span<const unsigned> Common = Cmd.Users.front()->Pieces.first(Cmd.NumPieces);
-    Cmd.NumPieces = std::ranges::mismatch(Common, Program.Pieces).in1 - Common.begin();
+    // The first pieces need only print alike; the others must be the same.
+    const std::span<const unsigned> Common =
+        Cmd.Users.front()->Pieces.first(Cmd.NumPieces).subspan(1);
+    Cmd.NumPieces =
+        1 + (std::ranges::mismatch(Common, Program.Pieces.subspan(1)).in1 - Common.begin());
   }
   return Commands;
 }
@@ -163,7 +183,7 @@ std::string InstructionPrinterTables::getCommandText(const Command& Cmd) const {
   }
   std::string Text = "    // " + Names + '\n';
   for (const unsigned Piece : Cmd.Users.front()->Pieces.first(Cmd.NumPieces))
-    Text += ("    " + Statements.getTexts()[Piece] + "\n").str();
+    Text += ("    " + Statements[Piece] + "\n").str();
   return Text;
 }
 
@@ -194,7 +214,7 @@ void InstructionPrinterTables::emit(raw_ostream& OS) const {
      << "  O << AsmStrs+(Bits & " << getLowBits(LeadingTextBits) << ")-1;\n\n";
   for (size_t Number = 0; Number != Fragments.size(); ++Number)
     emitFragment(Fragments[Number], Number, OS);
-  emitRemainderSwitch(Pending, Statements.getTexts(), OS);
+  emitRemainderSwitch(Pending, Statements, OS);
 }
 
 /// Writes the words as tables of 32, 16 and 8 bits, and the code that joins the parts of one.

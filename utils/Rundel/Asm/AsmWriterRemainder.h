@@ -15,11 +15,11 @@ namespace vorn {
 struct PendingProgram {
   const CodeGenInstruction* Instruction;
   unsigned EnumIndex;
-  std::span<const unsigned> Pieces; ///< Indices into a list of distinct statements.
+  std::span<const unsigned> Pieces; ///< The numbers of its pieces; equal pieces, equal numbers.
 };
 
 /// Programs that differ in at most one piece share a case. Writes nothing if there are none.
-/// Each must have a piece left.
+/// Each must have a piece left; `Statements` holds the statement of each piece number.
 void emitRemainderSwitch(ArrayRef<PendingProgram> Programs, ArrayRef<StringRef> Statements,
                          raw_ostream& OS);
 

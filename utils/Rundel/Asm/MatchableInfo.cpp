@@ -129,6 +129,24 @@ bool MatchableInfo::operator<(const MatchableInfo& Other) const {
   return Order != 0 ? Order < 0 : RequiredFeatures.size() > Other.RequiredFeatures.size();
 }
 
+bool MatchableInfo::couldMatchAmbiguouslyWith(const MatchableInfo& Other) const {
+  if (Mnemonic != Other.Mnemonic || AsmOperands.size() != Other.AsmOperands.size())
+    return false;
+  bool OwnIsFirst = false;
+  bool OtherIsFirst = false;
+  for (size_t Index = 0; Index != AsmOperands.size(); ++Index) {
+    const ClassInfo& Own = *AsmOperands[Index].Class;
+    const ClassInfo& Theirs = *Other.AsmOperands[Index].Class;
+    if (&Own == &Theirs)
+      continue;
+    // Two tokens, or classes of different kinds, tell the statements apart.
+    if (Own.Kind != Theirs.Kind || Own.isToken())
+      return false;
+    (Own.Position < Theirs.Position ? OwnIsFirst : OtherIsFirst) = true;
+  }
+  return OwnIsFirst == OtherIsFirst;
+}
+
 void MatchableInfo::fail(const Twine& Message) const { PrintFatalError(TheDef, Message); }
 
 void MatchableInfo::dump() const {

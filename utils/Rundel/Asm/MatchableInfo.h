@@ -86,6 +86,10 @@ public:
   /// The order in which the matcher tries its candidates: the more specific one first.
   bool operator<(const MatchableInfo& Other) const;
 
+  /// Whether some statement might fit both while neither is the more specific. The classes must
+  /// be sorted.
+  bool couldMatchAmbiguouslyWith(const MatchableInfo& Other) const;
+
   const CodeGenInstruction& getResultInst() const { return *ResultInst; }
   bool isAlias() const { return Alias; }
 
