@@ -11,6 +11,8 @@
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/raw_ostream.h"
 
+#include <cstdint>
+
 namespace vorn {
 namespace {
 
@@ -19,7 +21,10 @@ constexpr StringRef LocType = "EVT(LocVT).getTypeForEVT(State.getContext())";
 constexpr StringRef ConventionArguments = "(ValNo, ValVT, LocVT, LocInfo, ArgFlags, State)";
 
 int32_t getInt32(const Record* Action, StringRef Field) {
-  return static_cast<int32_t>(Action->getValueAsInt(Field));
+  const int64_t Value = Action->getValueAsInt(Field);
+  if (Value < INT32_MIN || Value > INT32_MAX)
+    PrintFatalError(Action, Field + " of '" + Action->getName() + "' is out of range");
+  return static_cast<int32_t>(Value);
 }
 
 std::string getRegisterName(const ListInit* Registers, unsigned Index) {

@@ -163,8 +163,9 @@ void SignatureEncoder::encodeReference(int64_t Number) {
   Codes.push_back(Number << KindBits | ArgCodes[Number]);
 }
 
+/// A vector has no code of its own here: its size would pass it off as a scalar integer.
 void SignatureEncoder::EncodeFixedValueType(MVT VT) {
-  Codes.push_back(VT.isInteger()
+  Codes.push_back(VT.isInteger() && !VT.isVector()
                       ? lookupCode(IntegerCodesByWidth, VT.getSizeInBits(), "integer type width")
                       : lookupCode(OtherCodesByType, VT.SimpleTy, "MVT"));
 }

@@ -7,6 +7,7 @@
 #include "vorn/Rundel/Record.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vorn {
 namespace {
@@ -135,7 +136,12 @@ bool applyProperty(CodeGenIntrinsic& Int, const Record* Property) {
     }
   for (const auto& [Class, Attribute] : AttributeClasses)
     if (Property->isSubClassOf(Class)) {
-      Int.ArgumentAttributes.emplace_back(Property->getValueAsInt("ArgNo"), Attribute);
+      // The tables count parameters from 1, so the number must stay clear of the top too.
+      const int64_t Parameter = Property->getValueAsInt("ArgNo");
+      if (Parameter < 0 || Parameter >= UINT32_MAX)
+        Int.fail("gives " + Class + " to parameter " + Twine(Parameter) +
+                 ", which is out of range");
+      Int.ArgumentAttributes.emplace_back(Parameter, Attribute);
       return true;
     }
   return false;
