@@ -10,7 +10,7 @@
 namespace vorn {
 namespace {
 
-constexpr int NoNumber = -1;
+constexpr int64_t NoNumber = -1;
 
 /// Every table exists twice with the same rows: for debugging and for exception handling.
 constexpr struct {
@@ -74,18 +74,19 @@ std::string DwarfRegMap::getTableName(const Direction& Dir, StringRef Kind, size
 
 void DwarfRegMap::emitReverseRows(size_t Flavour, raw_ostream& OS) const {
   // Of several registers with one number, the last stays.
-  std::map<int, const Record*> RegisterOf;
+  std::map<int64_t, const Record*> RegisterOf;
   for (const auto& [Def, Lists] : NumbersOf)
     if (Lists.Own[Flavour] >= 0)
       RegisterOf[Lists.Own[Flavour]] = Def;
   for (const auto& [Number, Def] : RegisterOf)
-    OS << "  { " << Number << "U, " << getQualifiedName(Def) << " },\n";
+    OS << "  { " << static_cast<uint32_t>(Number) << "U, " << getQualifiedName(Def) << " },\n";
 }
 
 void DwarfRegMap::emitForwardRows(size_t Flavour, raw_ostream& OS) const {
   for (const auto& [Def, Lists] : NumbersOf)
     if (Lists.Described[Flavour] != NoNumber)
-      OS << "  { " << getQualifiedName(Def) << ", " << Lists.Described[Flavour] << "U },\n";
+      OS << "  { " << getQualifiedName(Def) << ", "
+         << static_cast<int32_t>(Lists.Described[Flavour]) << "U },\n";
 }
 
 void DwarfRegMap::EmitRegMappingTables(Mode M, raw_ostream& OS) const {

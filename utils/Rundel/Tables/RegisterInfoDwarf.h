@@ -5,6 +5,7 @@
 #include "Target/CodeGenRegisters.h"
 #include "vorn/Support/raw_ostream.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,9 +30,10 @@ public:
 private:
   struct Direction;
 
+  /// As written: the tables keep the low 32 bits, but which rows they have depends on all 64.
   struct Numbers {
-    std::vector<int> Own;       ///< By flavour.
-    std::vector<int> Described; ///< Those of the register's "DwarfAlias", or else its own.
+    std::vector<int64_t> Own;       ///< By flavour.
+    std::vector<int64_t> Described; ///< Those of the register's "DwarfAlias", or else its own.
   };
 
   void resolveAliases(const CodeGenRegBank& Bank);

@@ -31,17 +31,18 @@ void checkCounts(const CodeGenRegBank& Bank) {
       PrintFatalError(Message);
 }
 
-/// Reads the spill slots from the records, since cutting them to the model's 32 bits could make a
-/// huge one pass as small. Synthesized classes have their values from the others.
+/// Synthesized classes have their values from the others, so only record classes are named.
 void checkClassRanges(const CodeGenRegBank& Bank) {
-  const auto FitsAsBytes = [](int64_t Bits) { return Bits >= 0 && Bits / 8 <= UINT16_MAX; };
+  const auto FitsAsBytes = [](unsigned Bits, bool IsExact) {
+    return IsExact && Bits / 8 <= UINT16_MAX;
+  };
   for (const CodeGenRegisterClass& RC : Bank.getRegClasses()) {
     const Record* Def = RC.getDef();
     if (!Def)
       continue;
-    if (!FitsAsBytes(Def->getValueAsInt("Size")))
+    if (!FitsAsBytes(RC.SpillSize, RC.SpillSizeIsExact))
       reportOutOfRange("Spill size", Def);
-    if (!FitsAsBytes(Def->getValueAsInt("Alignment")))
+    if (!FitsAsBytes(RC.SpillAlignment, RC.SpillAlignmentIsExact))
       reportOutOfRange("Spill alignment", Def);
     if (!std::in_range<int8_t>(RC.CopyCost))
       reportOutOfRange("CopyCost", Def);

@@ -250,6 +250,10 @@ public:
   SmallVector<MVT::SimpleValueType, 4> VTs; ///< Never empty.
   unsigned SpillSize = 0;                   ///< In bits.
   unsigned SpillAlignment = 0;              ///< In bits.
+  /// Whether the record's "Size" and "Alignment" fit the 32 bits above; a cut one would pass as
+  /// small.
+  bool SpillSizeIsExact = true;
+  bool SpillAlignmentIsExact = true;
   int CopyCost = 0;
   bool Allocatable = true;
   uint8_t AllocationPriority = 0;

@@ -85,8 +85,11 @@ void CodeGenRegisterClass::readProperties() {
     PrintFatalError(TheDef, "Register class '" + Name + "' needs a Size, because " +
                                 getEnumName(FirstType.SimpleTy) + " has none");
   SpillSize = Size != 0 ? Size : FirstType.getSizeInBits();
+  SpillSizeIsExact = std::in_range<unsigned>(Size);
 
-  SpillAlignment = TheDef->getValueAsInt("Alignment");
+  const int64_t Alignment = TheDef->getValueAsInt("Alignment");
+  SpillAlignment = Alignment;
+  SpillAlignmentIsExact = std::in_range<unsigned>(Alignment);
   CopyCost = TheDef->getValueAsInt("CopyCost");
   Allocatable = TheDef->getValueAsBit("isAllocatable");
   AltOrderSelect = TheDef->getValueAsString("AltOrderSelect");
