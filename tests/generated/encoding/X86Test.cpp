@@ -96,6 +96,12 @@ private:
     return Byte;
   }
 
+  /// Mod 1 has a byte, mod 2 four.
+  uint64_t readDisplacement() {
+    static constexpr unsigned Sizes[] = {0, 1, 4};
+    return read(Sizes[ModRM >> 6]);
+  }
+
   unsigned getEntry(ModRMDecisionType Type) const {
     const bool IsRegister = ModRM >= 0xC0;
     switch (Type) {
@@ -123,7 +129,7 @@ private:
         if (ModRM >= 0xC0)
           return "r" + to_string(ModRM & 7);
         return "[r" + to_string(ModRM & 7) + "+" +
-               to_string(read(ModRM >> 6) << (Operand.Encoding - ENCODING_RM)) + "]";
+               to_string(readDisplacement() << (Operand.Encoding - ENCODING_RM)) + "]";
       case ENCODING_VVVV:
         return "r" + to_string(VVVV);
       case ENCODING_WRITEMASK:

@@ -14,6 +14,7 @@ SAMPLES = [
     (32, "add ebx, ecx", "ADD32rr", "=1 r3 r1"),
     (64, "sub rsi, rdx", "SUB64rr", "=1 r6 r2"),
     (64, "xor [rdi+16], edx", "XOR32mr", "[r7+16] r2"),
+    (64, "xor [rdi+1000], edx", "XOR32mr", "[r7+1000] r2"),
     (64, "sub edx, [rbx]", "SUB32rm", "=1 r2 [r3+0]"),
     (64, "add ebp, 1000", "ADD32ri", "=1 r5 1000"),
     (64, "sub ebp, 100", "SUB32ri8", "=1 r5 100"),
