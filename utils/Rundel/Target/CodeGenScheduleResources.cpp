@@ -210,17 +210,21 @@ Record* CodeGenSchedModels::findProcResUnits(Record* ResKind, const CodeGenProcM
     return ResKind;
 
   Record* Found = nullptr;
-  const auto Consider = [&](Record* Candidate) {
-    if (Candidate->getValueAsDef("SchedModel") != PM.ModelDef)
+  // Units always belong to a model; a group without one belongs to none.
+  const auto Consider = [&](Record* Candidate, bool MayHaveNoModel) {
+    const Record* ModelDef = MayHaveNoModel ? getOptionalDef(Candidate, "SchedModel")
+                                            : Candidate->getValueAsDef("SchedModel");
+    if (!ModelDef || ModelDef != PM.ModelDef)
       return;
     if (Found)
       PrintFatalError(Candidate,
                       "Multiple ProcessorResourceUnits associated with " + ResKind->getName());
     Found = Candidate;
   };
-  std::ranges::for_each(getUnitsOfKind(ResKind), Consider);
+  for (Record* Units : getUnitsOfKind(ResKind))
+    Consider(Units, /*MayHaveNoModel=*/false);
   if (ResKind->isSubClassOf("ProcResGroup"))
-    Consider(ResKind);
+    Consider(ResKind, /*MayHaveNoModel=*/true);
   if (!Found)
     PrintFatalError(ResKind, "No ProcessorResources associated with " + ResKind->getName());
   return Found;
