@@ -85,7 +85,7 @@ bool passesConstantOn(const TreePatternNode* Src, const TreePatternNode* Dst) {
 }
 
 /// Fills in `InputPhysRegs`; false unless the instruction takes exactly the other operands of the
-/// source, in their order.
+/// source, in their order, each by its name.
 bool mapOperands(const TreePatternNode* Src, const TreePatternNode* Dst,
                  std::vector<std::string>& InputPhysRegs) {
   if (Src->isConstantNode()) {
@@ -102,7 +102,10 @@ bool mapOperands(const TreePatternNode* Src, const TreePatternNode* Dst,
       InputPhysRegs.push_back(Reg->getValueAsString("Namespace") + "::" + Reg->getName());
       continue;
     }
-    if (DstIndex == Dst->getNumChildren() || Dst->getChild(DstIndex++)->getName() != Op->getName())
+    // Without a name the operand cannot be what the instruction takes: a constant that the
+    // source leaves unnamed stands for any value, and the result cannot refer to it.
+    if (!Op->hasName() || DstIndex == Dst->getNumChildren() ||
+        Dst->getChild(DstIndex++)->getName() != Op->getName())
       return false;
     InputPhysRegs.emplace_back();
   }
