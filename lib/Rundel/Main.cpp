@@ -7,10 +7,12 @@
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/CommandLine.h"
+#include "vorn/Support/FileSystem.h"
 #include "vorn/Support/MemoryBuffer.h"
 #include "vorn/Support/ToolOutputFile.h"
 #include "vorn/Support/raw_ostream.h"
 
+#include <algorithm>
 #include <memory>
 #include <ranges>
 #include <string>
@@ -43,8 +45,28 @@ bool loadInput() {
   return false;
 }
 
+/// Whether `Path` names the same regular file as the input or an included file. Opening it for
+/// writing would empty a source whose text the records still point into.
+bool isSourceFile(StringRef Path, const RNLexer::DependencyMap& Includes) {
+  sys::fs::file_status Target;
+  if (sys::fs::status(Path, Target) || Target.Type != sys::fs::FileType::Regular)
+    return false;
+  const auto IsTarget = [&](StringRef Source) {
+    sys::fs::file_status Status;
+    return !sys::fs::status(Source, Status) && Status.Device == Target.Device &&
+           Status.Inode == Target.Inode;
+  };
+  return (*InputFilename != "-" && IsTarget(*InputFilename)) ||
+         std::ranges::any_of(std::views::keys(Includes), IsTarget);
+}
+
 /// Returns null, having said why, if the file cannot be created.
-std::unique_ptr<tool_output_file> openOutput(const char* ProgramName, const std::string& Path) {
+std::unique_ptr<tool_output_file> openOutput(const char* ProgramName, const std::string& Path,
+                                             const RNLexer::DependencyMap& Includes) {
+  if (isSourceFile(Path, Includes)) {
+    errs() << ProgramName << ": refusing to overwrite the input file " << Path << "\n";
+    return nullptr;
+  }
   std::error_code Error;
   auto File = std::make_unique<tool_output_file>(Path, Error, sys::fs::F_TextMode);
   if (!Error)
@@ -60,7 +82,8 @@ bool writeDependencyFile(const char* ProgramName, const RNLexer::DependencyMap& 
     errs() << ProgramName << ": the option -d must be used together with -o\n";
     return true;
   }
-  const std::unique_ptr<tool_output_file> File = openOutput(ProgramName, *DependFilename);
+  const std::unique_ptr<tool_output_file> File =
+      openOutput(ProgramName, *DependFilename, Dependencies);
   if (!File)
     return true;
 
@@ -84,7 +107,8 @@ int RundelMain(const char* ProgramName, RundelAction* Action) {
   if (Parser.ParseFile())
     return 1;
 
-  const std::unique_ptr<tool_output_file> Output = openOutput(ProgramName, *OutputFilename);
+  const std::unique_ptr<tool_output_file> Output =
+      openOutput(ProgramName, *OutputFilename, Parser.getDependencies());
   if (!Output)
     return 1;
   if (!DependFilename->empty() && writeDependencyFile(ProgramName, Parser.getDependencies()))

@@ -117,9 +117,11 @@ std::error_code openFileForWrite(const Twine& Path, int& FD, OpenFlags Flags, un
   return openFile(Path, FD, Access | Position | Creation, Mode);
 }
 
-std::error_code status(int FD, file_status& Result) {
-  struct stat Status;
-  if (::fstat(FD, &Status) != 0) {
+namespace {
+
+/// Fills `Result` from what `fstat` or `stat` answered.
+std::error_code fillStatus(bool Succeeded, const struct stat& Status, file_status& Result) {
+  if (!Succeeded) {
     Result = {.Type = errno == ENOENT ? FileType::NotFound : FileType::Error};
     return lastError();
   }
@@ -133,6 +135,20 @@ std::error_code status(int FD, file_status& Result) {
             .Type = typeOf(Status.st_mode),
             .Permissions = Status.st_mode};
   return {};
+}
+
+} // namespace
+
+std::error_code status(int FD, file_status& Result) {
+  struct stat Status;
+  const bool Succeeded = ::fstat(FD, &Status) == 0;
+  return fillStatus(Succeeded, Status, Result);
+}
+
+std::error_code status(const Twine& Path, file_status& Result) {
+  struct stat Status;
+  const bool Succeeded = ::stat(Path.str().c_str(), &Status) == 0;
+  return fillStatus(Succeeded, Status, Result);
 }
 
 std::error_code access(const Twine& Path, AccessMode Mode) {

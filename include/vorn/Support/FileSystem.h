@@ -64,6 +64,9 @@ std::error_code openFileForWrite(const Twine& Path, int& FD, OpenFlags Flags, un
 
 std::error_code status(int FD, file_status& Result);
 
+/// The same for the file that `Path` names, following symbolic links.
+std::error_code status(const Twine& Path, file_status& Result);
+
 /// Succeeds when the access is possible. Only a readable regular file counts as executable.
 std::error_code access(const Twine& Path, AccessMode Mode);
 
