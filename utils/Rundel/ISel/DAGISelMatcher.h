@@ -270,7 +270,8 @@ struct CheckOpcodeMatcher final : MatcherOfKind<CheckOpcodeMatcher, Matcher::Che
   const SDNodeInfo& Opcode;
 };
 
-/// A result of the current node has a type.
+/// A result of the current node has a type. `ResNo` keeps the check of a later result from being
+/// combined or switched over, but counts neither for equality nor in the table.
 struct CheckTypeMatcher final : MatcherOfKind<CheckTypeMatcher, Matcher::CheckType> {
   CheckTypeMatcher(MVT::SimpleValueType Type, unsigned ResNo) : Type(Type), ResNo(ResNo) {}
   MVT::SimpleValueType key() const { return Type; }

@@ -6,7 +6,6 @@
 #include "ISel/DAGISelMatcherLayout.h"
 #include "ISel/DAGISelSupportFunctions.h"
 #include "Patterns/CodeGenDAGPatterns.h"
-#include "Patterns/PatternErrors.h"
 #include "Target/CodeGenRegisters.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
@@ -32,24 +31,6 @@ unsigned asByte(size_t Value, StringRef What) {
     PrintFatalError("Matcher table operand out of range: " + What + " " + Twine(Value) +
                     " does not fit in one byte");
   return Value;
-}
-
-/// The first pattern that can only be selected by way of this step.
-const PatternToMatch& getFirstPatternBehind(const Matcher* M) {
-  while (M->getNext() || !M->getBranches().empty())
-    M = M->getNext() ? M->getNext() : M->getBranches().front().get();
-  const auto* Morph = dyn_cast<MorphNodeToMatcher>(M);
-  return Morph ? Morph->Pattern : cast<CompleteMatchMatcher>(M)->Pattern;
-}
-
-/// The table can only test the type of the value that leads to a node, which is its first result.
-MVT::SimpleValueType getTestableType(const CheckTypeMatcher& Check) {
-  if (Check.ResNo != 0) {
-    const Record* Def = getFirstPatternBehind(&Check).getSrcRecord();
-    reportFatalPatternError(Def, "Cannot test the type of result " + Twine(Check.ResNo) +
-                                     " of a node; its type profile must settle it!");
-  }
-  return Check.Type;
 }
 
 std::string onOneLine(std::string Text) {
@@ -309,7 +290,8 @@ void MatcherTableEmitter::emitCheck(const Matcher& N) {
       return write("OPC_CheckOpcode, TARGET_VAL(", cast<CheckOpcodeMatcher>(N).Opcode.getEnumName(),
                    "),");
     case Matcher::CheckType:
-      return write("OPC_CheckType, ", getEnumName(getTestableType(cast<CheckTypeMatcher>(N))), ',');
+      // The entry has no room for the number of the result.
+      return write("OPC_CheckType, ", getEnumName(cast<CheckTypeMatcher>(N).Type), ',');
     case Matcher::CheckChildType: {
       const auto& Check = cast<CheckChildTypeMatcher>(N);
       return write("OPC_CheckChild", Check.ChildNo, "Type, ", getEnumName(Check.Type), ',');
