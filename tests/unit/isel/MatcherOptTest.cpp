@@ -368,7 +368,7 @@ protected:
   static void SetUpTestSuite() {
     if (Database)
       return;
-    const char* Argv[] = {"unit-isel", PATTERN_FILE,     "-I", BENCH_FOLDER,
+    const char* Argv[] = {"unit-isel", PATTERN_FILE,     "-I", SEEDED_FOLDER, "-I", BENCH_FOLDER,
                           "-I",        EXAMPLES_INCLUDE, "-o", OUTPUT_FILE};
     cl::ParseCommandLineOptions(std::size(Argv), Argv);
     ASSERT_EQ(RundelMain("unit-isel", keepDatabase), 0);
@@ -376,6 +376,20 @@ protected:
 
   const CodeGenDAGPatterns& CGP = *Database;
 };
+
+/// Where two long texts first differ, with a few lines before; empty if they are the same. A full
+/// comparison of texts of many thousand lines would take far too long.
+std::string showDifference(const std::string& Real, const std::string& Plain) {
+  if (Real == Plain)
+    return "";
+  const size_t At = std::ranges::mismatch(Real, Plain).in1 - Real.begin();
+  size_t From = At;
+  for (int Lines = 0; From != 0 && Lines != 6; Lines += Real[--From] == '\n')
+    ;
+  const auto Excerpt = [&](const std::string& Text) { return Text.substr(From, At - From + 200); };
+  return "the optimiser gives\n" + Excerpt(Real) + "\n...\nwhere a plain reading gives\n" +
+         Excerpt(Plain) + "\n...\n";
+}
 
 /// Each chain is built twice, once for each optimiser.
 template <typename MakeChains>
@@ -389,14 +403,16 @@ void expectSameTree(MakeChains Make, bool CompareTable) {
       Text += printed(Chain.get()) + "--\n";
     return Text;
   };
-  ASSERT_EQ(printed(Real.get()), printed(Plain.get())) << "from the chains\n" << Input();
+  const std::string Difference = showDifference(printed(Real.get()), printed(Plain.get()));
+  // The chains of patterns are too many to show.
+  ASSERT_TRUE(Difference.empty()) << Difference << (CompareTable ? "" : "from\n" + Input());
   if (!CompareTable)
     return;
   std::string PlainTable, RealTable;
   raw_string_ostream PlainOS(PlainTable), RealOS(RealTable);
   EmitMatcherTable(Plain.get(), CGP, PlainOS);
   EmitMatcherTable(Real.get(), CGP, RealOS);
-  ASSERT_EQ(RealOS.str(), PlainOS.str());
+  ASSERT_TRUE(RealOS.str() == PlainOS.str()) << showDifference(RealOS.str(), PlainOS.str());
 }
 
 TEST_F(MatcherOpt, AgreesOnTheChainsOfPatterns) {
@@ -436,7 +452,7 @@ class StepMaker {
 public:
   explicit StepMaker(const CodeGenDAGPatterns& CGP) : CGP(CGP) {
     const RecordKeeper& Records = *DatabaseRecords;
-    for (const char* Name : {"add", "sub", "divrem", "tglobaladdr", "jump", "fneg", "clock", "bb"})
+    for (const char* Name : {"add", "sub", "divrem", "tglobaladdr", "jump", "fneg", "word", "bb"})
       Opcodes.push_back(&CGP.getSDNodeInfo(Records.getDef(Name)));
     for (const char* Name : {"small", "even"})
       Fragments.push_back(CGP.getPatternFragment(Records.getDef(Name)));
