@@ -29,12 +29,18 @@ namespace {
 
 // The plain reading.
 
+/// Every check but the switches and complex patterns.
 bool isPlainSimplePredicate(const Matcher* M) {
-  const unsigned K = M->getKind();
-  return (K >= 7 && K <= 11) || K == 13 || (K >= 15 && K <= 19) || (K >= 21 && K <= 23);
+  using enum Matcher::MatcherKind;
+  const Matcher::MatcherKind K = M->getKind();
+  return (K >= CheckSame && K <= CheckOpcode) || K == CheckType ||
+         (K >= CheckChildType && K <= CheckValueType) ||
+         (K >= CheckAndImm && K <= CheckFoldableChainNode);
 }
 
-bool isPlainRecord(const Matcher* M) { return M->getKind() == 1 || M->getKind() == 2; }
+bool isPlainRecord(const Matcher* M) {
+  return M->getKind() == Matcher::RecordNode || M->getKind() == Matcher::RecordChild;
+}
 
 bool plainTypesContradict(MVT::SimpleValueType A, MVT::SimpleValueType B) {
   if (A == B)
