@@ -13,6 +13,7 @@
 #include "vorn/Rundel/Main.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/CommandLine.h"
+#include "vorn/Support/Debug.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,9 @@ void plainSink(MatcherChain& Ptr) {
   insertAt(L->Next, std::move(P));
 }
 
+/// Where the plain reading writes what kept groups apart; null for no trace.
+raw_ostream* PlainTrace = nullptr;
+
 void plainFactor(MatcherChain& Start) {
   MatcherChain* Ptr = &Start;
   while (*Ptr && !isa<ScopeMatcher>(Ptr->get()))
@@ -236,7 +240,8 @@ void plainFactor(MatcherChain& Start) {
     while (I < Options.size() && Options[I]->isEqual(O))
       Group.push_back(std::move(Options[I++]));
 
-    for (size_t J = I; J < Options.size();) {
+    size_t J = I;
+    while (J < Options.size()) {
       Matcher* T = Options[J].get();
       if (T->isEqual(O)) {
         Group.push_back(std::move(Options[J]));
@@ -254,6 +259,16 @@ void plainFactor(MatcherChain& Start) {
           insertAt(Options[J], std::move(Moved));
           continue;
         }
+      }
+      if (PlainTrace && J + 1 < Options.size()) {
+        *PlainTrace << "Couldn't merge this:\n";
+        O->print(*PlainTrace, 4);
+        *PlainTrace << "into this:\n";
+        Options[J]->print(*PlainTrace, 4);
+        Options[J + 1]->printOne(*PlainTrace);
+        if (J + 2 < Options.size())
+          Options[J + 2]->printOne(*PlainTrace);
+        *PlainTrace << "\n";
       }
       break;
     }
@@ -374,9 +389,19 @@ protected:
   static void SetUpTestSuite() {
     if (Database)
       return;
-    const char* Argv[] = {"unit-isel", PATTERN_FILE,     "-I", SEEDED_FOLDER, "-I", BENCH_FOLDER,
-                          "-I",        EXAMPLES_INCLUDE, "-o", OUTPUT_FILE};
+    const char* Argv[] = {"unit-isel",
+                          PATTERN_FILE,
+                          "-I",
+                          SEEDED_FOLDER,
+                          "-I",
+                          BENCH_FOLDER,
+                          "-I",
+                          EXAMPLES_INCLUDE,
+                          "-o",
+                          OUTPUT_FILE,
+                          "-debug-only=isel-opt"};
     cl::ParseCommandLineOptions(std::size(Argv), Argv);
+    DebugFlag = false; // Only the test of the trace wants it.
     ASSERT_EQ(RundelMain("unit-isel", keepDatabase), 0);
   }
 
@@ -636,35 +661,41 @@ std::vector<Step> randomEnd(std::mt19937& Random) {
   }
 }
 
+/// Chains that often start alike, or alike but for the order of two steps.
+std::vector<std::vector<Step>> randomChains(unsigned Seed) {
+  std::mt19937 Random(Seed);
+  const auto Pick = [&](unsigned N) {
+    return std::uniform_int_distribution<unsigned>(0, N - 1)(Random);
+  };
+  std::vector<std::vector<Step>> Chains;
+  std::vector<size_t> Checks; // The number of checks in front of the end of each chain.
+  const unsigned NumChains = 1 + Pick(Seed % 4 == 0 ? 60 : 16);
+  for (unsigned I = 0; I != NumChains; ++I) {
+    std::vector<Step> Chain;
+    if (!Chains.empty() && Pick(10) < 7) {
+      const unsigned From = Pick(Chains.size());
+      Chain.assign(Chains[From].begin(), Chains[From].begin() + Pick(Checks[From] + 1));
+    }
+    for (unsigned N = Pick(6) + (Chain.empty() ? 1 : 0); N; --N)
+      Chain.push_back(randomCheck(Random, Seed % 3 == 1));
+    if (Chain.size() > 1 && Pick(3) == 0) {
+      const unsigned At = Pick(Chain.size() - 1);
+      std::swap(Chain[At], Chain[At + 1]);
+    }
+    Checks.push_back(Chain.size());
+    for (const Step& S : randomEnd(Random))
+      Chain.push_back(S);
+    Chains.push_back(std::move(Chain));
+  }
+  return Chains;
+}
+
 TEST_F(MatcherOpt, AgreesOnRandomChains) {
   const StepMaker Maker(CGP);
   ASSERT_EQ(Maker.Patterns.size(), 4u);
   for (unsigned Seed = 0; Seed != 3000; ++Seed) {
     SCOPED_TRACE("seed " + std::to_string(Seed));
-    std::mt19937 Random(Seed);
-    const auto Pick = [&](unsigned N) {
-      return std::uniform_int_distribution<unsigned>(0, N - 1)(Random);
-    };
-    std::vector<std::vector<Step>> Chains;
-    std::vector<size_t> Checks; // The number of checks in front of the end of each chain.
-    const unsigned NumChains = 1 + Pick(Seed % 4 == 0 ? 60 : 16);
-    for (unsigned I = 0; I != NumChains; ++I) {
-      std::vector<Step> Chain;
-      if (!Chains.empty() && Pick(10) < 7) {
-        const unsigned From = Pick(Chains.size());
-        Chain.assign(Chains[From].begin(), Chains[From].begin() + Pick(Checks[From] + 1));
-      }
-      for (unsigned N = Pick(6) + (Chain.empty() ? 1 : 0); N; --N)
-        Chain.push_back(randomCheck(Random, Seed % 3 == 1));
-      if (Chain.size() > 1 && Pick(3) == 0) {
-        const unsigned At = Pick(Chain.size() - 1);
-        std::swap(Chain[At], Chain[At + 1]);
-      }
-      Checks.push_back(Chain.size());
-      for (const Step& S : randomEnd(Random))
-        Chain.push_back(S);
-      Chains.push_back(std::move(Chain));
-    }
+    const std::vector<std::vector<Step>> Chains = randomChains(Seed);
     expectSameTree(
         [&] {
           std::vector<MatcherChain> Built;
@@ -699,6 +730,37 @@ TEST_F(MatcherOpt, AnOpcodeThatComesTwiceMakesNoSwitch) {
                         "CheckOpcode ISD::SUB\n",
                         "CheckOpcode ISD::JUMP\nCheckType MVT::i32, ResNo=0\nCheckInteger 5\n",
                     }));
+}
+
+// The trace shows each option that kept a group from those behind it.
+TEST_F(MatcherOpt, TracesWhatKeptGroupsApart) {
+  const StepMaker Maker(CGP);
+  unsigned Traced = 0;
+  for (unsigned Seed = 0; Seed != 300; ++Seed) {
+    SCOPED_TRACE("seed " + std::to_string(Seed));
+    const std::vector<std::vector<Step>> Chains = randomChains(Seed);
+    const auto Make = [&] {
+      std::vector<MatcherChain> Built;
+      for (const std::vector<Step>& Chain : Chains)
+        Built.push_back(Maker.make(Chain));
+      return Built;
+    };
+    std::string Plain;
+    raw_string_ostream PlainOS(Plain);
+    PlainTrace = &PlainOS;
+    plainOptimize(Make(), CGP);
+    PlainTrace = nullptr;
+
+    DebugFlag = true;
+    testing::internal::CaptureStderr();
+    OptimizeMatcher(Make(), CGP);
+    errs().flush();
+    const std::string Real = testing::internal::GetCapturedStderr();
+    DebugFlag = false;
+    ASSERT_TRUE(Real == PlainOS.str()) << showDifference(Real, PlainOS.str());
+    Traced += !Real.empty();
+  }
+  EXPECT_GT(Traced, 100u);
 }
 
 } // namespace
