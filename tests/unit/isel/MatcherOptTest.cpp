@@ -490,13 +490,17 @@ public:
     Address = &CGP.getComplexPattern(Records.getDef("Address"));
     for (const char* Name : {"Word", "ShortValue", "Both"})
       Instructions.push_back(&CGP.getTarget().getInstruction(Records.getDef(Name)));
-    std::vector<const PatternToMatch*> Chained;
+    std::vector<const PatternToMatch*> Chained, Glued;
     for (const PatternToMatch& Pattern : CGP.getPatternsToMatch()) {
-      auto& Kind = Pattern.getSrcPattern()->NodeHasProperty(SDNPHasChain, CGP) ? Chained : Patterns;
+      const TreePatternNode* Root = Pattern.getSrcPattern();
+      auto& Kind = Root->NodeHasProperty(SDNPOutGlue, CGP)    ? Glued
+                   : Root->NodeHasProperty(SDNPHasChain, CGP) ? Chained
+                                                              : Patterns;
       if (Kind.size() < 2)
         Kind.push_back(&Pattern);
     }
     Patterns.insert(Patterns.end(), Chained.begin(), Chained.end());
+    Patterns.insert(Patterns.end(), Glued.begin(), Glued.end());
   }
 
   MatcherChain make(const Step& S) const {
@@ -583,7 +587,7 @@ public:
   std::vector<const TreePattern*> Fragments;
   const ComplexPattern* Address;
   std::vector<const CodeGenInstruction*> Instructions;
-  std::vector<const PatternToMatch*> Patterns; ///< Two without a chain, then two with.
+  std::vector<const PatternToMatch*> Patterns; ///< Two plain, two with a chain, one with glue.
 };
 
 /// Small ranges of values, so that equal and contradictory steps are common. Narrow chains are
@@ -647,7 +651,7 @@ std::vector<Step> randomEnd(std::mt19937& Random) {
   const auto Pick = [&](unsigned N) {
     return std::uniform_int_distribution<unsigned>(0, N - 1)(Random);
   };
-  const Step Complete{Matcher::CompleteMatch, Pick(4), Pick(5)};
+  const Step Complete{Matcher::CompleteMatch, Pick(5), Pick(5)};
   const Step Emit{Matcher::EmitNode, Pick(3), Pick(8)};
   switch (Pick(5)) {
     case 0:
@@ -692,7 +696,7 @@ std::vector<std::vector<Step>> randomChains(unsigned Seed) {
 
 TEST_F(MatcherOpt, AgreesOnRandomChains) {
   const StepMaker Maker(CGP);
-  ASSERT_EQ(Maker.Patterns.size(), 4u);
+  ASSERT_EQ(Maker.Patterns.size(), 5u);
   for (unsigned Seed = 0; Seed != 3000; ++Seed) {
     SCOPED_TRACE("seed " + std::to_string(Seed));
     const std::vector<std::vector<Step>> Chains = randomChains(Seed);
