@@ -60,4 +60,17 @@ TEST(Matcher, PatternPredicateStaysBeforeNodePredicatesAndResults) {
   }
 }
 
+// A scope may be printed while one of its branches has been taken out.
+TEST(Matcher, AMissingBranchIsPrinted) {
+  std::vector<MatcherChain> Branches;
+  Branches.emplace_back();
+  Branches.push_back(std::make_unique<MoveParentMatcher>());
+  const ScopeMatcher Scope(std::move(Branches));
+
+  std::string Text;
+  raw_string_ostream Stream(Text);
+  Scope.print(Stream, 2);
+  EXPECT_EQ(Stream.str(), "  Scope\n   NULL POINTER\n    MoveParent\n");
+}
+
 } // namespace

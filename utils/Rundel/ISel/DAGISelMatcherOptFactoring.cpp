@@ -2,6 +2,7 @@
 
 #include "ISel/DAGISelMatcherOpt.h"
 
+#include "vorn/ADT/StringSet.h"
 #include "vorn/Support/Debug.h"
 
 #include <algorithm>
@@ -157,7 +158,17 @@ MatcherChain takeSharedStep(OptionList& Options) {
   return Shared;
 }
 
-/// Grouping has left no opcode twice, as nothing stops the search among opcode checks.
+/// Whether the options start with checks of different opcodes. Grouping brings the checks of one
+/// opcode together, except where such a check was moved to the front of its option after the group
+/// of its opcode had been formed; a switch would never reach the second case of that opcode.
+bool startWithDistinctOpcodes(const OptionList& Options) {
+  StringSet Opcodes;
+  return std::ranges::all_of(Options, [&](const MatcherChain& Option) {
+    const auto* Check = dyn_cast<CheckOpcodeMatcher>(Option.get());
+    return Check && Opcodes.insert(Check->key()).second;
+  });
+}
+
 MatcherChain makeOpcodeSwitch(OptionList Options) {
   std::vector<const SDNodeInfo*> Opcodes;
   for (MatcherChain& Option : Options)
@@ -208,7 +219,7 @@ MatcherChain makeTypeSwitch(OptionList Options) {
 MatcherChain makeBranch(OptionList Options) {
   if (Options.size() <= 1)
     return Options.empty() ? nullptr : std::move(Options.front());
-  if (std::ranges::all_of(Options, [](const auto& M) { return isa<CheckOpcodeMatcher>(*M); }))
+  if (startWithDistinctOpcodes(Options))
     return makeOpcodeSwitch(std::move(Options));
   if (std::ranges::all_of(Options, getSwitchableTypeCheck))
     return makeTypeSwitch(std::move(Options));

@@ -28,8 +28,12 @@ void printCases(const auto& Switch, raw_ostream& OS, unsigned Indent) {
 
 void printScope(const ScopeMatcher& Scope, raw_ostream& OS, unsigned Indent) {
   OS << "Scope\n";
-  for (const MatcherChain& Branch : Scope.Branches)
-    Branch->print(OS, Indent + 2);
+  for (const MatcherChain& Branch : Scope.Branches) {
+    if (Branch)
+      Branch->print(OS, Indent + 2);
+    else
+      OS.indent(Indent + 1) << "NULL POINTER\n";
+  }
 }
 
 void printCompletion(const PatternToMatch& Pattern, raw_ostream& OS, unsigned Indent) {
