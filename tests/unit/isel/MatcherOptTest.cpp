@@ -132,18 +132,22 @@ MatcherChain childStepFor(const Matcher* X, unsigned C) {
   return nullptr;
 }
 
+/// Runs `Visit` on each branch of a scope, taken out of the scope while it runs.
+template <typename Visitor>
+void forEachBranch(ScopeMatcher& Scope, Visitor&& Visit) {
+  for (MatcherChain& Child : Scope.Branches) {
+    MatcherChain Taken = std::move(Child);
+    Visit(Taken);
+    Child = std::move(Taken);
+  }
+}
+
 void plainContract(MatcherChain& Ptr, const CodeGenDAGPatterns& CGP) {
   Matcher* N = Ptr.get();
   if (!N)
     return;
-  if (auto* Scope = dyn_cast<ScopeMatcher>(N)) {
-    for (MatcherChain& Child : Scope->Branches) {
-      MatcherChain Taken = std::move(Child);
-      plainContract(Taken, CGP);
-      Child = std::move(Taken);
-    }
-    return;
-  }
+  if (auto* Scope = dyn_cast<ScopeMatcher>(N))
+    return forEachBranch(*Scope, [&](MatcherChain& Branch) { plainContract(Branch, CGP); });
   if (auto* Move = dyn_cast<MoveChildMatcher>(N)) {
     if (MatcherChain New = childStepFor(N->getNext(), Move->ChildNo)) {
       insertAt(Ptr, std::move(New));
@@ -188,14 +192,8 @@ void plainSink(MatcherChain& Ptr) {
   Matcher* N = Ptr.get();
   if (!N)
     return;
-  if (auto* Scope = dyn_cast<ScopeMatcher>(N)) {
-    for (MatcherChain& Child : Scope->Branches) {
-      MatcherChain Taken = std::move(Child);
-      plainSink(Taken);
-      Child = std::move(Taken);
-    }
-    return;
-  }
+  if (auto* Scope = dyn_cast<ScopeMatcher>(N))
+    return forEachBranch(*Scope, plainSink);
   if (!isa<CheckPatternPredicateMatcher>(N))
     return plainSink(N->Next);
   if (!N->getNext()->isSafeToReorderWithPatternPredicate())
