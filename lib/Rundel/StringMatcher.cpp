@@ -13,17 +13,14 @@ namespace {
 
 using StringPair = StringMatcher::StringPair;
 
-/// `Text` with its line breaks as escapes, and a backslash before each of `Special`.
-std::string escape(StringRef Text, StringRef Special) {
+/// `Text` with its line breaks as escapes, to be quoted in a comment that goes on after it.
+std::string escapeLineBreaks(StringRef Text) {
   std::string Result;
-  for (char C : Text) {
-    if (C == '\n' || C == '\r') {
+  for (const char C : Text) {
+    if (C == '\n' || C == '\r')
       Result += C == '\n' ? "\\n" : "\\r";
-      continue;
-    }
-    if (Special.find(C) != StringRef::npos)
-      Result += '\\';
-    Result += C;
+    else
+      Result += C;
   }
   return Result;
 }
@@ -43,11 +40,6 @@ void emitCaseComment(raw_ostream& OS, size_t NumStrings) {
 }
 
 } // namespace
-
-std::string escapeForLiteral(StringRef Text, char Quote) {
-  const char Special[] = {'\\', Quote};
-  return escape(Text, StringRef(Special, sizeof(Special)));
-}
 
 void StringMatcher::Emit(unsigned Indent) const {
   if (Matches.empty())
@@ -118,7 +110,7 @@ void StringMatcher::emitComparison(StringRef Expected, size_t CharNo, unsigned L
 
 void StringMatcher::emitCode(const StringPair& Match, unsigned Level) const {
   auto [Line, Rest] = StringRef(Match.second).split('\n');
-  startLine(Level) << Line << "\t // \"" << escape(Match.first, "") << "\"\n";
+  startLine(Level) << Line << "\t // \"" << escapeLineBreaks(Match.first) << "\"\n";
   while (!Rest.empty()) {
     std::tie(Line, Rest) = Rest.split('\n');
     startLine(Level) << Line << '\n';

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vorn/ADT/StringRef.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <span>
@@ -40,9 +41,5 @@ private:
   const std::vector<StringPair>& Matches;
   raw_ostream& OS;
 };
-
-/// `Text` as it must be spelled between two `Quote` characters to keep its bytes: backslashes,
-/// line breaks and the quote are escaped, and nothing else is.
-std::string escapeForLiteral(StringRef Text, char Quote = '"');
 
 } // namespace vorn

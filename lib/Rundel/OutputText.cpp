@@ -1,0 +1,117 @@
+// Escapes the description's texts for the places of generated C++ they are written to.
+
+#include "vorn/Rundel/OutputText.h"
+
+#include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/Error.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vorn {
+namespace {
+
+/// The keywords and alternative tokens of C++20, sorted.
+constexpr std::string_view Keywords[] = {
+    "alignas",       "alignof",     "and",
+    "and_eq",        "asm",         "auto",
+    "bitand",        "bitor",       "bool",
+    "break",         "case",        "catch",
+    "char",          "char16_t",    "char32_t",
+    "char8_t",       "class",       "co_await",
+    "co_return",     "co_yield",    "compl",
+    "concept",       "const",       "const_cast",
+    "consteval",     "constexpr",   "constinit",
+    "continue",      "decltype",    "default",
+    "delete",        "do",          "double",
+    "dynamic_cast",  "else",        "enum",
+    "explicit",      "export",      "extern",
+    "false",         "float",       "for",
+    "friend",        "goto",        "if",
+    "inline",        "int",         "long",
+    "mutable",       "namespace",   "new",
+    "noexcept",      "not",         "not_eq",
+    "nullptr",       "operator",    "or",
+    "or_eq",         "private",     "protected",
+    "public",        "register",    "reinterpret_cast",
+    "requires",      "return",      "short",
+    "signed",        "sizeof",      "static",
+    "static_assert", "static_cast", "struct",
+    "switch",        "template",    "this",
+    "thread_local",  "throw",       "true",
+    "try",           "typedef",     "typeid",
+    "typename",      "union",       "unsigned",
+    "using",         "virtual",     "void",
+    "volatile",      "wchar_t",     "while",
+    "xor",           "xor_eq",
+};
+static_assert(std::ranges::is_sorted(Keywords));
+
+bool isIdentifierChar(char C) { return isAlnum(C) || C == '_'; }
+
+} // namespace
+
+std::string escapeForLiteral(StringRef Text, char Quote) {
+  std::string Result;
+  Result.reserve(Text.size());
+  for (const char C : Text) {
+    switch (C) {
+      case '\n':
+        Result += "\\n";
+        continue;
+      case '\r':
+        Result += "\\r";
+        continue;
+      case '\\':
+        Result += "\\\\";
+        continue;
+      default:
+        break;
+    }
+    if (C == Quote) {
+      Result += '\\';
+      Result += C;
+    } else if (static_cast<unsigned char>(C) < 0x20 || C == 0x7f) {
+      // Three digits always, so that a digit after it stays a character of its own.
+      char Octal[5];
+      std::snprintf(Octal, sizeof(Octal), "\\%03o", static_cast<unsigned char>(C));
+      Result += Octal;
+    } else {
+      Result += C;
+    }
+  }
+  return Result;
+}
+
+std::string escapeForComment(StringRef Text) {
+  // A backslash before the end of a line joins the next line to the comment, even with blanks
+  // between them.
+  const size_t Kept = Text.find_last_not_of(" \t\f\v\\") + 1; // 0 where all of it goes
+  if (Text.substr(Kept).contains('\\'))
+    Text = Text.substr(0, Kept);
+  std::string Result;
+  Result.reserve(Text.size());
+  for (size_t I = 0; I != Text.size(); ++I) {
+    const char C = Text[I];
+    if (C == '\n' || C == '\r')
+      Result += C == '\n' ? "\\n" : "\\r";
+    else if (C == '*' && I + 1 != Text.size() && Text[I + 1] == '/')
+      Result += "*\\";
+    else
+      Result += C;
+  }
+  return Result;
+}
+
+bool isCppIdentifier(StringRef Name) {
+  if (Name.empty() || isDigit(Name.front()) || !std::ranges::all_of(Name, isIdentifierChar))
+    return false;
+  return !std::ranges::binary_search(Keywords, std::string_view(Name));
+}
+
+void checkCppIdentifier(StringRef Name, const Record* Owner, const Twine& What) {
+  if (!isCppIdentifier(Name))
+    PrintFatalError(Owner, What + " '" + Name + "' is not a valid C++ identifier");
+}
+
+} // namespace vorn
