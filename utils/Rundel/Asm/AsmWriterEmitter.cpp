@@ -7,6 +7,7 @@
 #include "SequenceToOffsetTable.h"
 #include "Target/CodeGenRegisters.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
 

@@ -2,9 +2,9 @@
 
 #include "Target/CodeGenRegisters.h"
 
-#include "EmitterSupport.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <algorithm>
 #include <utility>

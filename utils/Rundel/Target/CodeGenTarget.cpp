@@ -2,10 +2,10 @@
 
 #include "Target/CodeGenTarget.h"
 
-#include "EmitterSupport.h"
 #include "Target/CodeGenRegisters.h"
 #include "Target/CodeGenSchedule.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/CommandLine.h"
 
