@@ -3,6 +3,7 @@
 #include "Asm/AsmMatcherEmitter.h"
 
 #include "EmitterSupport.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/StringMatcher.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace vorn {
 namespace {
 
 std::string describeClass(const ClassInfo& Class) {
-  const std::string Quoted = "'" + Class.ValueName + "'";
+  const std::string Quoted = "'" + escapeForComment(Class.ValueName) + "'";
   if (Class.isToken())
     return Quoted;
   if (Class.isUserClass())
@@ -95,7 +96,7 @@ void emitUserClassTests(const AsmMatcherInfo& Info, raw_ostream& OS) {
   for (const ClassInfo* Class : Info.Classes) {
     if (!Class->isUserClass())
       continue;
-    OS << "  // '" << Class->ClassName << "' class\n"
+    OS << "  // '" << escapeForComment(Class->ClassName) << "' class\n"
        << "  case " << Class->EnumName << ":\n"
        << "    if (Operand." << Class->PredicateMethod << "())\n"
        << "      return MCTargetAsmParser::Match_Success;\n";

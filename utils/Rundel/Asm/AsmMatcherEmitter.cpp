@@ -7,6 +7,7 @@
 #include "Target/CodeGenRegisters.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/ADT/StringSet.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Rundel/StringMatcher.h"
 #include "vorn/Support/CommandLine.h"
@@ -149,7 +150,7 @@ static const char *getSubtargetFeatureName(uint64_t Val) {
     OS << "  switch(Val) {\n";
     for (const auto& [Def, Feature] : Info.SubtargetFeatures)
       OS << "  case " << Feature.getEnumName() << ": return \""
-         << Def->getValueAsString("PredicateName") << "\";\n";
+         << escapeForLiteral(Def->getValueAsString("PredicateName")) << "\";\n";
     OS << "  default: return \"(unknown)\";\n  }\n";
   }
   OS << "}\n\n";

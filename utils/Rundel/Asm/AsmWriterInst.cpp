@@ -2,6 +2,8 @@
 
 #include "Asm/AsmWriterInst.h"
 
+#include "Asm/MethodName.h"
+
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
@@ -22,6 +24,22 @@ bool consume(StringRef& Rest, StringRef Prefix) {
 bool endsInOpenEscape(StringRef Text) {
   const size_t FirstBackslash = Text.find_last_not_of("\\") + 1; // 0 if there are only those.
   return (Text.size() - FirstBackslash) % 2 != 0;
+}
+
+/// The text with a second backslash before x, u and U: a literal backslash before them would
+/// otherwise begin an escape by number, which the text does not mean.
+std::string escapeNumberEscapes(StringRef Text) {
+  std::string Result;
+  for (size_t Index = 0; Index != Text.size(); ++Index) {
+    Result += Text[Index];
+    if (Text[Index] != '\\' || Index + 1 == Text.size())
+      continue;
+    const char Next = Text[++Index];
+    if (Next == 'x' || Next == 'u' || Next == 'U')
+      Result += '\\';
+    Result += Next;
+  }
+  return Result;
 }
 
 } // namespace
@@ -52,7 +70,7 @@ std::string AsmWriterOperand::getCode(bool PassSubtarget) const {
   if (Kind == LiteralText && Text.size() == 1)
     return "O << '" + (Text == "'" || Text == "\\" ? '\\' + Text : Text) + "';";
   if (Kind == LiteralText)
-    return "O << \"" + Text + (endsInOpenEscape(Text) ? "\\\";" : "\";");
+    return "O << \"" + escapeNumberEscapes(Text) + (endsInOpenEscape(Text) ? "\\\";" : "\";");
 
   std::string Call = Text + "(MI";
   if (OperandNo)
@@ -109,6 +127,8 @@ void AsmWriterInst::parseReference(StringRef& Rest) {
   }
   const CGIOperandList::OperandInfo& Op =
       Instruction->Operands[Instruction->Operands.getOperandNamed(Name)];
+  checkMethodName(Op.PrintMethod, Op.OperandRec ? Op.OperandRec : Instruction->TheDef,
+                  "PrintMethod");
   Operands.push_back(
       {AsmWriterOperand::MachineOperand, Op.PrintMethod, Op.FirstMIOperand, Modifier.str()});
 }

@@ -5,6 +5,7 @@
 #include "Asm/AsmWriterInst.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/Format.h"
 
@@ -12,16 +13,11 @@
 #include <tuple>
 
 namespace vorn {
-namespace {
-
-/// In the encoded string, the byte that announces an operand with a print method of its own.
-constexpr unsigned CustomOperandMarker = 0xFF;
-
-} // namespace
 
 void IAPrinter::addOperand(StringRef Name, Slot Where) {
-  // Both are stored plus one, so that no byte is 0.
-  if (Where.OpIdx + 1 >= CustomOperandMarker || Where.PrintMethodIdx.value_or(0) + 1 > UINT8_MAX)
+  // Both are stored plus one, so that no byte is 0, and the printer reads them through a plain
+  // char, which may be signed.
+  if (Where.OpIdx + 1 > INT8_MAX || Where.PrintMethodIdx.value_or(0) + 1 > INT8_MAX)
     PrintFatalError(Alias->TheDef, "alias operand or print method number is too large");
   OperandSlots[Name] = Where;
 }
@@ -33,7 +29,7 @@ const IAPrinter::Slot* IAPrinter::findOperand(StringRef Name) const {
 
 void IAPrinter::print(raw_ostream& OS) const {
   OS << "    if (" << join(Conditions, " &&\n        ") << ") {\n"
-     << "      // " << *Alias->Result << '\n'
+     << "      // " << escapeForComment(Alias->Result->getAsString()) << '\n'
      << "      AsmString = \"";
   printEncodedString(OS);
   OS << "\";\n      break;\n    }\n";
