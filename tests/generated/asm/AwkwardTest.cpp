@@ -1,5 +1,6 @@
 // Compiles and runs the text made from descriptions that are awkward to write in C++.
 
+#include "MCRegisterInfo.h"
 #include "MCTargetAsmParser.h"
 #include "vorn/MC/MCInst.h"
 #include "vorn/Support/raw_ostream.h"
@@ -12,6 +13,7 @@
 #define GET_INSTRINFO_ENUM
 #include "Awkward-instr-info.inc"
 #define GET_REGINFO_ENUM
+#define GET_REGINFO_MC_DESC
 #include "Awkward-register-info.inc"
 
 using namespace vorn;
@@ -46,15 +48,21 @@ struct AwkwardAsmParser : MCTargetAsmParser {
 #include "Awkward-asm-matcher.inc"
 
 struct AwkwardInstPrinter {
+  AwkwardInstPrinter() { InitAwkwardMCRegisterInfo(&MRI, 0); }
+
   void printInstruction(const MCInst* MI, raw_ostream& O);
   bool printAliasInstr(const MCInst* MI, raw_ostream& OS);
+  void printCustomAliasOperand(const MCInst* MI, unsigned, unsigned, raw_ostream& OS);
   static const char* getRegisterName(unsigned RegNo);
 
   void printOperand(const MCInst* MI, unsigned Index, raw_ostream& O) {
     O << getRegisterName(MI->getOperand(Index).getReg());
   }
+
+  MCRegisterInfo MRI;
 };
 
+#define PRINT_ALIAS_INSTR
 #include "Awkward-asm-writer.inc"
 
 TEST(Awkward, NamesAMissingFeatureAsWritten) {
@@ -63,11 +71,19 @@ TEST(Awkward, NamesAMissingFeatureAsWritten) {
   EXPECT_STREQ(getSubtargetFeatureName(Parser.ErrorInfo), R"(a "wide" core\, or C:\x41\)");
 }
 
-TEST(Awkward, PrintsABackslashBeforeLettersThatBeginNumberEscapes) {
-  const MCInst Path{Awkward::PATH, {MCOperand::createReg(Awkward::R0)}};
+std::string print(unsigned Opcode, bool AsAlias = false) {
+  const MCInst MI{Opcode, {MCOperand::createReg(Awkward::R0)}};
   std::ostringstream OS;
-  AwkwardInstPrinter().printInstruction(&Path, OS);
-  EXPECT_EQ(OS.str(), "\tpath r0\\x\\u\\U\\x41 \\");
+  AwkwardInstPrinter Printer;
+  if (!AsAlias || !Printer.printAliasInstr(&MI, OS))
+    Printer.printInstruction(&MI, OS);
+  return OS.str();
+}
+
+TEST(Awkward, PrintsBackslashesAndControlBytesAsWritten) {
+  EXPECT_EQ(print(Awkward::PATH), "\tpath r0\\x\\u\\U\\x41 \\");
+  EXPECT_EQ(print(Awkward::CTRL), "\tctrl r0[\r\x01]");
+  EXPECT_EQ(print(Awkward::CTRL, true), "\tbell[\r\x01]\t r0");
 }
 
 } // namespace

@@ -43,6 +43,8 @@ void IAPrinter::printEncodedString(raw_ostream& OS) const {
     Rest.remove_prefix(1);
     if (C == '\n')
       OS << (IsEscaped ? "\\\\n" : "\\n");
+    else if (C != '\t' && (static_cast<unsigned char>(C) < 0x20 || C == 0x7f))
+      OS << (IsEscaped ? "\\" : "") << escapeForLiteral(StringRef(&C, 1));
     else if (!IsEscaped && (C == '"' || (C == '\\' && Rest.empty())))
       OS << '\\' << C;
     else
