@@ -101,8 +101,9 @@ void addName(ClassInfo& Class, StringRef Name, const Record* Namer) {
   if (Class.ValueName.empty()) {
     Class.setName(Name, Namer);
     checkCppIdentifier(Class.EnumName, Namer, "operand class enumerator");
-  } else
+  } else {
     Class.ValueName += ',';
+  }
   Class.ValueName += Name;
 }
 

@@ -3,7 +3,6 @@
 #include "Asm/AsmWriterInst.h"
 
 #include "Asm/MethodName.h"
-
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"
