@@ -84,6 +84,8 @@ TEST(Awkward, PrintsBackslashesAndControlBytesAsWritten) {
   EXPECT_EQ(print(Awkward::PATH), "\tpath r0\\x\\u\\U\\x41 \\");
   EXPECT_EQ(print(Awkward::CTRL), "\tctrl r0[\r\x01]");
   EXPECT_EQ(print(Awkward::CTRL, true), "\tbell[\r\x01]\t r0");
+  // The escapes of an alias are those of C++, but for the ones that C++ would refuse.
+  EXPECT_EQ(print(Awkward::PATH, true), "\tslash\\x\\u12A\t r0");
 }
 
 } // namespace

@@ -9,10 +9,30 @@
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/Format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <tuple>
 
 namespace vorn {
+namespace {
+
+bool isHexDigit(char C) { return std::isxdigit(static_cast<unsigned char>(C)) != 0; }
+
+/// Whether a backslash before `Rest` would begin an escape by number that C++ refuses: "\x" needs a
+/// hexadecimal digit, and "\u" and "\U" need four and eight that name a character.
+bool isBrokenNumberEscape(StringRef Rest) {
+  if (Rest.starts_with('x'))
+    return Rest.size() < 2 || !isHexDigit(Rest[1]);
+  if (!Rest.starts_with('u') && !Rest.starts_with('U'))
+    return false;
+  const StringRef Digits = Rest.substr(1, Rest.front() == 'u' ? 4 : 8);
+  if (Digits.size() != (Rest.front() == 'u' ? 4u : 8u) || !std::ranges::all_of(Digits, isHexDigit))
+    return true;
+  const unsigned long Code = std::stoul(Digits.str(), nullptr, 16);
+  return Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF);
+}
+
+} // namespace
 
 void IAPrinter::addOperand(StringRef Name, Slot Where) {
   // Both are stored plus one, so that no byte is 0, and the printer reads them through a plain
@@ -41,6 +61,10 @@ void IAPrinter::printEncodedString(raw_ostream& OS) const {
   for (StringRef Rest = Alias->AsmString; !Rest.empty();) {
     const char C = Rest.front();
     Rest.remove_prefix(1);
+    if (C == '\\' && !IsEscaped && isBrokenNumberEscape(Rest)) {
+      OS << "\\\\"; // Then it stands for itself.
+      continue;
+    }
     if (C == '\n')
       OS << (IsEscaped ? "\\\\n" : "\\n");
     else if (C != '\t' && (static_cast<unsigned char>(C) < 0x20 || C == 0x7f))
