@@ -12,7 +12,7 @@ namespace vorn {
 namespace {
 
 std::string describeClass(const ClassInfo& Class) {
-  const std::string Quoted = "'" + escapeForComment(Class.ValueName) + "'";
+  const std::string Quoted = "'" + Class.ValueName + "'";
   if (Class.isToken())
     return Quoted;
   if (Class.isUserClass())
@@ -30,7 +30,7 @@ enum MatchClassKind {
   OptionalMatchClass = 1,
 )";
   for (const ClassInfo* Class : Info.Classes)
-    OS << "  " << Class->EnumName << ", // " << describeClass(*Class) << '\n';
+    OS << "  " << Class->EnumName << ", // " << escapeForComment(describeClass(*Class)) << '\n';
   OS << "  NumMatchClassKinds\n};\n\n}\n\n";
 }
 
@@ -96,7 +96,7 @@ void emitUserClassTests(const AsmMatcherInfo& Info, raw_ostream& OS) {
   for (const ClassInfo* Class : Info.Classes) {
     if (!Class->isUserClass())
       continue;
-    OS << "  // '" << escapeForComment(Class->ClassName) << "' class\n"
+    OS << "  // " << escapeForComment("'" + Class->ClassName + "' class") << '\n'
        << "  case " << Class->EnumName << ":\n"
        << "    if (Operand." << Class->PredicateMethod << "())\n"
        << "      return MCTargetAsmParser::Match_Success;\n";
