@@ -165,9 +165,12 @@ ComputeAvailableFeatures(const FeatureBitset& FB) const {
     OS << "  if (";
     ListSeparator And(" && ");
     for (const FeatureTest& Test :
-         parseFeatureTests(Def->getValueAsString("AssemblerCondString"), Def))
+         parseFeatureTests(Def->getValueAsString("AssemblerCondString"), Def)) {
+      // Blanks around the name do no harm where it is written.
+      checkCppIdentifier(Test.Feature.trim(WhiteSpace), Def, "feature of AssemblerCondString");
       OS << And << (Test.IsNegated ? "(!FB[" : "(FB[") << Info.Target.getName()
          << "::" << Test.Feature << "])";
+    }
     OS << ")\n    Features |= " << Feature.getEnumName() << ";\n";
   }
   OS << "  return Features;\n}\n\n";
