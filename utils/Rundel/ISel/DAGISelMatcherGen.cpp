@@ -37,10 +37,7 @@ MatcherChain ConvertPatternToMatcher(const PatternToMatch& Pattern, unsigned Var
   if (Variant >= (Root ? Root->getRootNodes().size() : 1))
     return nullptr;
 
-  MatcherGen Gen(Pattern, CGP);
-  Gen.EmitMatcherCode(Variant);
-  Gen.EmitResultCode();
-  return Gen.takeChain();
+  return MatcherGen(Pattern, CGP).buildChain(Variant);
 }
 
 MatcherGen::MatcherGen(const PatternToMatch& Pattern, const CodeGenDAGPatterns& CGP)
@@ -51,6 +48,12 @@ MatcherGen::MatcherGen(const PatternToMatch& Pattern, const CodeGenDAGPatterns& 
       UntypedSource(Pattern.getSrcRecord(), Source->clone(UntypedNodes), /*IsInput=*/true, CGP) {
   UntypedSource.getOnlyTree()->RemoveAllTypes();
   inferPossibleTypes();
+}
+
+MatcherChain MatcherGen::buildChain(unsigned Variant) && {
+  EmitMatcherCode(Variant);
+  EmitResultCode();
+  return std::move(FirstMatcher);
 }
 
 void MatcherGen::fail(const Twine& Message) const {

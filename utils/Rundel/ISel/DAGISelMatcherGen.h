@@ -26,12 +26,14 @@ class MatcherGen {
 public:
   MatcherGen(const PatternToMatch& Pattern, const CodeGenDAGPatterns& CGP);
 
-  /// Call these three in this order.
-  void EmitMatcherCode(unsigned Variant);
-  void EmitResultCode();
-  MatcherChain takeChain() { return std::move(FirstMatcher); }
+  /// The steps that match the source in the variant, then those that build the result. The slots
+  /// are counted from the first step, so a generator builds only one chain.
+  MatcherChain buildChain(unsigned Variant) &&;
 
 private:
+  void EmitMatcherCode(unsigned Variant);
+  void EmitResultCode();
+
   using SlotList = SmallVectorImpl<unsigned>;
 
   template <typename Step, typename... Arguments>
