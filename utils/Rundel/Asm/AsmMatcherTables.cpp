@@ -144,18 +144,12 @@ constexpr StringRef FailureReport =
   return Match_MissingFeature;
 )";
 
-void checkOpcodesFit(const CodeGenTarget& Target) {
-  constexpr size_t MaxInstructions = UINT16_MAX + 1;
-  const std::vector<const CodeGenInstruction*>& Instructions = Target.getInstrsByEnum();
-  if (Instructions.size() > MaxInstructions)
-    PrintFatalError(Instructions[MaxInstructions]->TheDef, "too many instructions (at most 65536)");
-}
-
 /// Writes the rows of the matchables, and the functions that search them.
 class MatcherWriter {
 public:
-  MatcherWriter(const AsmMatcherInfo& Info, const MnemonicTable& Mnemonics, raw_ostream& OS)
-      : Info(Info), Mnemonics(Mnemonics), OS(OS) {
+  MatcherWriter(const AsmMatcherInfo& Info, const MnemonicTable& Mnemonics,
+                const ConversionTable& Conversions, raw_ostream& OS)
+      : Info(Info), Mnemonics(Mnemonics), Conversions(Conversions), OS(OS) {
     for (const MatchableInfo* Matchable : Info.Matchables)
       MaxNumOperands = std::max(MaxNumOperands, Matchable->AsmOperands.size());
   }
@@ -176,6 +170,7 @@ private:
 
   const AsmMatcherInfo& Info;
   const MnemonicTable& Mnemonics;
+  const ConversionTable& Conversions;
   raw_ostream& OS;
   size_t MaxNumOperands = 0;
 };
@@ -215,7 +210,7 @@ void MatcherWriter::emitRow(const MatchableInfo& Matchable) const {
   OS << "  { ";
   Mnemonics.emitOffset(Matchable.Mnemonic, OS);
   OS << ", " << Info.Target.getName() << "::" << Matchable.getResultInst().TheDef->getName() << ", "
-     << Matchable.ConversionSignature << ", " << getFeatureMask(Matchable.RequiredFeatures)
+     << Conversions.getSignature(Matchable) << ", " << getFeatureMask(Matchable.RequiredFeatures)
      << ", { ";
   ListSeparator Comma;
   for (const MatchableInfo::AsmOperand& Op : Matchable.AsmOperands)
@@ -320,11 +315,16 @@ void MatcherWriter::emitSuccess() const {
 
 } // namespace
 
-void emitMatcher(const AsmMatcherInfo& Info, const MnemonicTable& Mnemonics, bool AliasesWritten,
-                 raw_ostream& OS) {
-  if (!Info.Matchables.empty())
-    checkOpcodesFit(Info.Target);
-  const MatcherWriter Writer(Info, Mnemonics, OS);
+void checkOpcodesFit(const AsmMatcherInfo& Info) {
+  constexpr size_t MaxInstructions = UINT16_MAX + 1;
+  const std::vector<const CodeGenInstruction*>& Instructions = Info.Target.getInstrsByEnum();
+  if (!Info.Matchables.empty() && Instructions.size() > MaxInstructions)
+    PrintFatalError(Instructions[MaxInstructions]->TheDef, "too many instructions (at most 65536)");
+}
+
+void emitMatcher(const AsmMatcherInfo& Info, const MnemonicTable& Mnemonics,
+                 const ConversionTable& Conversions, bool AliasesWritten, raw_ostream& OS) {
+  const MatcherWriter Writer(Info, Mnemonics, Conversions, OS);
   Mnemonics.emit(OS);
   Writer.emitMatchEntry();
   Writer.emitMatchTables();

@@ -106,7 +106,6 @@ public:
   SmallVector<const SubtargetFeatureInfo*, 4> RequiredFeatures;
   bool HasDeprecation = false;
   bool UseInstAsmMatchConverter = true;
-  std::string ConversionSignature; ///< Set when the converters are written.
 
 private:
   void collectRequiredFeatures(const AsmMatcherInfo& Info);
