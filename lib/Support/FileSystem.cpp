@@ -227,11 +227,9 @@ std::string resolveLinks(StringRef Path) {
 
 std::string comparablePath(StringRef Path) {
   std::error_code Error;
-  const std::filesystem::path Resolved = resolveLinks(Path);
-  std::filesystem::path Result = std::filesystem::weakly_canonical(Resolved, Error);
-  if (Error)
-    Result = std::filesystem::absolute(Resolved, Error).lexically_normal();
-  return Result.string();
+  const std::filesystem::path Absolute = std::filesystem::absolute(resolveLinks(Path), Error);
+  const std::filesystem::path Result = std::filesystem::weakly_canonical(Absolute, Error);
+  return (Error ? Absolute.lexically_normal() : Result).string();
 }
 
 bool isStandardStream(const Twine& Path) {

@@ -7,6 +7,7 @@
 #include "vorn/Support/ManagedStatic.h"
 #include "vorn/Support/PrettyStackTrace.h"
 #include "vorn/Support/Signals.h"
+#include "vorn/Support/Thread.h"
 #include "vorn/Support/ToolOutputFile.h"
 
 #include <fcntl.h>
@@ -135,6 +136,21 @@ TEST_F(Signals, AStackOverflowIsReported) {
   EXPECT_EQ(Crash.Status, -SIGSEGV);
   EXPECT_THAT(Crash.Output, EndsWith(StackDump));
   EXPECT_FALSE(exists("out"));
+}
+
+TEST_F(Signals, AStackOverflowOnAThreadOfOurOwnIsReportedWithTheCallersEntries) {
+  const Outcome Crash = inChild([] {
+    runTool([](tool_output_file&) {
+      sys::runOnStack(1 << 20, [] { return int(descend(1)); });
+    });
+  });
+  EXPECT_EQ(Crash.Status, -SIGSEGV);
+  EXPECT_THAT(Crash.Output, EndsWith(StackDump));
+  EXPECT_FALSE(exists("out"));
+}
+
+TEST_F(Signals, AThreadOfOurOwnGivesItsResult) {
+  EXPECT_EQ(sys::runOnStack(1 << 20, [] { return sys::runOnStack(1 << 20, [] { return 7; }); }), 7);
 }
 
 TEST_F(Signals, UnreachableCodeAbortsAndListsEntriesOldestFirst) {
