@@ -219,8 +219,9 @@ std::string resolveLinks(StringRef Path) {
     const std::filesystem::path Target = std::filesystem::read_symlink(Current, Error);
     if (Error)
       return Current;
-    Current = Target.is_absolute() ? Target.string()
-                                   : (std::filesystem::path(Current).parent_path() / Target).string();
+    Current = Target.is_absolute()
+                  ? Target.string()
+                  : (std::filesystem::path(Current).parent_path() / Target).string();
   }
   return Current;
 }

@@ -33,8 +33,8 @@ void Process::OpenClosedStandardStreams() {
     if (::fcntl(FD, F_GETFD) != -1 || errno != EBADF)
       continue;
     // The lower ones are open by now, so this takes the free one.
-    const int Opened =
-        retryIfInterrupted([&] { return ::open("/dev/null", FD == STDIN_FILENO ? O_RDONLY : O_WRONLY); });
+    const int Opened = retryIfInterrupted(
+        [&] { return ::open("/dev/null", FD == STDIN_FILENO ? O_RDONLY : O_WRONLY); });
     if (Opened >= 0 && Opened != FD) {
       ::dup2(Opened, FD);
       ::close(Opened);

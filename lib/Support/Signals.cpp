@@ -101,7 +101,8 @@ void PrintStackTraceSignalHandler(void* /*Cookie*/) { PrintStackTrace(errs()); }
 
 AlternateSignalStack::AlternateSignalStack() {
   // Mapped rather than allocated, as this runs on a new thread, before the program's own work.
-  Memory = mmap(nullptr, SignalStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  Memory =
+      mmap(nullptr, SignalStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (Memory == MAP_FAILED) {
     Memory = nullptr;
     return;

@@ -95,7 +95,7 @@ int tool_output_file::CleanupInstaller::open(std::error_code& Error, sys::fs::Op
 }
 
 int tool_output_file::CleanupInstaller::openInPlace(std::error_code& Error,
-                                                     sys::fs::OpenFlags Flags) {
+                                                    sys::fs::OpenFlags Flags) {
   int FD = -1;
   Error = sys::fs::openFileForWrite(FileName, FD, Flags);
   return Error ? -1 : FD;

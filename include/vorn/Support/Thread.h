@@ -20,8 +20,7 @@ template <typename Callable>
 int runOnStack(size_t StackSize, Callable&& Work) {
   using Function = std::remove_reference_t<Callable>;
   return runOnStack(
-      StackSize, [](void* Context) -> int { return (*static_cast<Function*>(Context))(); },
-      &Work);
+      StackSize, [](void* Context) -> int { return (*static_cast<Function*>(Context))(); }, &Work);
 }
 
 } // namespace vorn::sys

@@ -17,8 +17,8 @@ namespace vorn {
 ///
 /// A regular file is written under a temporary name beside it, and takes its own name only when it
 /// is retained, so that a reader, or another run that writes the same file, never meets a mixture.
-/// A name that is a symbolic link stands for the file at the end of the link, which is replaced; the
-/// link stays. Devices, pipes and our own standard streams are written in place.
+/// A name that is a symbolic link stands for the file at the end of the link, which is replaced;
+/// the link stays. Devices, pipes and our own standard streams are written in place.
 class tool_output_file {
 public:
   /// Opens the file. If `Error` is set the stream must not be used, and nothing will be deleted.

@@ -56,8 +56,9 @@ protected:
     std::set<std::string> Entries;
     for (const auto& Entry : std::filesystem::directory_iterator(".")) {
       const std::string Name = Entry.path().filename();
-      Entries.insert(Name + (Entry.is_symlink() ? " -> " + std::filesystem::read_symlink(Name).string()
-                                                : " = " + readFile(Name)));
+      Entries.insert(Name + (Entry.is_symlink()
+                                 ? " -> " + std::filesystem::read_symlink(Name).string()
+                                 : " = " + readFile(Name)));
     }
     std::string Text;
     for (const std::string& Entry : Entries)
@@ -140,9 +141,7 @@ TEST_F(Signals, AStackOverflowIsReported) {
 
 TEST_F(Signals, AStackOverflowOnAThreadOfOurOwnIsReportedWithTheCallersEntries) {
   const Outcome Crash = inChild([] {
-    runTool([](tool_output_file&) {
-      sys::runOnStack(1 << 20, [] { return int(descend(1)); });
-    });
+    runTool([](tool_output_file&) { sys::runOnStack(1 << 20, [] { return int(descend(1)); }); });
   });
   EXPECT_EQ(Crash.Status, -SIGSEGV);
   EXPECT_THAT(Crash.Output, EndsWith(StackDump));
@@ -220,8 +219,8 @@ TEST_F(Signals, AnOutputReplacesTheOldOneWholeWhenItIsRetained) {
   writeFile("target", "old");
   std::filesystem::create_symlink("target", "link");
   std::filesystem::create_symlink("made", "to-nothing");
-  std::filesystem::permissions("out", std::filesystem::perms::owner_read |
-                                          std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      "out", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   const Outcome Run = inChild([] {
     umask(027);
     for (const char* Name : {"out", "link", "to-nothing", "/dev/null"}) {
@@ -236,12 +235,12 @@ TEST_F(Signals, AnOutputReplacesTheOldOneWholeWhenItIsRetained) {
     }
   });
   EXPECT_EQ(Run, (Outcome{0, ""}));
-  EXPECT_EQ(listFolder(), "link -> target\nmade = new to-nothing\nout = new out\n"
-                          "target = new link\nto-nothing -> made\n");
+  EXPECT_EQ(listFolder(),
+            "link -> target\nmade = new to-nothing\nout = new out\n"
+            "target = new link\nto-nothing -> made\n");
   // The mode is that of a new file.
   for (const char* Name : {"out", "target", "made"})
-    EXPECT_EQ(std::filesystem::status(Name).permissions(),
-              std::filesystem::perms(0640)) << Name;
+    EXPECT_EQ(std::filesystem::status(Name).permissions(), std::filesystem::perms(0640)) << Name;
 }
 
 TEST_F(Signals, EachRegistrationIsTakenBackSeparately) {
