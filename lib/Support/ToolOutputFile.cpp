@@ -61,8 +61,8 @@ int tool_output_file::CleanupInstaller::open(std::error_code& Error, sys::fs::Op
   sys::fs::file_status Status;
   const bool Exists = !sys::fs::status(Target, Status);
   const bool Missing = Status.Type == sys::fs::FileType::NotFound;
-  // A device, a pipe or a file that we already write to is written where it is. So is one that
-  // we may not write, for the error that opening it gives.
+  // A device, a pipe or a file that is open as one of our standard streams is written where it is.
+  // So is one that we may not write, for the error that opening it gives.
   const bool Replaceable = Exists ? Status.Type == sys::fs::FileType::Regular &&
                                         !sys::fs::isStandardStream(Target) &&
                                         !sys::fs::access(Target, sys::fs::AccessMode::Writable)
