@@ -316,9 +316,12 @@ void MatcherWriter::emitSuccess() const {
 } // namespace
 
 void checkOpcodesFit(const AsmMatcherInfo& Info) {
+  // Without matchables the target may have no instructions to number at all.
+  if (Info.Matchables.empty())
+    return;
   constexpr size_t MaxInstructions = UINT16_MAX + 1;
   const std::vector<const CodeGenInstruction*>& Instructions = Info.Target.getInstrsByEnum();
-  if (!Info.Matchables.empty() && Instructions.size() > MaxInstructions)
+  if (Instructions.size() > MaxInstructions)
     PrintFatalError(Instructions[MaxInstructions]->TheDef, "too many instructions (at most 65536)");
 }
 
