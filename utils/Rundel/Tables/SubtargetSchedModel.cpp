@@ -32,44 +32,67 @@ void emitRowEnd(size_t Row, size_t Size, raw_ostream& OS) {
   OS << (Row + 1 < Size ? "}," : "}") << " // #" << Row;
 }
 
-void emitWriteProcResTable(const SchedClassTables& Tables, StringRef Target, raw_ostream& OS) {
-  const ArrayRef<MCWriteProcResEntry> Rows = Tables.WriteProcResources.getEntries();
-  OS << "\n// {ProcResourceIdx, Cycles}\n"
-     << "extern const vorn::MCWriteProcResEntry " << Target << "WriteProcResTable[] = {\n"
-     << "  { 0,  0}, // Invalid\n";
+/// How one of the tables into which the classes point is written: its columns, its type and its
+/// name, and the row of index 0, which no class uses.
+struct SharedTableForm {
+  StringRef Columns;
+  StringRef Type;
+  StringRef Name;
+  StringRef InvalidRow;
+};
+
+constexpr StringRef SharedTableHead = R"(
+// @Columns@
+extern const vorn::@Type@ @Target@@Name@[] = {
+@InvalidRow@)";
+
+/// Writes the rows after the first with `WriteFields`, and `Comment` of each row after its number.
+template <typename Entry>
+void emitSharedTable(const SharedTableForm& Form, ArrayRef<Entry> Rows, StringRef Target,
+                     void (*WriteFields)(const Entry&, raw_ostream&),
+                     ArrayRef<std::string> Comments, raw_ostream& OS) {
+  OS << fillIn(SharedTableHead, {{"Columns", Form.Columns},
+                                 {"Type", Form.Type},
+                                 {"Target", Target},
+                                 {"Name", Form.Name},
+                                 {"InvalidRow", Form.InvalidRow}});
   for (size_t Row = 1; Row < Rows.size(); ++Row) {
-    OS << "  {" << twoColumns(Rows[Row].ProcResourceIdx) << ", " << twoColumns(Rows[Row].Cycles);
+    OS << "  {";
+    WriteFields(Rows[Row], OS);
     emitRowEnd(Row, Rows.size(), OS);
+    if (!Comments.empty())
+      OS << ' ' << Comments[Row];
     OS << '\n';
   }
-  OS << "}; // " << Target << "WriteProcResTable\n";
+  OS << "}; // " << Target << Form.Name << '\n';
 }
 
-void emitWriteLatencyTable(const SchedClassTables& Tables, StringRef Target, raw_ostream& OS) {
-  const ArrayRef<MCWriteLatencyEntry> Rows = Tables.WriteLatencies.getEntries();
-  OS << "\n// {Cycles, WriteResourceID}\n"
-     << "extern const vorn::MCWriteLatencyEntry " << Target << "WriteLatencyTable[] = {\n"
-     << "  { 0,  0}, // Invalid\n";
-  for (size_t Row = 1; Row < Rows.size(); ++Row) {
-    OS << "  {" << twoColumns(Rows[Row].Cycles) << ", " << twoColumns(Rows[Row].WriteResourceID);
-    emitRowEnd(Row, Rows.size(), OS);
-    OS << ' ' << Tables.WriterNames[Row] << '\n';
-  }
-  OS << "}; // " << Target << "WriteLatencyTable\n";
+void writeProcResource(const MCWriteProcResEntry& Entry, raw_ostream& OS) {
+  OS << twoColumns(Entry.ProcResourceIdx) << ", " << twoColumns(Entry.Cycles);
 }
 
-void emitReadAdvanceTable(const SchedClassTables& Tables, StringRef Target, raw_ostream& OS) {
-  const ArrayRef<MCReadAdvanceEntry> Rows = Tables.ReadAdvances.getEntries();
-  OS << "\n// {UseIdx, WriteResourceID, Cycles}\n"
-     << "extern const vorn::MCReadAdvanceEntry " << Target << "ReadAdvanceTable[] = {\n"
-     << "  {0,  0,  0}, // Invalid\n";
-  for (size_t Row = 1; Row < Rows.size(); ++Row) {
-    OS << "  {" << Rows[Row].UseIdx << ", " << twoColumns(Rows[Row].WriteResourceID) << ", "
-       << twoColumns(Rows[Row].Cycles);
-    emitRowEnd(Row, Rows.size(), OS);
-    OS << '\n';
-  }
-  OS << "}; // " << Target << "ReadAdvanceTable\n";
+void writeLatency(const MCWriteLatencyEntry& Entry, raw_ostream& OS) {
+  OS << twoColumns(Entry.Cycles) << ", " << twoColumns(Entry.WriteResourceID);
+}
+
+void writeReadAdvance(const MCReadAdvanceEntry& Entry, raw_ostream& OS) {
+  OS << Entry.UseIdx << ", " << twoColumns(Entry.WriteResourceID) << ", "
+     << twoColumns(Entry.Cycles);
+}
+
+void emitSharedTables(const SchedClassTables& Tables, StringRef Target, raw_ostream& OS) {
+  emitSharedTable<MCWriteProcResEntry>({"{ProcResourceIdx, Cycles}", "MCWriteProcResEntry",
+                                        "WriteProcResTable", "  { 0,  0}, // Invalid\n"},
+                                       Tables.WriteProcResources.getEntries(), Target,
+                                       writeProcResource, {}, OS);
+  emitSharedTable<MCWriteLatencyEntry>({"{Cycles, WriteResourceID}", "MCWriteLatencyEntry",
+                                        "WriteLatencyTable", "  { 0,  0}, // Invalid\n"},
+                                       Tables.WriteLatencies.getEntries(), Target, writeLatency,
+                                       Tables.WriterNames, OS);
+  emitSharedTable<MCReadAdvanceEntry>({"{UseIdx, WriteResourceID, Cycles}", "MCReadAdvanceEntry",
+                                       "ReadAdvanceTable", "  {0,  0,  0}, // Invalid\n"},
+                                      Tables.ReadAdvances.getEntries(), Target, writeReadAdvance,
+                                      {}, OS);
 }
 
 void emitSchedClasses(const CodeGenSchedModels& SchedModels, StringRef Model,
@@ -98,9 +121,7 @@ void EmitSchedClassTables(const CodeGenSchedModels& SchedModels, StringRef Targe
   for (const CodeGenProcModel& Model : SchedModels.ProcModels)
     GenSchedClassTables(SchedModels, Model, Tables);
 
-  emitWriteProcResTable(Tables, Target, OS);
-  emitWriteLatencyTable(Tables, Target, OS);
-  emitReadAdvanceTable(Tables, Target, OS);
+  emitSharedTables(Tables, Target, OS);
   for (const CodeGenProcModel& Model : SchedModels.ProcModels)
     if (Model.hasInstrSchedModel())
       emitSchedClasses(SchedModels, Model.ModelName, Tables.ProcSchedClasses[Model.Index], OS);
