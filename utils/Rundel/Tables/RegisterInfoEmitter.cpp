@@ -6,6 +6,7 @@
 #include "Backends.h"
 #include "EmitterSupport.h"
 #include "Tables/RegisterInfoDwarf.h"
+#include "Tables/RegisterInfoMCDesc.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/Format.h"
@@ -128,6 +129,15 @@ constexpr StringRef CommonMembers =
 
 } // namespace
 
+void checkTargetDescRanges(const CodeGenRegBank& Bank) {
+  // Each entry of that table is a class number plus 1.
+  if (!Bank.getSubRegIndices().empty() && Bank.getRegClasses().size() >= CodeGenRegBank::MaxCount)
+    PrintFatalError("Too many register classes.");
+  for (const RegUnit& Unit : Bank.getNativeRegUnits())
+    if (Unit.Weight > UINT8_MAX)
+      reportOutOfRange("Unit weight", Unit.getRoots().front()->TheDef);
+}
+
 void reportOutOfRange(StringRef What, const Record* R) {
   PrintFatalError(R, Twine(What) + " of '" + R->getName() + "' is out of range");
 }
@@ -153,9 +163,12 @@ void RegisterInfoEmitter::run() {
   Bank.computeDerivedInfo();
   checkClassRanges(Bank);
 
-  runEnums();
   const DwarfRegMap Dwarf(Bank);
-  runMCDesc(Dwarf);
+  const PackedLists Lists(Bank);
+  checkTargetDescRanges(Bank);
+
+  runEnums();
+  runMCDesc(Dwarf, Lists);
   runTargetHeader();
   runTargetDesc(Dwarf);
 }
