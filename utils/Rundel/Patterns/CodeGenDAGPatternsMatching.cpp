@@ -148,7 +148,7 @@ void CodeGenDAGPatterns::parsePattern(const Record* Def) {
 void CodeGenDAGPatterns::AddPatternToMatch(TreePattern& Pattern, PatternToMatch PTM) {
   const TreePatternNode* Source = PTM.getSrcPattern();
   // A bare operand at the root, as an idle bit cast leaves behind, would stand for every node.
-  if (Source->isLeaf() && !Source->isIntegerLeaf() &&
+  if (!Pattern.hasError() && Source->isLeaf() && !Source->isIntegerLeaf() &&
       !Source->is(Role::ComplexPattern, Role::CondCode))
     return PrintWarning(Pattern.getRecord(),
                         "Pattern dropped: its source is a bare operand, which would match any node");

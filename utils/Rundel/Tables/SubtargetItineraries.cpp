@@ -164,7 +164,9 @@ RecVec getMaskNames(const Record* ItinsDef, StringRef Field, const Twine& What) 
 
 /// Ends the run unless each unit of the stages and each bypass of the model's itinerary data has a
 /// constant among the units and bypasses of its itineraries.
-void checkMaskMembers(const CodeGenProcModel& Model, const RecVec& Units, const RecVec& Bypasses) {
+void checkMaskMembers(const CodeGenProcModel& Model) {
+  const RecVec Units = Model.ItinsDef->getValueAsListOfDefs("FU");
+  const RecVec Bypasses = Model.ItinsDef->getValueAsListOfDefs("BP");
   const auto Check = [&](const Record* ItinData, const Record* Def, const RecVec& Members,
                          StringRef Field) {
     if (std::ranges::find(Members, Def) == Members.end())
@@ -192,8 +194,6 @@ void emitUnitsAndBypasses(const CodeGenProcModel& Model, raw_ostream& OS) {
   // The array and the namespaces of the units and bypasses are named after the itineraries.
   if (Model.hasItineraries() || !Units.empty() || !Bypasses.empty())
     checkCppIdentifier(Name, ItinsDef, "itineraries");
-  if (Model.hasItineraries())
-    checkMaskMembers(Model, Units, Bypasses);
   if (!Units.empty()) {
     OS << "\n// Functional units for \"" << Name << "\"\n"
        << "namespace " << Name << "FU {\n";
@@ -238,8 +238,10 @@ void emitItineraryTables(const CodeGenSchedModels& SchedModels, StringRef Target
 
   ItineraryTables Tables;
   std::vector<std::vector<InstrItinerary>> ProcItinLists;
-  for (const CodeGenProcModel* Model : Models)
+  for (const CodeGenProcModel* Model : Models) {
     ProcItinLists.push_back(Tables.addModel(*Model));
+    checkMaskMembers(*Model);
+  }
 
   Tables.emit(Target, OS);
   for (size_t Idx = 0; Idx != Models.size(); ++Idx)

@@ -4,6 +4,7 @@
 
 #include "Target/CodeGenRegistersTuples.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <algorithm>
 #include <tuple>
@@ -104,6 +105,9 @@ void CodeGenRegBank::readRegClasses(RecordKeeper& Records) {
     Def2RC[Def] = &RegClasses.emplace_back(*this, Def);
   if (RegClasses.empty())
     PrintFatalError("No 'RegisterClass' subclasses defined!");
+  // The tables are named after the classes.
+  for (const CodeGenRegisterClass& RC : RegClasses)
+    checkCppIdentifier(RC.Name, RC.getDef(), "register class");
 }
 
 void CodeGenRegBank::numberRegClasses() {

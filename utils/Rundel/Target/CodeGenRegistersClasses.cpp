@@ -6,7 +6,6 @@
 #include "Target/ValueTypes.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
-#include "vorn/Rundel/OutputText.h"
 
 #include <ranges>
 #include <utility>
@@ -29,7 +28,6 @@ void renameIfAnonymous(Record* R) {
 CodeGenRegisterClass::CodeGenRegisterClass(CodeGenRegBank& Bank, Record* R)
     : Name(R->getName()), TheDef(R), MemberBits(Bank.getRegisters().size() + 1) {
   renameIfAnonymous(R);
-  checkCppIdentifier(Name, R, "register class");
   readValueTypes();
   readOrders(Bank);
   readProperties();

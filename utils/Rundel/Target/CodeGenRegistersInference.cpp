@@ -205,11 +205,15 @@ void ClassInference::checkNewName(const std::string& Name,
     return;
   const Origin& Other = Known->second;
   if (!Other.Parent)
-    PrintFatalError(Other.Def, "register class '" + Name + "' has the name of the class inferred from '" +
-                                   Parent.Name + "'");
-  PrintFatalError(Names.lookup(Parent.Name).Def, "register classes inferred from '" + Other.Parent->Name +
-                                                     "' and from '" + Parent.Name +
-                                                     "' have the same name '" + Name + "'");
+    PrintFatalError(Other.Def, "register class '" + Name +
+                                   "' has the name of the class inferred from '" + Parent.Name +
+                                   "'");
+  const Record* Def = Names.lookup(Parent.Name).Def;
+  if (Other.Parent == &Parent)
+    PrintFatalError(Def, "register class '" + Parent.Name + "' gives two inferred classes the name '" +
+                             Name + "'");
+  PrintFatalError(Def, "register classes inferred from '" + Other.Parent->Name + "' and from '" +
+                           Parent.Name + "' have the same name '" + Name + "'");
 }
 
 void ClassInference::enter(CodeGenRegisterClass& RC, const CodeGenRegisterClass* Parent) {
