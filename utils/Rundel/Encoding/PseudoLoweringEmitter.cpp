@@ -6,6 +6,7 @@
 #include "EmitterSupport.h"
 #include "Target/CodeGenTarget.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/NestingGuard.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
@@ -178,6 +179,7 @@ private:
 };
 
 void PseudoLoweringEmitter::run(raw_ostream& OS) {
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   if (Records.getClass("PseudoInstExpansion"))
     for (const Record* Def : Records.getAllDerivedDefinitions("PseudoInstExpansion"))
       if (Def->isSubClassOf("Instruction"))

@@ -60,6 +60,7 @@ InstrInfoEmitter::InstrInfoEmitter(RecordKeeper& Records)
       Namespace(Target.getInstNamespace()) {}
 
 void InstrInfoEmitter::run(raw_ostream& OS) const {
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   emitSourceFileHeader("Target Instruction Enum Values and Descriptors", OS);
   emitEnums(OS);
   emitDescriptors(OS);

@@ -159,6 +159,7 @@ RegisterInfoEmitter::RegisterInfoEmitter(RecordKeeper& Records, raw_ostream& OS)
       ClassName(Target.getName() + "GenRegisterInfo") {}
 
 void RegisterInfoEmitter::run() {
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   checkCounts(Bank);
   Bank.computeDerivedInfo();
   checkClassRanges(Bank);

@@ -249,6 +249,7 @@ void SubtargetEmitter::emitConstructor(raw_ostream& OS) const {
 
 void EmitSubtarget(RecordKeeper& Records, raw_ostream& OS) {
   const CodeGenTarget Target(Records);
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   SubtargetEmitter(Records, Target).run(OS);
 }
 
