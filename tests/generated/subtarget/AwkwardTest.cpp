@@ -36,9 +36,8 @@ std::vector<std::pair<std::string, std::string>> keysAndTexts(ArrayRef<Subtarget
 }
 
 TEST(AwkwardSubtarget, TextsReadBackAsWritten) {
-  EXPECT_THAT(keysAndTexts(AwkFeatureKV),
-              ElementsAre(Pair("back\\slash", "ends in a backslash \\"),
-                          Pair("q\"uote", "Says \"hi\" */ then \\")));
+  EXPECT_THAT(keysAndTexts(AwkFeatureKV), ElementsAre(Pair("back\\slash", "ends in a backslash \\"),
+                                                      Pair("q\"uote", "Says \"hi\" */ then \\")));
   EXPECT_THAT(keysAndTexts(AwkSubTypeKV),
               ElementsAre(Pair("odd\"one\\", "Select the odd\"one\\ processor"),
                           Pair("plain*/", "Select the plain*/ processor")));

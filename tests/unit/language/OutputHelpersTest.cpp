@@ -169,7 +169,8 @@ TEST(OutputText, CommentsNeitherEndEarlyNorJoinTheNextLine) {
 TEST(OutputText, IdentifiersAreWordsThatAreNoKeywords) {
   for (const char* Name : {"_", "a1", "_Z9", "Union", "thisx", "xor_eq_"})
     EXPECT_TRUE(isCppIdentifier(Name)) << Name;
-  for (const char* Name : {"", "1r", "this", "union", "xor_eq", "co_await", "a-b", "a b", "\xc3\xa9"})
+  for (const char* Name :
+       {"", "1r", "this", "union", "xor_eq", "co_await", "a-b", "a b", "\xc3\xa9"})
     EXPECT_FALSE(isCppIdentifier(Name)) << Name;
 }
 

@@ -39,7 +39,8 @@ extern const char @Target@InstrNameData[];
 void checkSchedClassNames(const CodeGenTarget& Target, const CodeGenSchedModels& SchedModels) {
   std::vector<const Record*> Owners(SchedModels.NumInstrSchedClasses);
   for (const CodeGenInstruction* Inst : Target.getInstrsByEnum())
-    if (const unsigned Idx = SchedModels.getSchedClassIdx(*Inst); Idx < Owners.size() && !Owners[Idx])
+    if (const unsigned Idx = SchedModels.getSchedClassIdx(*Inst);
+        Idx < Owners.size() && !Owners[Idx])
       Owners[Idx] = Inst->TheDef;
   for (unsigned I = 0; I != Owners.size(); ++I) {
     const CodeGenSchedClass& SC = SchedModels.getSchedClass(I);

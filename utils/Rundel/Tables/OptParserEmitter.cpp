@@ -158,9 +158,8 @@ void emitPrefixes(const PrefixTable& Table, raw_ostream& OS) {
 
 void emitGroupRow(const Record* Group, raw_ostream& OS) {
   OS << "OPTION(nullptr, \"" << escapeForLiteral(Group->getValueAsString("Name")) << "\", "
-     << getOptionName(Group)
-     << ", Group, " << getOptionName(getDefOrNull(Group->getValueInit("Group")))
-     << ", INVALID, nullptr, 0, 0";
+     << getOptionName(Group) << ", Group, "
+     << getOptionName(getDefOrNull(Group->getValueInit("Group"))) << ", INVALID, nullptr, 0, 0";
   emitHelpText(Group, OS);
   OS << ", nullptr)\n";
 }

@@ -149,7 +149,8 @@ void SubtargetEmitter::emitFeatureKeyValues(raw_ostream& OS) {
     const StringRef Desc = Feature->getValueAsString("Desc");
     if (Name.empty())
       continue;
-    OS << "  { \"" << escapeForLiteral(Name) << "\", \"" << escapeForLiteral(Desc) << "\", " << getFeatureSet({Feature}) << ", "
+    OS << "  { \"" << escapeForLiteral(Name) << "\", \"" << escapeForLiteral(Desc) << "\", "
+       << getFeatureSet({Feature}) << ", "
        << getFeatureSet(Feature->getValueAsListOfDefs("Implies")) << " }"
        << (Feature == ByKey.back() ? "\n" : ",\n");
     ++NumFeatures;

@@ -5,9 +5,9 @@
 
 #include "Target/CodeGenSchedule.h"
 #include "vorn/ADT/StringExtras.h"
-#include "vorn/Rundel/OutputText.h"
 #include "vorn/ADT/StringMap.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>

@@ -210,14 +210,15 @@ void ClassInference::checkNewName(const std::string& Name,
                                    "'");
   const Record* Def = Names.lookup(Parent.Name).Def;
   if (Other.Parent == &Parent)
-    PrintFatalError(Def, "register class '" + Parent.Name + "' gives two inferred classes the name '" +
-                             Name + "'");
+    PrintFatalError(Def, "register class '" + Parent.Name +
+                             "' gives two inferred classes the name '" + Name + "'");
   PrintFatalError(Def, "register classes inferred from '" + Other.Parent->Name + "' and from '" +
                            Parent.Name + "' have the same name '" + Name + "'");
 }
 
 void ClassInference::enter(CodeGenRegisterClass& RC, const CodeGenRegisterClass* Parent) {
-  Names.emplace_second(RC.Name, Origin{Parent, Parent ? Names.lookup(Parent->Name).Def : RC.getDef()});
+  Names.emplace_second(RC.Name,
+                       Origin{Parent, Parent ? Names.lookup(Parent->Name).Def : RC.getDef()});
   // Of classes with equal keys, the first is found.
   Key2RC.try_emplace({&RC.getMemberBits(), RC.SpillSize, RC.SpillAlignment}, &RC);
   for (const CodeGenRegister* Reg : RC.Members) {

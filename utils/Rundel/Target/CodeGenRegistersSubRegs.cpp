@@ -4,8 +4,8 @@
 
 #include "vorn/ADT/SmallPtrSet.h"
 #include "vorn/Rundel/Error.h"
-#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/NestingGuard.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <ranges>
 #include <utility>
