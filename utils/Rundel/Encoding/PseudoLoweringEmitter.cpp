@@ -74,7 +74,10 @@ void addConstants(const Record* Pseudo, const Init* Arg, std::vector<OpData>& Ma
     for (const Init* Part : Dag->getArgs())
       addConstants(Pseudo, Part, Map);
   } else if (isa<DefInit>(Arg) && !getOperandType(Arg)) {
-    Map.push_back({.Kind = OpData::FixedReg, .Reg = getDefOrNull(Arg)});
+    const Record* Reg = getDefOrNull(Arg);
+    if (!isZeroReg(Reg))
+      checkCppIdentifier(Reg->getName(), Pseudo, "register");
+    Map.push_back({.Kind = OpData::FixedReg, .Reg = Reg});
   } else {
     PrintFatalError(Pseudo, "unsupported argument in pseudo expansion");
   }
