@@ -29,8 +29,7 @@ OperandInfo describeType(const Record* Type) {
   if (Type->isSubClassOf("RegisterClass")) {
     checkCppIdentifier(Type->getName(), Type, "register class");
     Info.Decoder = "Decode" + Type->getName() + "RegisterClass";
-  }
-  else if (Type->isSubClassOf("PointerLikeRegClass"))
+  } else if (Type->isSubClassOf("PointerLikeRegClass"))
     Info.Decoder = "DecodePointerLikeRegClass" + utostr(Type->getValueAsInt("RegClassKind"));
   else
     Info.Decoder = getDecoderMethod(Type);
