@@ -5,6 +5,7 @@
 #include "Encoding/FixedLenDecoderEmitter.h"
 #include "Encoding/X86Decoder.h"
 #include "Target/CodeGenTarget.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/RundelBackend.h"
 
 namespace vorn {
@@ -23,7 +24,7 @@ DecoderSyntax getDecoderSyntax(StringRef TargetName) {
 
 void EmitDisassembler(RecordKeeper& Records, raw_ostream& OS) {
   CodeGenTarget Target(Records);
-  emitSourceFileHeader(" * " + Target.getName() + " Disassembler", OS);
+  emitSourceFileHeader(" * " + escapeForComment(Target.getName()) + " Disassembler", OS);
   if (Target.getName() == "X86")
     EmitX86Decoder(Target, OS);
   else

@@ -7,6 +7,7 @@
 #include "ISel/DAGISelSupportFunctions.h"
 #include "Patterns/CodeGenDAGPatterns.h"
 #include "Target/CodeGenRegisters.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/CommandLine.h"
 #include "vorn/Support/ErrorHandling.h"
@@ -315,10 +316,10 @@ void MatcherTableEmitter::emitCheck(const Matcher& N) {
 void MatcherTableEmitter::emitCodeCheck(const Matcher& N) {
   if (const auto* OfPattern = dyn_cast<CheckPatternPredicateMatcher>(&N)) {
     write("OPC_CheckPatternPredicate, ", Layout.getCodeNumber(N), ',');
-    noteAside(onOneLine(OfPattern->Predicate));
+    noteAside(escapeForComment(onOneLine(OfPattern->Predicate)));
   } else if (const auto* OfNode = dyn_cast<CheckPredicateMatcher>(&N)) {
     write("OPC_CheckPredicate, ", Layout.getCodeNumber(N), ',');
-    noteAside(OfNode->Predicate.getFnName());
+    noteAside(escapeForComment(OfNode->Predicate.getFnName()));
   } else {
     emitComplexPatternCheck(cast<CheckComplexPatMatcher>(N));
   }
@@ -357,7 +358,7 @@ void MatcherTableEmitter::emitResultStep(const Matcher& N) {
     case Matcher::EmitNodeXForm: {
       const auto& Emit = cast<EmitNodeXFormMatcher>(N);
       OS << "OPC_EmitNodeXForm, " << Layout.getCodeNumber(N) << ", " << Emit.Slot << ',';
-      return noteAside(Emit.Transform->getName());
+      return noteAside(escapeForComment(Emit.Transform->getName()));
     }
     case Matcher::MarkGlueResults:
       write("OPC_MarkGlueResults, ");

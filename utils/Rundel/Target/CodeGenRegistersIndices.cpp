@@ -42,7 +42,9 @@ CodeGenSubRegIndex::CodeGenSubRegIndex(const Record* R, unsigned Enum)
       Size(R->getValueAsInt("Size")),
       Offset(R->getValueAsInt("Offset")),
       EnumValue(Enum),
-      Loc(R->getLoc()) {}
+      Loc(R->getLoc()) {
+  checkCppIdentifier(Name, R, "sub-register index");
+}
 
 CodeGenSubRegIndex::CodeGenSubRegIndex(std::string Name, const CodeGenSubRegIndex& Origin,
                                        unsigned Enum)

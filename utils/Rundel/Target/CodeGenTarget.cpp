@@ -103,8 +103,10 @@ void CodeGenTarget::ReadInstructions() const {
 
   // With all the room reserved, the instructions never move.
   InstructionsByName.reserve(Defs.size());
-  for (const Record* Def : Defs)
+  for (const Record* Def : Defs) {
+    checkCppIdentifier(Def->getName(), Def, "instruction");
     Instructions[Def] = &InstructionsByName.emplace_back(Def);
+  }
 }
 
 CodeGenInstruction& CodeGenTarget::getInstruction(const Record* InstRec) const {
