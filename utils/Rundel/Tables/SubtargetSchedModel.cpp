@@ -6,12 +6,15 @@
 #include "Tables/SchedClassTables.h"
 #include "Tables/SubtargetItineraries.h"
 #include "Target/CodeGenSchedule.h"
+#include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"
 #include "vorn/Support/Format.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -117,12 +120,8 @@ static const vorn::MCSchedClassDesc @Model@SchedClasses[] = {
   OS << "}; // " << Model << "SchedClasses\n";
 }
 
-void EmitSchedClassTables(const CodeGenSchedModels& SchedModels, StringRef Target,
-                          raw_ostream& OS) {
-  SchedClassTables Tables;
-  for (const CodeGenProcModel& Model : SchedModels.ProcModels)
-    GenSchedClassTables(SchedModels, Model, Tables);
-
+void emitClassTables(const CodeGenSchedModels& SchedModels, const SchedClassTables& Tables,
+                     StringRef Target, raw_ostream& OS) {
   emitSharedTables(Tables, Target, OS);
   for (const CodeGenProcModel& Model : SchedModels.ProcModels)
     if (Model.hasInstrSchedModel())
@@ -154,17 +153,43 @@ ProcResourceDesc describeResource(const CodeGenSchedModels& SchedModels,
   return Desc;
 }
 
-void emitProcessorResources(const CodeGenSchedModels& SchedModels, const CodeGenProcModel& Model,
+/// A resource's row and the number by which the classes refer to it.
+struct ResourceRow {
+  const Record* Def;
+  ProcResourceDesc Desc;
+  unsigned Index;
+};
+
+/// The rows of a model's table of resources, or none for a model without one; checks the model.
+std::vector<ResourceRow> getResourceRows(const CodeGenSchedModels& SchedModels,
+                                         const CodeGenProcModel& Model) {
+  // A model without a record of its own is named after its itineraries.
+  const Record* Owner = Model.ModelDef && Model.ModelDef->getName() == Model.ModelName
+                            ? Model.ModelDef
+                            : Model.ItinsDef;
+  checkCppIdentifier(Model.ModelName, Owner, "scheduling model");
+  std::vector<ResourceRow> Rows;
+  if (!Model.hasInstrSchedModel()) {
+    if (!Model.ProcResourceDefs.empty())
+      PrintFatalError(
+          Model.ModelDef,
+          "SchedMachineModel defines ProcResources without defining WriteRes SchedWriteRes");
+    return Rows;
+  }
+  for (const Record* Def : Model.ProcResourceDefs)
+    Rows.push_back({Def, describeResource(SchedModels, Model, Def), Model.getProcResourceIdx(Def)});
+  return Rows;
+}
+
+void emitProcessorResources(const CodeGenProcModel& Model, ArrayRef<ResourceRow> Rows,
                             raw_ostream& OS) {
-  const RecVec& Defs = Model.ProcResourceDefs;
   OS << "\n// {Name, NumUnits, SuperIdx, IsBuffered}\n"
      << "static const vorn::MCProcResourceDesc " << Model.ModelName << "ProcResources[] = {\n"
-     << "  {DBGFIELD(\"InvalidUnit\")     0, 0, 0}" << (Defs.empty() ? ' ' : ',') << '\n';
-  for (const Record* Def : Defs) {
-    const ProcResourceDesc Desc = describeResource(SchedModels, Model, Def);
+     << "  {DBGFIELD(\"InvalidUnit\")     0, 0, 0}" << (Rows.empty() ? ' ' : ',') << '\n';
+  for (const auto& [Def, Desc, Index] : Rows) {
     emitDebugName(Def->getName(), ResourceNameWidth, OS);
     OS << Desc.NumUnits << ", " << Desc.SuperIdx << ", " << Desc.BufferSize << '}'
-       << (Def == Defs.back() ? ' ' : ',') << " // #" << Model.getProcResourceIdx(Def);
+       << (Def == Rows.back().Def ? ' ' : ',') << " // #" << Index;
     if (Desc.Super)
       OS << ", Super=" << escapeForComment(Desc.Super->getName());
     OS << '\n';
@@ -182,18 +207,9 @@ void EmitProcessorProp(const Record* ModelDef, StringRef Name, raw_ostream& OS) 
 }
 
 void emitProcessorModel(const CodeGenSchedModels& SchedModels, const CodeGenProcModel& Model,
-                        raw_ostream& OS) {
-  // A model without a record of its own is named after its itineraries.
-  const Record* Owner = Model.ModelDef && Model.ModelDef->getName() == Model.ModelName
-                            ? Model.ModelDef
-                            : Model.ItinsDef;
-  checkCppIdentifier(Model.ModelName, Owner, "scheduling model");
+                        ArrayRef<ResourceRow> Resources, raw_ostream& OS) {
   if (Model.hasInstrSchedModel())
-    emitProcessorResources(SchedModels, Model, OS);
-  else if (!Model.ProcResourceDefs.empty())
-    PrintFatalError(
-        Model.ModelDef,
-        "SchedMachineModel defines ProcResources without defining WriteRes SchedWriteRes");
+    emitProcessorResources(Model, Resources, OS);
 
   OS << "\nstatic const vorn::MCSchedModel " << Model.ModelName << " = {\n";
   for (const char* Name : {"IssueWidth", "MicroOpBufferSize", "LoopMicroOpBufferSize",
@@ -221,16 +237,42 @@ void emitProcessorModel(const CodeGenSchedModels& SchedModels, const CodeGenProc
 void emitProcessorLookup(const CodeGenSchedModels& SchedModels, StringRef Target, raw_ostream& OS) {
   OS << "\n// Sorted (by key) array of itineraries for CPU subtype.\n"
      << "extern const vorn::SubtargetInfoKV " << Target << "ProcSchedKV[] = {\n";
+  ListSeparator NextRow(",\n");
   for (const Record* Processor : SchedModels.Processors)
-    OS << "  { \"" << escapeForLiteral(Processor->getValueAsString("Name")) << "\", (const void *)&"
-       << SchedModels.getModelForProc(Processor).ModelName << " }"
-       << (Processor == SchedModels.Processors.back() ? "\n" : ",\n");
-  OS << "};\n";
+    OS << NextRow << "  { \"" << escapeForLiteral(Processor->getValueAsString("Name"))
+       << "\", (const void *)&" << SchedModels.getModelForProc(Processor).ModelName << " }";
+  OS << (SchedModels.Processors.empty() ? "" : "\n") << "};\n";
 }
 
 } // namespace
 
-void EmitSchedModel(const CodeGenSchedModels& SchedModels, StringRef Target, raw_ostream& OS) {
+struct SchedModelOutput::Tables {
+  explicit Tables(const CodeGenSchedModels& SchedModels);
+
+  const CodeGenSchedModels& SchedModels;
+  std::optional<ItineraryOutput> Itineraries;
+  SchedClassTables Classes;
+  std::vector<std::vector<ResourceRow>> Resources; ///< By model.
+};
+
+/// In the order in which the tables are written, so that the first error is that of the text
+/// that would have come first.
+SchedModelOutput::Tables::Tables(const CodeGenSchedModels& SchedModels) : SchedModels(SchedModels) {
+  if (SchedModels.hasItineraries())
+    Itineraries.emplace(SchedModels);
+  for (const CodeGenProcModel& Model : SchedModels.ProcModels)
+    GenSchedClassTables(SchedModels, Model, Classes);
+  for (const CodeGenProcModel& Model : SchedModels.ProcModels)
+    Resources.push_back(getResourceRows(SchedModels, Model));
+}
+
+SchedModelOutput::SchedModelOutput(const CodeGenSchedModels& SchedModels)
+    : Computed(std::make_unique<const Tables>(SchedModels)) {}
+
+SchedModelOutput::~SchedModelOutput() = default;
+
+void SchedModelOutput::emit(StringRef Target, raw_ostream& OS) const {
+  const Tables& T = *Computed;
   OS << R"(#ifdef DBGFIELD
 #error "<target>GenSubtargetInfo.inc requires a DBGFIELD macro"
 #endif
@@ -240,16 +282,16 @@ void EmitSchedModel(const CodeGenSchedModels& SchedModels, StringRef Target, raw
 #define DBGFIELD(x)
 #endif
 )";
-  if (SchedModels.hasItineraries())
-    emitItineraryTables(SchedModels, Target, OS);
+  if (T.Itineraries)
+    T.Itineraries->emit(Target, OS);
   OS << R"(
 // ===============================================================
 // Data tables for the new per-operand machine model.
 )";
-  EmitSchedClassTables(SchedModels, Target, OS);
-  for (const CodeGenProcModel& Model : SchedModels.ProcModels)
-    emitProcessorModel(SchedModels, Model, OS);
-  emitProcessorLookup(SchedModels, Target, OS);
+  emitClassTables(T.SchedModels, T.Classes, Target, OS);
+  for (size_t Index = 0; const CodeGenProcModel& Model : T.SchedModels.ProcModels)
+    emitProcessorModel(T.SchedModels, Model, T.Resources[Index++], OS);
+  emitProcessorLookup(T.SchedModels, Target, OS);
   OS << "#undef DBGFIELD";
 }
 
