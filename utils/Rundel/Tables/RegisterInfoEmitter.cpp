@@ -81,10 +81,8 @@ void emitAltNameEnum(ArrayRef<const Record*> Indices, StringRef Namespace, raw_o
     return;
   OS << "\n// Register alternate name indices\n";
   const EnumScope Enum(OS, Namespace);
-  for (size_t I = 0; I != Indices.size(); ++I) {
-    checkCppIdentifier(Indices[I]->getName(), Indices[I], "alternate name index");
+  for (size_t I = 0; I != Indices.size(); ++I)
     OS << "  " << Indices[I]->getName() << ",\t// " << I << '\n';
-  }
   OS << "  NUM_TARGET_REG_ALT_NAMES = " << Indices.size() << '\n';
 }
 
@@ -166,7 +164,10 @@ void RegisterInfoEmitter::run() {
   checkCounts(Bank);
   Bank.computeDerivedInfo();
   checkClassRanges(Bank);
-
+  // In the order of the text that needs them.
+  if (const std::vector<const Record*>& Indices = Target.getAltNameIndices(); Indices.size() > 1)
+    for (const Record* Index : Indices)
+      checkCppIdentifier(Index->getName(), Index, "alternate name index");
   const DwarfRegMap Dwarf(Bank);
   const PackedLists Lists(Bank);
   checkTargetDescRanges(Bank);
