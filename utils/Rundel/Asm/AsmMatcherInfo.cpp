@@ -21,6 +21,7 @@ AsmMatcherInfo::AsmMatcherInfo(const RecordKeeper& Records, const CodeGenTarget&
       OperandClass(Target.getName() + "Operand") {}
 
 void AsmMatcherInfo::buildInfo(StringRef Prefix) {
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   checkCppIdentifier(ParserClass, AsmParser, "parser class");
   if (const std::string& Cleanup = AsmParser->getValueAsString("AsmParserInstCleanup");
       !Cleanup.empty())
