@@ -50,6 +50,9 @@ struct ConversionMaker {
       Matchable.fail("two-operand alias constraint drops an operand that no other one fills");
     const ClassInfo& Class = *Matchable.AsmOperands[Number].Class;
     const bool IsReg = Class.isRegisterClass();
+    // Else it would share the kind, and so the statements, of register operands.
+    if (!IsReg && Class.RenderMethod == "Reg")
+      Matchable.fail("a RenderMethod has the name of conversion kind 'CVT_95_Reg'");
     ConversionKind Kind = {
         .Name = getEnumNameForToken("CVT_" + (IsReg ? "Reg" : Class.RenderMethod)),
         .ConvertCode = getRenderCode(Info, Class.RenderMethod, Count),
@@ -163,6 +166,8 @@ void ConversionTable::add(const MatchableInfo& Matchable) {
   const auto [Entry, IsNew] = RowOfSignature.emplace_second(NewRow.Signature, Rows.size());
   if (IsNew)
     Rows.push_back(std::move(NewRow));
+  else if (Rows[Entry->second].Steps != NewRow.Steps)
+    Matchable.fail("two different conversions have the signature '" + NewRow.Signature + "'");
   RowOfMatchable.insert({&Matchable, Entry->second});
 }
 

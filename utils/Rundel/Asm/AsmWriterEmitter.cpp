@@ -153,6 +153,7 @@ void EmitAsmWriter(RecordKeeper& Records, raw_ostream& OS) {
   const std::vector<AsmWriterInst> Programs = parsePrograms(Target, Variant);
   const PrinterClass Printer{Target.getName() + Writer->getValueAsString("AsmWriterClassName"),
                              Variant, Writer->getValueAsInt("PassSubtarget") != 0};
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   checkCppIdentifier(Printer.Name, Writer, "printer class");
   const std::vector<RegisterNameTable> Names = getRegisterNameTables(Target);
   const AliasWriter Aliases(Target, Records, Printer);

@@ -41,6 +41,7 @@ private:
   struct Step {
     uint8_t KindID;
     uint8_t Argument;
+    bool operator==(const Step&) const = default;
   };
   struct Row {
     std::string Signature;

@@ -40,6 +40,7 @@ public:
 
 private:
   void encodeOperand(StringRef& Rest, raw_ostream& OS) const;
+  void checkNumberEscape(StringRef Rest, bool& InFirstWord) const;
 
   const CodeGenInstAlias* Alias;
   std::map<StringRef, Slot> OperandSlots;
