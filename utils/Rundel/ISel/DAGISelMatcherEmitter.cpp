@@ -420,9 +420,11 @@ void MatcherTableEmitter::noteSlots(unsigned First, unsigned Count) {
 
 } // namespace
 
-void EmitMatcherTable(const Matcher* TheMatcher, const CodeGenDAGPatterns& CGP, raw_ostream& OS) {
+void EmitMatcherTable(const Matcher* TheMatcher, const CodeGenDAGPatterns& CGP, raw_ostream& OS,
+                      StringRef Heading) {
   SupportFunctions Support(CGP);
   const MatcherLayout Layout(TheMatcher, Support);
+  OS << Heading;
   MatcherTableEmitter(TheMatcher, CGP, Layout, Support, OS).run();
 }
 
