@@ -215,7 +215,7 @@ void emitImplementation(const AsmMatcherInfo& Info, const Implementation& Parts,
   Parts.Conversions.emit(OS);
   emitMatchClasses(Info, OS);
   emitComputeAvailableFeatures(Info, Parts.Features, OS);
-  emitMatcher(Info, Parts.Mnemonics, Parts.Conversions, AliasesWritten, OS);
+  emitMatcher(Info, Parts.Mnemonics, AliasesWritten, OS);
   if (!OperandMatchInfo.empty())
     emitCustomOperandParsing(Info, OperandMatchInfo, Parts.Mnemonics, OS);
 }
@@ -239,6 +239,8 @@ void EmitAsmMatcher(RecordKeeper& Records, raw_ostream& OS) {
   DEBUG_WITH_TYPE("ambiguous_instrs", reportAmbiguities(Info.Matchables));
   const std::vector<OperandMatchEntry> OperandMatchInfo = collectOperandMatchInfo(Info);
   const Implementation Parts(Info);
+  for (MatchableInfo* Matchable : Info.Matchables)
+    Matchable->ConversionSignature = Parts.Conversions.getSignature(*Matchable);
 
   emitSourceFileHeader("Assembly Matcher Source Fragment", OS);
   emitDeclarations(Info, !OperandMatchInfo.empty(), OS);

@@ -48,9 +48,10 @@ void emitMatchClasses(const AsmMatcherInfo& Info, raw_ostream& OS);
 /// A fatal error if the table cannot number the instructions of the matchables.
 void checkOpcodesFit(const AsmMatcherInfo& Info);
 
-/// Writes a table of matchables for each variant, and the functions that search them.
-void emitMatcher(const AsmMatcherInfo& Info, const MnemonicTable& Mnemonics,
-                 const ConversionTable& Conversions, bool AliasesWritten, raw_ostream& OS);
+/// Writes a table of matchables for each variant, and the functions that search them. Each
+/// matchable has its `ConversionSignature`.
+void emitMatcher(const AsmMatcherInfo& Info, const MnemonicTable& Mnemonics, bool AliasesWritten,
+                 raw_ostream& OS);
 
 /// Sorted by mnemonic; empty if no matchable needs a custom parser.
 std::vector<OperandMatchEntry> collectOperandMatchInfo(const AsmMatcherInfo& Info);

@@ -147,9 +147,8 @@ constexpr StringRef FailureReport =
 /// Writes the rows of the matchables, and the functions that search them.
 class MatcherWriter {
 public:
-  MatcherWriter(const AsmMatcherInfo& Info, const MnemonicTable& Mnemonics,
-                const ConversionTable& Conversions, raw_ostream& OS)
-      : Info(Info), Mnemonics(Mnemonics), Conversions(Conversions), OS(OS) {
+  MatcherWriter(const AsmMatcherInfo& Info, const MnemonicTable& Mnemonics, raw_ostream& OS)
+      : Info(Info), Mnemonics(Mnemonics), OS(OS) {
     for (const MatchableInfo* Matchable : Info.Matchables)
       MaxNumOperands = std::max(MaxNumOperands, Matchable->AsmOperands.size());
   }
@@ -170,7 +169,6 @@ private:
 
   const AsmMatcherInfo& Info;
   const MnemonicTable& Mnemonics;
-  const ConversionTable& Conversions;
   raw_ostream& OS;
   size_t MaxNumOperands = 0;
 };
@@ -210,7 +208,7 @@ void MatcherWriter::emitRow(const MatchableInfo& Matchable) const {
   OS << "  { ";
   Mnemonics.emitOffset(Matchable.Mnemonic, OS);
   OS << ", " << Info.Target.getName() << "::" << Matchable.getResultInst().TheDef->getName() << ", "
-     << Conversions.getSignature(Matchable) << ", " << getFeatureMask(Matchable.RequiredFeatures)
+     << Matchable.ConversionSignature << ", " << getFeatureMask(Matchable.RequiredFeatures)
      << ", { ";
   ListSeparator Comma;
   for (const MatchableInfo::AsmOperand& Op : Matchable.AsmOperands)
@@ -325,9 +323,9 @@ void checkOpcodesFit(const AsmMatcherInfo& Info) {
     PrintFatalError(Instructions[MaxInstructions]->TheDef, "too many instructions (at most 65536)");
 }
 
-void emitMatcher(const AsmMatcherInfo& Info, const MnemonicTable& Mnemonics,
-                 const ConversionTable& Conversions, bool AliasesWritten, raw_ostream& OS) {
-  const MatcherWriter Writer(Info, Mnemonics, Conversions, OS);
+void emitMatcher(const AsmMatcherInfo& Info, const MnemonicTable& Mnemonics, bool AliasesWritten,
+                 raw_ostream& OS) {
+  const MatcherWriter Writer(Info, Mnemonics, OS);
   Mnemonics.emit(OS);
   Writer.emitMatchEntry();
   Writer.emitMatchTables();
