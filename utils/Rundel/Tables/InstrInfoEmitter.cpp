@@ -81,9 +81,9 @@ void InstrInfoEmitter::checkNamespace() const {
   StringRef(Namespace).split(Parts, "::");
   if (std::ranges::all_of(Parts, isCppIdentifier))
     return;
-  const auto Owner =
-      std::ranges::find(Target.getInstrsByEnum(), Namespace,
-                        [](const CodeGenInstruction* Inst) { return Inst->Namespace; });
+  const auto Owner = std::ranges::find(
+      Target.getInstrsByEnum(), Namespace,
+      [](const CodeGenInstruction* Inst) -> const std::string& { return Inst->Namespace; });
   PrintFatalError((*Owner)->TheDef, "namespace '" + Namespace + "' is not a valid C++ identifier");
 }
 
