@@ -9,6 +9,7 @@
 #include "vorn/Rundel/NestingGuard.h"
 #include "vorn/Rundel/Record.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace vorn {
@@ -189,24 +190,36 @@ const Init* Resolver::resolveVariable(const VarInit* Var) const {
 }
 
 const Init* Resolver::resolveBits(const BitsInit* Bits) {
-  SmallVector<const Init*, 32> NewBits(Bits->getBits().begin(), Bits->getBits().end());
+  // An instruction word has dozens of bits whose references stay, so the copy waits for a change.
+  const ArrayRef<const Init*> OldBits = Bits->getBits();
+  SmallVector<const Init*, 64> NewBits;
   const Init* Var = nullptr;
   const Init* NewVar = nullptr;
-  for (const Init*& Bit : NewBits) {
+  // An encoding keeps its references to operand fields, whose bits are all unset.
+  const BitsInit* KeptFor = nullptr;
+  for (size_t Index = 0; Index != OldBits.size(); ++Index) {
+    const Init* Bit = OldBits[Index];
     if (!Bit->dependsOn(Replaced))
       continue;
-    if (Bit->getBitVar() != Var) {
-      Var = Bit->getBitVar();
+    const auto* Ref = dyn_cast<VarBitInit>(Bit);
+    if (const Init* BitVar = Ref ? Ref->getBitVar() : Bit; BitVar != Var) {
+      Var = BitVar;
       NewVar = settle(Var);
+      KeptFor = RV ? nullptr : dyn_cast<BitsInit>(NewVar);
+      if (KeptFor && !std::ranges::all_of(KeptFor->getBits(), [](const Init* B) { return isa<UnsetInit>(B); }))
+        KeptFor = nullptr;
     }
-    if (NewVar == Var)
+    const unsigned BitNum = Ref ? Ref->getBitNum() : 0;
+    if (NewVar == Var || (KeptFor && BitNum < KeptFor->getNumBits()))
       continue;
-    // An encoding keeps its references to operand fields, whose bits are all unset.
-    const Init* NewBit = selectBit(NewVar, Bit->getBitNum());
-    if (RV || !isa<UnsetInit>(NewBit))
-      Bit = NewBit;
+    const Init* NewBit = selectBit(NewVar, BitNum);
+    if ((!RV && isa<UnsetInit>(NewBit)) || NewBit == Bit)
+      continue;
+    if (NewBits.empty())
+      NewBits.assign(OldBits.begin(), OldBits.end());
+    NewBits[Index] = NewBit;
   }
-  return Bits->getBits() == NewBits ? Bits : BitsInit::get(NewBits);
+  return NewBits.empty() ? Bits : BitsInit::get(NewBits);
 }
 
 const Init* Resolver::resolveList(const ListInit* List) {
@@ -370,6 +383,8 @@ bool Resolver::substitutionRepeats(const Init* V) {
 }
 
 const Init* Resolver::selectBit(const Init* V, unsigned Bit) const {
+  if (const auto* Literal = dyn_cast<BitsInit>(V); Literal && Bit < Literal->getNumBits())
+    return Literal->getBit(Bit);
   if (!V->hasBits())
     fail("Cannot select a bit of '" + V->getAsString() + "'");
   return V->getBit(Bit);
