@@ -70,7 +70,18 @@ const BinOpInit* asStrConcat(const Init* V) {
 class Resolver {
 public:
   Resolver(const Record& R, const RecordVal* RV, StringRef Owner)
-      : R(R), RV(RV), Replaced(getReplacedFields(RV)), Owner(Owner) {}
+      : R(R), RV(RV), Replaced(getReplacedFields(RV)), Owner(Owner) {
+    if (RV)
+      Bound = ArrayRef<RecordVal>(*RV);
+  }
+
+  /// Replaces the references to all of `Fields` at once. Their values must be constant, so that
+  /// none of them can bring in a reference to another.
+  Resolver(const Record& R, ArrayRef<RecordVal> Fields, StringRef Owner)
+      : R(R), RV(&Fields.front()), Replaced(NoFields), Owner(Owner), Bound(Fields) {
+    for (const RecordVal& Field : Fields)
+      Replaced |= getReplacedFields(&Field);
+  }
 
   const Init* resolve(const Init* V) {
     if (!V->dependsOn(Replaced))
@@ -130,8 +141,9 @@ private:
 
   const Record& R;
   const RecordVal* const RV; ///< The one field whose references are replaced; null for all.
-  const FieldMask Replaced;  ///< A value that depends on none of these stays as it is.
+  FieldMask Replaced;        ///< A value that depends on none of these stays as it is.
   const StringRef Owner;
+  ArrayRef<RecordVal> Bound; ///< The fields whose references are replaced, if not all.
 
   size_t NumVisits = 0;
   DenseMap<const Init*, const Init*> Results; ///< Null for a value that is still being resolved.
@@ -178,8 +190,12 @@ const Init* Resolver::resolveCompound(const Init* V) {
 }
 
 const RecordVal* Resolver::findField(const VarInit* Var) const {
-  if (RV)
-    return RV->getNameInit() == Var->getNameInit() ? RV : nullptr;
+  if (RV) {
+    for (const RecordVal& Field : Bound)
+      if (Field.getNameInit() == Var->getNameInit())
+        return &Field;
+    return nullptr;
+  }
   const RecordVal* Field = R.getValue(Var->getNameInit());
   return Field && !isa<UnsetInit>(Field->getValue()) ? Field : nullptr;
 }
@@ -206,7 +222,8 @@ const Init* Resolver::resolveBits(const BitsInit* Bits) {
       Var = BitVar;
       NewVar = settle(Var);
       KeptFor = RV ? nullptr : dyn_cast<BitsInit>(NewVar);
-      if (KeptFor && !std::ranges::all_of(KeptFor->getBits(), [](const Init* B) { return isa<UnsetInit>(B); }))
+      if (KeptFor &&
+          !std::ranges::all_of(KeptFor->getBits(), [](const Init* B) { return isa<UnsetInit>(B); }))
         KeptFor = nullptr;
     }
     const unsigned BitNum = Ref ? Ref->getBitNum() : 0;
@@ -401,6 +418,13 @@ const Init* Resolver::selectElement(const Init* V, unsigned Index) const {
 
 const Init* Init::resolveReferences(const Record& R, const RecordVal* RV, StringRef Owner) const {
   return Resolver(R, RV, Owner).resolve(this);
+}
+
+const Init* Init::resolveReferencesTo(const Record& R, ArrayRef<RecordVal> Fields,
+                                      StringRef Owner) const {
+  if (Fields.empty())
+    return this;
+  return Resolver(R, Fields, Owner).resolve(this);
 }
 
 } // namespace vorn

@@ -100,6 +100,13 @@ public:
   void resolveReferencesTo(const RecordVal* RV);
   void resolveReferences() { resolveReferencesTo(nullptr); }
 
+  /// Sets each of the fields `Names` to its value in `Arguments` and replaces the references to it,
+  /// as a series of assignments and `resolveReferencesTo` would, and then removes them if asked.
+  /// Answers false, having changed nothing, where it cannot be sure to end the same; the caller
+  /// then does it one by one.
+  bool bindConstants(ArrayRef<const Init*> Names, ArrayRef<const Init*> Arguments,
+                     bool RemoveBound);
+
   /// The queries convert nothing. A missing field or a value of another kind, `?` included, is a
   /// fatal error at the record. Texts live until the process ends.
   const Init* getValueInit(StringRef FieldName) const;
