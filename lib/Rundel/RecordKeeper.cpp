@@ -5,6 +5,7 @@
 #include "vorn/Rundel/Error.h"
 #include "vorn/Support/raw_ostream.h"
 
+#include <algorithm>
 #include <cassert>
 #include <ranges>
 #include <utility>
@@ -18,9 +19,21 @@ Record* RecordKeeper::NameTable::find(StringRef Name) const {
 
 Record* RecordKeeper::NameTable::add(std::unique_ptr<Record> R) {
   const auto* Name = cast<StringInit>(R->getNameInit());
-  const auto [Entry, IsNew] = InOrder.try_emplace(Name->getValue(), std::move(R));
+  const auto [Entry, IsNew] = ByName.insert({Name, R.get()});
   assert(IsNew && "Record already exists");
-  return ByName[Name] = Entry->second.get();
+  (void)IsNew;
+  Sorted = Sorted && (Records.empty() || Records.back().first < Name->getValue());
+  Records.emplace_back(Name->getValue(), std::move(R));
+  return Entry->second;
+}
+
+const RecordKeeper::RecordMap& RecordKeeper::NameTable::inOrder() const {
+  if (!Sorted) {
+    // The names are distinct, so the order is total.
+    std::ranges::sort(Records, {}, [](const auto& Entry) { return Entry.first; });
+    Sorted = true;
+  }
+  return Records;
 }
 
 Record* RecordKeeper::addClass(std::unique_ptr<Record> Class) {
