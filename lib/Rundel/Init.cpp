@@ -204,12 +204,16 @@ DagInit::DagInit(const Init* Operator, const StringInit* Name, ArrayRef<const In
 
 const DagInit* DagInit::get(const Init* Operator, StringRef Name, ArrayRef<const Init*> Args,
                             ArrayRef<const StringInit*> ArgNames) {
+  return get(Operator, StringInit::get(Name), Args, ArgNames);
+}
+
+const DagInit* DagInit::get(const Init* Operator, const StringInit* Name,
+                            ArrayRef<const Init*> Args, ArrayRef<const StringInit*> ArgNames) {
   assert(Args.size() == ArgNames.size() && "every argument needs a name, if only an empty one");
-  const StringInit* NameValue = StringInit::get(Name);
   FoldingSetNodeID ID;
-  profileDag(ID, Operator, NameValue, Args, ArgNames);
+  profileDag(ID, Operator, Name, Args, ArgNames);
   return getByProfile<DagInit>(
-      ID, [&] { return Pool::create<DagInit>(Operator, NameValue, Args, ArgNames); });
+      ID, [&] { return Pool::create<DagInit>(Operator, Name, Args, ArgNames); });
 }
 
 const DagInit* DagInit::get(const Init* Operator, StringRef Name,

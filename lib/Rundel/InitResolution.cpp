@@ -292,7 +292,7 @@ const Init* Resolver::resolveDag(const DagInit* Dag) {
   const Init* Operator = resolve(Dag->getOperator());
   if (Operator == Dag->getOperator() && Dag->getArgs() == Args)
     return Dag;
-  return DagInit::get(Operator, Dag->getName(), Args, Dag->getArgNames());
+  return DagInit::get(Operator, Dag->getNameInit(), Args, Dag->getArgNames());
 }
 
 /// The inner value is resolved first, so that `a.b.c` reaches as far as `a.b` does. Only the

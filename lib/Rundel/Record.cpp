@@ -228,17 +228,18 @@ bool Record::bindConstants(ArrayRef<const Init*> Names, ArrayRef<const Init*> Ar
     const size_t Position = std::ranges::find(Names, Field.getNameInit()) - Names.begin();
     const Init* Resolved = Value->resolveReferencesTo(
         *this, ArrayRef<RecordVal>(Bound).slice(0, Position), Field.getName());
-    if (!Resolved->convertInitializerTo(Field.getType()))
+    const Init* Converted = Resolved->convertInitializerTo(Field.getType());
+    if (!Converted)
       return false;
     if (Position == Names.size() && Resolved != Value)
-      Plain.emplace_back(Index, Resolved);
+      Plain.emplace_back(Index, Converted);
   }
   if (Name->dependsOn(Mask) && !readsOnlyReplacedFields(Name))
     return false;
 
   for (size_t Index = 0; Index != Names.size(); ++Index) {
     RecordVal& Argument = *getValue(Names[Index]);
-    Argument.setValue(Arguments[Index]);
+    Argument.setValueUnconverted(Bound[Index].getValue());
     const FieldMask Replaced = getReplacedFields(&Argument);
     for (const size_t Position : Computed) {
       RecordVal& Field = Fields[Position];
@@ -252,8 +253,8 @@ bool Record::bindConstants(ArrayRef<const Init*> Names, ArrayRef<const Init*> Ar
     if (Name->dependsOn(Replaced))
       setName(Name->resolveReferences(*this, &Argument, getNameFieldName()->getValue()));
   }
-  for (const auto& [Position, Resolved] : Plain)
-    Fields[Position].setValue(Resolved);
+  for (const auto& [Position, Converted] : Plain)
+    Fields[Position].setValueUnconverted(Converted);
   if (RemoveBound)
     for (const Init* Argument : Names)
       removeValue(Argument);
