@@ -9,13 +9,24 @@
 namespace vorn {
 namespace {
 
+// The queries run a million times on a large target; their messages are kept out of their way.
+[[noreturn, gnu::noinline, gnu::cold]] void reportWrongKind(const Record& R, StringRef FieldName,
+                                                            const char* Complaint) {
+  PrintFatalError(R.getLoc(),
+                  Twine("Record `") + R.getName() + "', field `" + FieldName + "' " + Complaint);
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void reportMissing(const Record& R, StringRef FieldName) {
+  PrintFatalError(R.getLoc(), Twine("Record `") + R.getName() + "' does not have a field named `" +
+                                  FieldName + "'!\n");
+}
+
 /// `V`, which comes from the named field, as a T. `Complaint` ends the message if it is none.
 template <typename T>
 const T* expect(const Init* V, const Record& R, FieldRef FieldName, const char* Complaint) {
   const auto* Typed = dyn_cast<T>(V);
   if (!Typed)
-    PrintFatalError(R.getLoc(), Twine("Record `") + R.getName() + "', field `" +
-                                    FieldName.getText() + "' " + Complaint);
+    reportWrongKind(R, FieldName.getText(), Complaint);
   return Typed;
 }
 
@@ -41,8 +52,7 @@ std::vector<ResultT> getElements(const Record& R, FieldRef FieldName,
 const Init* Record::getValueInit(FieldRef FieldName) const {
   const RecordVal* Field = findValue(FieldName);
   if (!Field || !Field->hasValue())
-    PrintFatalError(getLoc(), Twine("Record `") + getName() + "' does not have a field named `" +
-                                  FieldName.getText() + "'!\n");
+    reportMissing(*this, FieldName.getText());
   return Field->getValue();
 }
 

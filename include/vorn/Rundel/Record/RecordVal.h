@@ -115,6 +115,7 @@ public:
 
   /// The field of that name, or null.
   const RecordVal* find(const Init* Name) const;
+  const RecordVal* find(const StringInit* Name) const;
   const RecordVal* find(StringRef Name) const;
   RecordVal* find(const Init* Name);
   RecordVal* find(StringRef Name);
