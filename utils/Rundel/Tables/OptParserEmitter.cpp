@@ -190,12 +190,15 @@ void EmitOptParser(RecordKeeper& Records, raw_ostream& OS) {
     checkOptionName(R);
     for (const Record* Flag : R->getValueAsListOfDefs("Flags"))
       checkCppIdentifier(Flag->getName(), R, "option flag");
+    // The flags of its group are written with its own.
+    if (const Record* Group = getDefOrNull(R->getValueInit("Group")))
+      for (const Record* Flag : Group->getValueAsListOfDefs("Flags"))
+        checkCppIdentifier(Flag->getName(), Group, "option flag");
   }
-  emitSourceFileHeader("Option Parsing Definitions", OS);
-
   sortOptions(Options);
   const PrefixTable Prefixes = numberPrefixLists(Options);
 
+  emitSourceFileHeader("Option Parsing Definitions", OS);
   emitPrefixes(Prefixes, OS);
   OS << "/////////\n// Groups\n\n#ifdef OPTION\n";
   for (const Record* Group : Groups)

@@ -6,6 +6,7 @@
 #include "Backends.h"
 #include "EmitterSupport.h"
 #include "Tables/RegisterInfoDwarf.h"
+#include "Tables/RegisterInfoMCDesc.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/RundelBackend.h"
@@ -80,10 +81,8 @@ void emitAltNameEnum(ArrayRef<const Record*> Indices, StringRef Namespace, raw_o
     return;
   OS << "\n// Register alternate name indices\n";
   const EnumScope Enum(OS, Namespace);
-  for (size_t I = 0; I != Indices.size(); ++I) {
-    checkCppIdentifier(Indices[I]->getName(), Indices[I], "alternate name index");
+  for (size_t I = 0; I != Indices.size(); ++I)
     OS << "  " << Indices[I]->getName() << ",\t// " << I << '\n';
-  }
   OS << "  NUM_TARGET_REG_ALT_NAMES = " << Indices.size() << '\n';
 }
 
@@ -129,7 +128,25 @@ constexpr StringRef CommonMembers =
       const MachineFunction &MF);
 )";
 
+/// A table entry is a class number plus 1 in 16 bits, which the defined classes alone can outgrow.
+/// They are refused before the bank infers further classes, in time and memory quadratic in them.
+CodeGenRegBank& getBankOfFewClasses(const CodeGenTarget& Target, RecordKeeper& Records) {
+  if (Records.getClass("RegisterClass") &&
+      Records.getAllDerivedDefinitions("RegisterClass").size() >= CodeGenRegBank::MaxCount)
+    PrintFatalError("Too many register classes.");
+  return Target.getRegBank();
+}
+
 } // namespace
+
+void checkTargetDescRanges(const CodeGenRegBank& Bank) {
+  // Each entry of that table is a class number plus 1.
+  if (!Bank.getSubRegIndices().empty() && Bank.getRegClasses().size() >= CodeGenRegBank::MaxCount)
+    PrintFatalError("Too many register classes.");
+  for (const RegUnit& Unit : Bank.getNativeRegUnits())
+    if (Unit.Weight > UINT8_MAX)
+      reportOutOfRange("Unit weight", Unit.getRoots().front()->TheDef);
+}
 
 void reportOutOfRange(StringRef What, const Record* R) {
   PrintFatalError(R, Twine(What) + " of '" + R->getName() + "' is out of range");
@@ -148,18 +165,37 @@ RegisterInfoEmitter::RegisterInfoEmitter(RecordKeeper& Records, raw_ostream& OS)
     : Records(Records),
       OS(OS),
       Target(Records),
-      Bank(Target.getRegBank()),
+      Bank(getBankOfFewClasses(Target, Records)),
       ClassName(Target.getName() + "GenRegisterInfo") {}
 
 void RegisterInfoEmitter::run() {
   checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
+  // The namespaces of the first register, class and index hold the enumerations and the classes,
+  // and the first also begins the names of tables.
+  const auto CheckNamespace = [](StringRef Namespace, const Record* Owner) {
+    if (!Namespace.empty() && Owner)
+      checkCppIdentifier(Namespace, Owner, "namespace");
+  };
+  if (!Bank.getRegisters().empty())
+    CheckNamespace(Bank.getRegisterNamespace(), Bank.getRegisters().front().TheDef);
+  if (!Bank.getRegClasses().empty())
+    CheckNamespace(Bank.getRegClasses().front().Namespace, Bank.getRegClasses().front().getDef());
+  if (!Bank.getSubRegIndices().empty())
+    CheckNamespace(Bank.getSubRegIndices().front().Namespace,
+                   Bank.getSubRegIndices().front().TheDef);
   checkCounts(Bank);
   Bank.computeDerivedInfo();
   checkClassRanges(Bank);
+  // In the order of the text that needs them.
+  if (const std::vector<const Record*>& Indices = Target.getAltNameIndices(); Indices.size() > 1)
+    for (const Record* Index : Indices)
+      checkCppIdentifier(Index->getName(), Index, "alternate name index");
+  const DwarfRegMap Dwarf(Bank);
+  const PackedLists Lists(Bank);
+  checkTargetDescRanges(Bank);
 
   runEnums();
-  const DwarfRegMap Dwarf(Bank);
-  runMCDesc(Dwarf);
+  runMCDesc(Dwarf, Lists);
   runTargetHeader();
   runTargetDesc(Dwarf);
 }
