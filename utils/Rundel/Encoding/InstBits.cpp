@@ -2,6 +2,8 @@
 
 #include "Encoding/InstBits.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 uint64_t getFixedOnes(const BitsInit* Bits) {
@@ -11,9 +13,25 @@ uint64_t getFixedOnes(const BitsInit* Bits) {
   return Value;
 }
 
-bool refersToVariable(const Init* Bit, StringRef VarName) {
+const StringInit* getVariableName(const Init* Bit) {
   const auto* Var = dyn_cast<VarInit>(Bit->getBitVar());
-  return Var && StringRef(Var->getName()) == VarName;
+  return Var ? Var->getNameInit() : nullptr;
+}
+
+BitReferences::BitReferences(ArrayRef<const Init*> Bits) {
+  Names.reserve(Bits.size());
+  for (const Init* Bit : Bits) {
+    const StringInit* Name = getVariableName(Bit);
+    Names.push_back(Name);
+    if (Name && std::ranges::find(Distinct, Name) == Distinct.end())
+      Distinct.push_back(Name);
+  }
+}
+
+const StringInit* BitReferences::find(StringRef Name) const {
+  const auto Found = std::ranges::find_if(
+      Distinct, [&](const StringInit* Known) { return StringRef(Known->getValue()) == Name; });
+  return Found == Distinct.end() ? nullptr : *Found;
 }
 
 PositionalOperands::PositionalOperands(const CGIOperandList& Operands, const Record* InstructionSet)

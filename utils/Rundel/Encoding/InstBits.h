@@ -22,8 +22,27 @@ inline std::optional<bool> getFixedBit(const Init* Bit) {
 /// The number whose bits are set where `Bits`, at most 64 of them, are the constant 1.
 uint64_t getFixedOnes(const BitsInit* Bits);
 
-/// Whether `Bit` is the field `VarName` itself or one of its bits; `Bit->getBitNum()` tells which.
-bool refersToVariable(const Init* Bit, StringRef VarName);
+/// The name of the field that `Bit` is or is a bit of, null for any other bit; `Bit->getBitNum()`
+/// tells which bit. Names are unique values, so two bits refer to the same field exactly when
+/// these are equal.
+const StringInit* getVariableName(const Init* Bit);
+
+/// The fields that the bits of an encoding refer to, worked out once so that each operand's bits
+/// are found by comparing names as values rather than as text.
+class BitReferences {
+public:
+  explicit BitReferences(ArrayRef<const Init*> Bits);
+
+  /// The name that some bit refers to and that reads `Name`; null if no bit refers to it.
+  const StringInit* find(StringRef Name) const;
+
+  /// By bit position.
+  ArrayRef<const StringInit*> getNames() const { return Names; }
+
+private:
+  std::vector<const StringInit*> Names;
+  std::vector<const StringInit*> Distinct; ///< In order of first use.
+};
 
 /// Whether a field of an instruction waits for an operand to give it a value.
 inline bool isOperandField(const RecordVal& Field) {

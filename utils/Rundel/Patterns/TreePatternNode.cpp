@@ -50,8 +50,10 @@ void TreePatternNode::print(raw_ostream& OS) const {
     OS << *Val;
   else
     OS << '(' << Def->getName();
-  for (const EEVT::TypeSet& Type : Types)
-    OS << ':' << Type.getName();
+  for (const EEVT::TypeSet& Type : Types) {
+    OS << ':';
+    Type.printName(OS);
+  }
 
   if (!Children.empty())
     OS << ' ';

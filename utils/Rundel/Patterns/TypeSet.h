@@ -15,6 +15,7 @@
 namespace vorn {
 
 class TreePattern;
+class raw_ostream;
 
 namespace EEVT {
 
@@ -61,6 +62,7 @@ public:
 
   /// "<empty>", "i32" or "{i32:f32}".
   std::string getName() const;
+  void printName(raw_ostream& OS) const;
 
   size_t hash() const { return lowHalf() ^ std::rotl(highHalf(), 32); }
 
