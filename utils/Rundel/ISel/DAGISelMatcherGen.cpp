@@ -156,7 +156,7 @@ void MatcherGen::emitOperatorChecks(const TreePatternNode* N, TreePatternNode* N
   if (emitMaskCheck(N))
     return emitChildChecks(N->getChild(0), NodeNoTypes->getChild(0), 0);
 
-  const SDNodeInfo& Info = CGP.getSDNodeInfo(N->getOperator());
+  const SDNodeInfo& Info = CGP.getSDNodeInfo(*N);
   appendMatcher<CheckOpcodeMatcher>(Info);
   if (Info.hasProperty(SDNPMemOperand))
     appendMatcher<RecordMemRefMatcher>();
@@ -189,7 +189,7 @@ bool MatcherGen::emitMaskCheck(const TreePatternNode* N) {
     return false;
 
   if (N == Source)
-    appendMatcher<CheckOpcodeMatcher>(CGP.getSDNodeInfo(N->getOperator()));
+    appendMatcher<CheckOpcodeMatcher>(CGP.getSDNodeInfo(*N));
   if (IsAnd)
     appendMatcher<CheckAndImmMatcher>(Value);
   else
@@ -217,7 +217,7 @@ bool MatcherGen::needsFoldingCheck(const TreePatternNode* N) const {
   if (std::ranges::find(RootChildren, N) == RootChildren.end() ||
       CGP.isIntrinsicNode(Source->getOperator()))
     return true;
-  const SDNodeInfo& Root = CGP.getSDNodeInfo(Source->getOperator());
+  const SDNodeInfo& Root = CGP.getSDNodeInfo(*Source);
   return Root.getNumOperands() > 1 || Root.hasProperty(SDNPHasChain) ||
          Root.hasProperty(SDNPInGlue) || Root.hasProperty(SDNPOptInGlue);
 }

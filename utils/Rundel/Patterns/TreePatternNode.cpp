@@ -175,7 +175,7 @@ unsigned TreePatternNode::getNumMIResults(const CodeGenDAGPatterns& CDP) const {
 bool TreePatternNode::NodeHasProperty(SDNP Property, const CodeGenDAGPatterns& CDP) const {
   if (isLeaf())
     return is(Role::ComplexPattern) && CDP.getComplexPattern(Def).hasProperty(Property);
-  return is(Role::SDNode) && CDP.getSDNodeInfo(Def).hasProperty(Property);
+  return is(Role::SDNode) && CDP.getSDNodeInfo(*this).hasProperty(Property);
 }
 
 bool TreePatternNode::TreeHasProperty(SDNP Property, const CodeGenDAGPatterns& CDP) const {

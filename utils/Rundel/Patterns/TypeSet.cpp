@@ -158,7 +158,7 @@ bool TypeSet::narrowToMatch(const TypeSet& Model, StringRef Relation, TreePatter
 
 bool TypeSet::FillWithPossibleTypes(TreePattern& TP, const TypeClass& Class) {
   assert(isCompletelyUnknown());
-  const TypeSet LegalTypes(TP.getDatabase().getTarget().getLegalTypes());
+  const TypeSet& LegalTypes = TP.getDatabase().getLegalTypes();
   if (TP.hasError())
     return false;
   Types = LegalTypes.Types & Class.Members;
