@@ -8,6 +8,7 @@
 
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/ADT/StringSet.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <algorithm>
 #include <variant>
@@ -19,7 +20,7 @@ namespace {
 struct ConversionKind {
   std::string Name;
   std::string ConvertCode = {};
-  std::string ConstraintCode = {}; ///< Empty where that function has no case for the kind.
+  std::string ConstraintCode = {}; ///< Empty where that function does nothing for the kind.
   bool IsCustom = false;           ///< It calls a converter that makes the whole instruction.
 };
 
@@ -101,11 +102,13 @@ struct ConversionMaker {
 std::vector<Conversion> getConversions(const AsmMatcherInfo& Info, const MatchableInfo& Matchable) {
   const std::string& Custom =
       Matchable.getResultInst().TheDef->getValueAsString("AsmMatchConverter");
-  if (!Custom.empty() && Matchable.UseInstAsmMatchConverter)
+  if (!Custom.empty() && Matchable.UseInstAsmMatchConverter) {
+    checkCppIdentifier(Custom, Matchable.getResultInst().TheDef, "AsmMatchConverter");
     return {{"Custom_" + Custom,
              {.Name = "CVT_" + getEnumNameForToken(Custom),
               .ConvertCode = "      " + Custom + "(Inst, Operands);\n",
               .IsCustom = true}}};
+  }
 
   std::vector<Conversion> Conversions;
   unsigned NumMade = 0;
@@ -248,8 +251,9 @@ void ConversionTable::emitLoop(std::string ConversionKind::*Code, raw_ostream& O
     switch (*p) {
     default: vorn_unreachable("invalid conversion entry!");
 )";
+  // A custom converter numbers no operands, but its rows must not reach the default.
   for (const ConversionKind& Kind : Kinds)
-    if (!(Kind.*Code).empty())
+    if (!(Kind.*Code).empty() || Kind.IsCustom)
       OS << "    case " << Kind.Name << ":\n" << Kind.*Code << "      break;\n";
   OS << "    }\n  }\n";
 }

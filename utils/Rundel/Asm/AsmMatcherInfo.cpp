@@ -2,7 +2,9 @@
 
 #include "Asm/AsmMatcherInfo.h"
 
+#include "Asm/MethodName.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Support/Debug.h"
 
 #include <algorithm>
@@ -19,6 +21,10 @@ AsmMatcherInfo::AsmMatcherInfo(const RecordKeeper& Records, const CodeGenTarget&
       OperandClass(Target.getName() + "Operand") {}
 
 void AsmMatcherInfo::buildInfo(StringRef Prefix) {
+  checkCppIdentifier(ParserClass, AsmParser, "parser class");
+  if (const std::string& Cleanup = AsmParser->getValueAsString("AsmParserInstCleanup");
+      !Cleanup.empty())
+    checkMethodName(Cleanup, AsmParser, "AsmParserInstCleanup");
   collectFeatures();
   HasMnemonicFirst = AsmParser->getValueAsBit("HasMnemonicFirst");
   for (unsigned Index = 0, Count = Target.getAsmParserVariantCount(); Index != Count; ++Index)
@@ -28,6 +34,7 @@ void AsmMatcherInfo::buildInfo(StringRef Prefix) {
   buildOperandClasses();
   bindMatchables();
   applyTokenAliases();
+  checkEnumNames();
   sortClasses();
   sortMatchables();
 }
@@ -48,6 +55,7 @@ void AsmMatcherInfo::collectFeatures() {
       PrintFatalError(Def, "too many assembler predicates (at most 64)");
 
     const SubtargetFeatureInfo Feature{Def, static_cast<unsigned>(SubtargetFeatures.size())};
+    checkCppIdentifier(Feature.getEnumName(), Def, "feature enumerator");
     SubtargetFeatures.emplace(Def, Feature);
     DEBUG(errs() << Feature.getEnumName() << ' ' << Feature.Index << '\n'; Def->dump());
   }

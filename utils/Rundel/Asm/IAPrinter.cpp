@@ -5,23 +5,39 @@
 #include "Asm/AsmWriterInst.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/Format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <tuple>
 
 namespace vorn {
 namespace {
 
-/// In the encoded string, the byte that announces an operand with a print method of its own.
-constexpr unsigned CustomOperandMarker = 0xFF;
+bool isHexDigit(char C) { return std::isxdigit(static_cast<unsigned char>(C)) != 0; }
+
+/// Whether a backslash before `Rest` would begin an escape by number that C++ refuses: "\x" needs a
+/// hexadecimal digit, and "\u" and "\U" need four and eight that name a character.
+bool isBrokenNumberEscape(StringRef Rest) {
+  if (Rest.starts_with('x'))
+    return Rest.size() < 2 || !isHexDigit(Rest[1]);
+  if (!Rest.starts_with('u') && !Rest.starts_with('U'))
+    return false;
+  const StringRef Digits = Rest.substr(1, Rest.front() == 'u' ? 4 : 8);
+  if (Digits.size() != (Rest.front() == 'u' ? 4u : 8u) || !std::ranges::all_of(Digits, isHexDigit))
+    return true;
+  const unsigned long Code = std::stoul(Digits.str(), nullptr, 16);
+  return Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF);
+}
 
 } // namespace
 
 void IAPrinter::addOperand(StringRef Name, Slot Where) {
-  // Both are stored plus one, so that no byte is 0.
-  if (Where.OpIdx + 1 >= CustomOperandMarker || Where.PrintMethodIdx.value_or(0) + 1 > UINT8_MAX)
+  // Both are stored plus one, so that no byte is 0, and the printer reads them through a plain
+  // char, which may be signed.
+  if (Where.OpIdx + 1 > INT8_MAX || Where.PrintMethodIdx.value_or(0) + 1 > INT8_MAX)
     PrintFatalError(Alias->TheDef, "alias operand or print method number is too large");
   OperandSlots[Name] = Where;
 }
@@ -33,7 +49,7 @@ const IAPrinter::Slot* IAPrinter::findOperand(StringRef Name) const {
 
 void IAPrinter::print(raw_ostream& OS) const {
   OS << "    if (" << join(Conditions, " &&\n        ") << ") {\n"
-     << "      // " << *Alias->Result << '\n'
+     << "      // " << escapeForComment(Alias->Result->getAsString()) << '\n'
      << "      AsmString = \"";
   printEncodedString(OS);
   OS << "\";\n      break;\n    }\n";
@@ -45,8 +61,14 @@ void IAPrinter::printEncodedString(raw_ostream& OS) const {
   for (StringRef Rest = Alias->AsmString; !Rest.empty();) {
     const char C = Rest.front();
     Rest.remove_prefix(1);
+    if (C == '\\' && !IsEscaped && isBrokenNumberEscape(Rest)) {
+      OS << "\\\\"; // Then it stands for itself.
+      continue;
+    }
     if (C == '\n')
       OS << (IsEscaped ? "\\\\n" : "\\n");
+    else if (C != '\t' && (static_cast<unsigned char>(C) < 0x20 || C == 0x7f))
+      OS << (IsEscaped ? "\\" : "") << escapeForLiteral(StringRef(&C, 1));
     else if (!IsEscaped && (C == '"' || (C == '\\' && Rest.empty())))
       OS << '\\' << C;
     else
