@@ -187,8 +187,8 @@ bool TypeSet::EnforceScalar(TreePattern& TP) { return enforceClass(Scalars, TP);
 
 bool TypeSet::EnforceVector(TreePattern& TP) { return enforceClass(Vectors, TP); }
 
-bool TypeSet::MergeInTypeInfo(const TypeSet& InVT, TreePattern& TP) {
-  if (InVT.isCompletelyUnknown() || *this == InVT || TP.hasError())
+bool TypeSet::mergeDifferent(const TypeSet& InVT, TreePattern& TP) {
+  if (TP.hasError())
     return false;
   if (isCompletelyUnknown()) {
     *this = InVT;
