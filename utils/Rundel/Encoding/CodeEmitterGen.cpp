@@ -32,12 +32,6 @@ uint64_t getFixedBits(const Record* Def) {
   return getFixedOnes(Bits);
 }
 
-/// Which bit of the variable a bit of the encoding is; -1 if it is none of them.
-int64_t getVariableBit(const StringInit* Var, const BitReferences& References, const BitsInit* Bits,
-                       int Bit) {
-  return References.getNames()[Bit] == Var ? int64_t{Bits->getBit(Bit)->getBitNum()} : -1;
-}
-
 /// Writes the body of one instruction's case.
 class CaseWriter {
 public:
@@ -80,7 +74,7 @@ void CaseWriter::AddCodeToMergeInOperand(StringRef VarName) {
   if (!Var)
     return;
   int Bit = static_cast<int>(Bits->getNumBits()) - 1;
-  while (getVariableBit(Var, References, Bits, Bit) < 0)
+  while (References.getFieldBit(Var, Bit) < 0)
     --Bit;
 
   const std::optional<unsigned> Flat = findMachineOperand(VarName);
@@ -92,7 +86,7 @@ void CaseWriter::AddCodeToMergeInOperand(StringRef VarName) {
   }
   emitOperandValue(VarName, *Flat);
   while (Bit >= 0)
-    Bit -= getVariableBit(Var, References, Bits, Bit) < 0 ? 1 : emitRun(VarName, Var, Bit);
+    Bit -= References.getFieldBit(Var, Bit) < 0 ? 1 : emitRun(VarName, Var, Bit);
 }
 
 std::optional<unsigned> CaseWriter::findMachineOperand(StringRef VarName) {
@@ -121,13 +115,13 @@ void CaseWriter::emitOperandValue(StringRef VarName, unsigned Flat) {
 
 /// Merges the consecutive bits of the variable that end at `TopBit`, and returns how many they are.
 int CaseWriter::emitRun(StringRef VarName, const StringInit* Var, int TopBit) {
-  const int64_t TopVarBit = getVariableBit(Var, References, Bits, TopBit);
+  const int64_t TopVarBit = References.getFieldBit(Var, TopBit);
   if (TopVarBit >= MaxInstBits)
     PrintFatalError(Def,
                     "operand bit " + Twine(TopVarBit) + " of '" + VarName + "' is beyond bit 63");
   int Length = 1;
   while (Length <= TopBit && Length <= TopVarBit &&
-         getVariableBit(Var, References, Bits, TopBit - Length) == TopVarBit - Length)
+         References.getFieldBit(Var, TopBit - Length) == TopVarBit - Length)
     ++Length;
 
   const uint64_t RunOfOnes = UINT64_MAX >> (MaxInstBits - Length);

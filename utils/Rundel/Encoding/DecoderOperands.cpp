@@ -182,13 +182,13 @@ void OperandAnalysis::addNamedStep(const Record* Type, StringRef Name, StringRef
     const StringInit* Var = Names[Position];
     if (!Var || (Var != Own && Var != Partner))
       continue;
-    const Init* Bit = Bits[Position];
+    const unsigned FieldBit = References.getFieldBits()[Position];
     FieldSlice* Last = Step.Slices.empty() ? nullptr : &Step.Slices.back();
     if (Last && Position == Last->Start + Last->Width &&
-        (isa<VarInit>(Bit) || Bit->getBitNum() == Last->Offset + Last->Width))
+        (isa<VarInit>(Bits[Position]) || FieldBit == Last->Offset + Last->Width))
       ++Last->Width;
     else
-      Step.Slices.push_back({Position, 1, Bit->getBitNum()});
+      Step.Slices.push_back({Position, 1, FieldBit});
   }
   if (!Step.Slices.empty())
     Steps.push_back(std::move(Step));

@@ -13,18 +13,23 @@ uint64_t getFixedOnes(const BitsInit* Bits) {
   return Value;
 }
 
-const StringInit* getVariableName(const Init* Bit) {
-  const auto* Var = dyn_cast<VarInit>(Bit->getBitVar());
-  return Var ? Var->getNameInit() : nullptr;
-}
-
-BitReferences::BitReferences(ArrayRef<const Init*> Bits) {
-  Names.reserve(Bits.size());
-  for (const Init* Bit : Bits) {
-    const StringInit* Name = getVariableName(Bit);
-    Names.push_back(Name);
-    if (Name && std::ranges::find(Distinct, Name) == Distinct.end())
+BitReferences::BitReferences(ArrayRef<const Init*> Bits)
+    : Names(Bits.size()), FieldBits(Bits.size()) {
+  const StringInit* Previous = nullptr;
+  for (size_t Position = 0; Position != Bits.size(); ++Position) {
+    const Init* Whole = Bits[Position];
+    if (const auto* Part = dyn_cast<VarBitInit>(Whole)) {
+      Whole = Part->getBitVar();
+      FieldBits[Position] = Part->getBitNum();
+    }
+    const auto* Var = dyn_cast<VarInit>(Whole);
+    if (!Var)
+      continue;
+    const StringInit* Name = Names[Position] = Var->getNameInit();
+    // The bits of a field mostly lie side by side.
+    if (Name != Previous && std::ranges::find(Distinct, Name) == Distinct.end())
       Distinct.push_back(Name);
+    Previous = Name;
   }
 }
 

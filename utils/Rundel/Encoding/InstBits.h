@@ -22,13 +22,9 @@ inline std::optional<bool> getFixedBit(const Init* Bit) {
 /// The number whose bits are set where `Bits`, at most 64 of them, are the constant 1.
 uint64_t getFixedOnes(const BitsInit* Bits);
 
-/// The name of the field that `Bit` is or is a bit of, null for any other bit; `Bit->getBitNum()`
-/// tells which bit. Names are unique values, so two bits refer to the same field exactly when
-/// these are equal.
-const StringInit* getVariableName(const Init* Bit);
-
 /// The fields that the bits of an encoding refer to, worked out once so that each operand's bits
-/// are found by comparing names as values rather than as text.
+/// are found by comparing names as values rather than as text: names are unique values, so two
+/// bits refer to the same field exactly when their names are equal.
 class BitReferences {
 public:
   explicit BitReferences(ArrayRef<const Init*> Bits);
@@ -36,11 +32,21 @@ public:
   /// The name that some bit refers to and that reads `Name`; null if no bit refers to it.
   const StringInit* find(StringRef Name) const;
 
-  /// By bit position.
+  /// The name of the field that each bit is or is a bit of, null for a bit that is neither; by
+  /// bit position.
   ArrayRef<const StringInit*> getNames() const { return Names; }
+
+  /// Which bit of the field each bit of the encoding is, where it is one; by bit position.
+  ArrayRef<unsigned> getFieldBits() const { return FieldBits; }
+
+  /// Which bit of the field `Name` the bit at `Position` is; -1 if it is none of them.
+  int64_t getFieldBit(const StringInit* Name, unsigned Position) const {
+    return Names[Position] == Name ? int64_t{FieldBits[Position]} : -1;
+  }
 
 private:
   std::vector<const StringInit*> Names;
+  std::vector<unsigned> FieldBits;
   std::vector<const StringInit*> Distinct; ///< In order of first use.
 };
 
