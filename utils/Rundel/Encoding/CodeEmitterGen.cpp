@@ -181,14 +181,16 @@ void CodeEmitterGen::emitFixedBitsTable(raw_ostream& OS) const {
 CodeEmitterGen::CaseMap CodeEmitterGen::collectCases() const {
   CaseMap Cases;
   std::string Text;
+  // A case is written in many small pieces, which a buffer gathers before they reach the text.
+  raw_string_ostream TextOS(Text);
+  TextOS.SetBufferSize(1024);
   for (const Record* Def : Records.getAllDerivedDefinitions("Instruction")) {
     const CodeGenInstruction& Inst = Target.getInstruction(Def);
     if (!isEncodable(Inst))
       continue;
-    Text.clear();
-    raw_string_ostream TextOS(Text);
     CaseWriter(Target, Inst, TextOS).run();
     Cases[TextOS.str()].push_back(&Inst);
+    Text.clear();
   }
   return Cases;
 }
