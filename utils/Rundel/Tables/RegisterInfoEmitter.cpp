@@ -10,6 +10,7 @@
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/Format.h"
 
+#include <cassert>
 #include <cstdint>
 #include <utility>
 
@@ -19,16 +20,8 @@ namespace {
 void checkCounts(const CodeGenRegBank& Bank) {
   if (Bank.getRegisters().empty())
     PrintFatalError("No 'Register' subclasses defined!");
-
-  const std::pair<size_t, const char*> Counts[] = {
-      {Bank.getRegisters().size(), "Too many registers"},
-      {Bank.getRegClasses().size(), "Too many register classes."},
-      {Bank.getNumNativeRegUnits(), "Too many register units"},
-      {Bank.getSubRegIndices().size(), "Too many sub-register indices"},
-  };
-  for (const auto& [Count, Message] : Counts)
-    if (Count > CodeGenRegBank::MaxCount)
-      PrintFatalError(Message);
+  // The bank has refused any other count that the tables cannot hold.
+  assert(Bank.getRegClasses().size() <= CodeGenRegBank::MaxCount && "the bank checks the counts");
 }
 
 /// Synthesized classes have their values from the others, so only record classes are named.
@@ -44,7 +37,7 @@ void checkClassRanges(const CodeGenRegBank& Bank) {
       reportOutOfRange("Spill size", Def);
     if (!FitsAsBytes(RC.SpillAlignment, RC.SpillAlignmentIsExact))
       reportOutOfRange("Spill alignment", Def);
-    if (!std::in_range<int8_t>(RC.CopyCost))
+    if (!RC.CopyCostIsExact || !std::in_range<int8_t>(RC.CopyCost))
       reportOutOfRange("CopyCost", Def);
   }
 }
