@@ -14,7 +14,7 @@ uint64_t getFixedOnes(const BitsInit* Bits) {
 }
 
 BitReferences::BitReferences(ArrayRef<const Init*> Bits)
-    : Names(Bits.size()), FieldBits(Bits.size()) {
+    : Names(Bits.size(), nullptr), FieldBits(Bits.size(), 0) {
   const StringInit* Previous = nullptr;
   for (size_t Position = 0; Position != Bits.size(); ++Position) {
     const Init* Whole = Bits[Position];

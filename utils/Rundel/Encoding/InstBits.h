@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Target/CGIOperandList.h"
+#include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringRef.h"
 #include "vorn/Rundel/Record.h"
 
@@ -45,9 +46,10 @@ public:
   }
 
 private:
-  std::vector<const StringInit*> Names;
-  std::vector<unsigned> FieldBits;
-  std::vector<const StringInit*> Distinct; ///< In order of first use.
+  // Most words have at most 64 bits, and name few fields.
+  SmallVector<const StringInit*, 64> Names;
+  SmallVector<unsigned, 64> FieldBits;
+  SmallVector<const StringInit*, 8> Distinct; ///< In order of first use.
 };
 
 /// Whether a field of an instruction waits for an operand to give it a value.
