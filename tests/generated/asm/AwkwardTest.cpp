@@ -82,6 +82,8 @@ std::string print(unsigned Opcode, bool AsAlias = false) {
 
 TEST(Awkward, PrintsBackslashesAndControlBytesAsWritten) {
   EXPECT_EQ(print(Awkward::PATH), "\tpath r0\\x\\u\\U\\x41 \\");
+  // After an operand as at the start, a backslash that begins no escape of the text is printed.
+  EXPECT_EQ(print(Awkward::OCTAL), "\toctal r0\\0z\\101\\?\\q");
   EXPECT_EQ(print(Awkward::CTRL), "\tctrl r0[\r\x01]");
   EXPECT_EQ(print(Awkward::CTRL, true), "\tbell[\r\x01]\t r0");
   // The escapes of an alias are those of C++, but for the ones that C++ would refuse.

@@ -63,6 +63,8 @@ private:
   };
 
   void collectFeatures();
+  /// Refuses a variant whose number an earlier one has.
+  void checkVariantNumber(const AsmVariantInfo& Variant) const;
   void collectMatchables(const AsmVariantInfo& Variant, StringRef Prefix);
   void addMatchable(MatchableInfo Matchable, const AsmVariantInfo& Variant);
   void bindMatchables();

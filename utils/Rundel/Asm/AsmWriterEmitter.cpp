@@ -131,6 +131,7 @@ void EmitAsmWriter(RecordKeeper& Records, raw_ostream& OS) {
   const std::vector<AsmWriterInst> Programs = parsePrograms(Target, Variant);
   const PrinterClass Printer{Target.getName() + Writer->getValueAsString("AsmWriterClassName"),
                              Variant, Writer->getValueAsInt("PassSubtarget") != 0};
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   checkCppIdentifier(Printer.Name, Writer, "printer class");
 
   EmitPrintInstruction(Target, Programs, Printer, OS);

@@ -30,16 +30,20 @@ bool endsInOpenEscape(StringRef Text) {
   return (Text.size() - FirstBackslash) % 2 != 0;
 }
 
-/// The text as C++ must spell it between quotes. Its own escapes stay, but a backslash before x, u
-/// or U is doubled: it would otherwise begin an escape by number, which the text does not mean. The
-/// control bytes that the text holds as they are get escapes.
+/// The characters that a backslash of the text escapes; before any other one it stands for itself.
+constexpr StringRef EscapedLetters = "\"'\\abefnrtv";
+
+/// The text as C++ must spell it between quotes, so that it prints what `UnescapeString` makes of
+/// it. Its own escapes stay, but a backslash before any other character is doubled: C++ would take
+/// it for an escape by number, or drop it. The control bytes that the text holds as they are get
+/// escapes.
 std::string spellForLiteral(StringRef Text) {
   std::string Result;
   for (size_t Index = 0; Index != Text.size(); ++Index) {
     const char C = Text[Index];
     if (C == '\\' && Index + 1 != Text.size()) {
       const char Next = Text[Index + 1];
-      if (Next == 'x' || Next == 'u' || Next == 'U' || isControlByte(Next)) {
+      if (!EscapedLetters.contains(Next)) {
         Result += "\\\\"; // A backslash of its own; what follows is spelled on its own.
       } else {
         Result += {C, Next};
@@ -64,13 +68,12 @@ StringRef takeIdentifier(StringRef& Rest) {
 }
 
 void UnescapeString(std::string& Str) {
-  constexpr StringRef Letters = "\"'\\abefnrtv";
   constexpr StringRef Bytes = "\"'\\\a\b\x1b\f\n\r\t\v";
   size_t Length = 0;
   for (size_t Index = 0; Index != Str.size(); ++Index) {
     char C = Str[Index];
-    if (C == '\\' && Letters.contains(Str[Index + 1]))
-      C = Bytes[Letters.find(Str[++Index])];
+    if (C == '\\' && EscapedLetters.contains(Str[Index + 1]))
+      C = Bytes[EscapedLetters.find(Str[++Index])];
     Str[Length++] = C;
   }
   Str.resize(Length);

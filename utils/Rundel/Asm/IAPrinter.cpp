@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <optional>
 #include <tuple>
 
 namespace vorn {
@@ -30,6 +32,30 @@ bool isBrokenNumberEscape(StringRef Rest) {
     return true;
   const unsigned long Code = std::stoul(Digits.str(), nullptr, 16);
   return Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF);
+}
+
+/// The value of the escape by number after a backslash, if `Rest` begins with a valid
+/// one: up to three octal digits, "x" and hexadecimal digits, or "u" and "U" with theirs.
+std::optional<unsigned long> getNumberEscapeValue(StringRef Rest) {
+  if (Rest.empty() || isBrokenNumberEscape(Rest))
+    return std::nullopt;
+  StringRef Digits;
+  unsigned Base = 16;
+  if (Rest.front() >= '0' && Rest.front() <= '7') {
+    const StringRef Head = Rest.substr(0, 3);
+    Digits = Head.substr(0, Head.find_first_not_of("01234567"));
+    Base = 8;
+  } else if (Rest.front() == 'x') {
+    Digits = Rest.drop_front();
+    Digits = Digits.substr(0, std::ranges::find_if_not(Digits, isHexDigit) - Digits.begin());
+  } else if (Rest.front() == 'u' || Rest.front() == 'U') {
+    Digits = Rest.substr(1, Rest.front() == 'u' ? 4 : 8);
+  } else {
+    return std::nullopt;
+  }
+  // Leading zeros aside, more than eight digits name no byte; keep them from overflowing.
+  Digits = Digits.substr(std::min(Digits.find_first_not_of('0'), Digits.size()));
+  return Digits.size() > 8 ? ULONG_MAX : std::stoul("0" + Digits.str(), nullptr, Base);
 }
 
 } // namespace
@@ -58,6 +84,7 @@ void IAPrinter::print(raw_ostream& OS) const {
 void IAPrinter::printEncodedString(raw_ostream& OS) const {
   // Escapes that the alias spells out pass through.
   bool IsEscaped = false;
+  bool InFirstWord = true;
   for (StringRef Rest = Alias->AsmString; !Rest.empty();) {
     const char C = Rest.front();
     Rest.remove_prefix(1);
@@ -65,6 +92,10 @@ void IAPrinter::printEncodedString(raw_ostream& OS) const {
       OS << "\\\\"; // Then it stands for itself.
       continue;
     }
+    if (C == '\\' && !IsEscaped)
+      checkNumberEscape(Rest, InFirstWord);
+    else if (C == ' ' || C == '\t' || (IsEscaped && C == 't'))
+      InFirstWord = false; // The printer ends the first word there.
     if (C == '\n')
       OS << (IsEscaped ? "\\\\n" : "\\n");
     else if (C != '\t' && (static_cast<unsigned char>(C) < 0x20 || C == 0x7f))
@@ -77,6 +108,21 @@ void IAPrinter::printEncodedString(raw_ostream& OS) const {
       printEncodedOperand(Rest, OS);
     IsEscaped = C == '\\' && !IsEscaped;
   }
+}
+
+/// The printer stops at a 0, and after the first word takes a '$' for an operand, so an escape by
+/// number may stand for neither.
+void IAPrinter::checkNumberEscape(StringRef Rest, bool& InFirstWord) const {
+  const std::optional<unsigned long> Byte = getNumberEscapeValue(Rest);
+  if (Byte == 0)
+    PrintFatalError(Alias->TheDef,
+                    "alias string escapes a 0 byte, at which the printer would stop");
+  if (Byte == '$' && !InFirstWord)
+    PrintFatalError(Alias->TheDef,
+                    "alias string escapes a '$' after its first word, which the "
+                    "printer would take for an operand");
+  if (Byte == ' ' || Byte == '\t')
+    InFirstWord = false;
 }
 
 void IAPrinter::printEncodedOperand(StringRef& Rest, raw_ostream& OS) const {

@@ -6,6 +6,7 @@
 #include "Encoding/DecoderTable.h"
 #include "Encoding/InstBits.h"
 #include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/raw_ostream.h"
 
@@ -26,8 +27,11 @@ std::string getPredicateText(const Record* Def, StringRef FeatureNamespace) {
     const std::string& Condition = Predicate->getValueAsString("AssemblerCondString");
     if (Condition.empty())
       continue;
-    for (const auto& [Feature, IsNegated] : parseFeatureTests(Condition, Def))
+    for (const auto& [Feature, IsNegated] : parseFeatureTests(Condition, Def)) {
+      // Blanks around the name do no harm where it is written.
+      checkCppIdentifier(Feature.trim(WhiteSpace), Predicate, "feature of AssemblerCondString");
       OS << And << (IsNegated ? "!" : "") << "Bits[" << FeatureNamespace << "::" << Feature << ']';
+    }
   }
   return Text;
 }

@@ -7,6 +7,7 @@
 #include "EmitterSupport.h"
 #include "Tables/RegisterInfoDwarf.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/Format.h"
 
@@ -79,8 +80,10 @@ void emitAltNameEnum(ArrayRef<const Record*> Indices, StringRef Namespace, raw_o
     return;
   OS << "\n// Register alternate name indices\n";
   const EnumScope Enum(OS, Namespace);
-  for (size_t I = 0; I != Indices.size(); ++I)
+  for (size_t I = 0; I != Indices.size(); ++I) {
+    checkCppIdentifier(Indices[I]->getName(), Indices[I], "alternate name index");
     OS << "  " << Indices[I]->getName() << ",\t// " << I << '\n';
+  }
   OS << "  NUM_TARGET_REG_ALT_NAMES = " << Indices.size() << '\n';
 }
 
@@ -149,6 +152,7 @@ RegisterInfoEmitter::RegisterInfoEmitter(RecordKeeper& Records, raw_ostream& OS)
       ClassName(Target.getName() + "GenRegisterInfo") {}
 
 void RegisterInfoEmitter::run() {
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   checkCounts(Bank);
   Bank.computeDerivedInfo();
   checkClassRanges(Bank);

@@ -4,6 +4,7 @@
 
 #include "Target/CodeGenRegistersTuples.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <algorithm>
 #include <tuple>
@@ -106,6 +107,9 @@ void CodeGenRegBank::readRegClasses(RecordKeeper& Records) {
   checkCounts(Defs.size());
   for (Record* Def : Defs)
     Def2RC[Def] = &RegClasses.emplace_back(*this, Def);
+  // The tables are named after the classes.
+  for (const CodeGenRegisterClass& RC : RegClasses)
+    checkCppIdentifier(RC.Name, RC.getDef(), "register class");
 }
 
 /// Before the classes are built: their members alone can outgrow memory, and inference is quadratic
