@@ -135,12 +135,16 @@ const CodeGenIntrinsic* CodeGenDAGPatterns::getIntrinsicByID(int64_t ID) const {
 
 RecordRoles CodeGenDAGPatterns::getRoles(const Record* R) const { return getFacts(R).first; }
 
-const std::pair<RecordRoles, unsigned>& CodeGenDAGPatterns::getFacts(const Record* R) const {
+std::pair<RecordRoles, unsigned> CodeGenDAGPatterns::getFacts(const Record* R) const {
+  // Parsing asks about an operator several times in a row.
+  if (R == LastRecord)
+    return LastFacts;
+  LastRecord = R;
   if (const auto Known = Roles.find(R); Known != Roles.end())
-    return Known->second;
+    return LastFacts = Known->second;
   const RecordRoles Found(R);
   const unsigned NodeInfoNumber = Found.has(Role::SDNode) ? SDNodeNumbers.lookup(R) : 0;
-  return Roles.try_emplace(R, Found, NodeInfoNumber).first->second;
+  return LastFacts = Roles.try_emplace(R, Found, NodeInfoNumber).first->second;
 }
 
 const std::pair<EEVT::TypeSet, bool>& CodeGenDAGPatterns::getRegisterClassTypes(

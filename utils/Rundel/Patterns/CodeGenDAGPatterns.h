@@ -110,7 +110,7 @@ private:
 
   void loadIntrinsics();
   void ParseNodeInfo();
-  const std::pair<RecordRoles, unsigned>& getFacts(const Record* R) const;
+  std::pair<RecordRoles, unsigned> getFacts(const Record* R) const;
   void ParseNodeTransforms();
   void ParseComplexPatterns();
 
@@ -135,6 +135,8 @@ private:
   mutable TreePatternNodePool Nodes;
   /// The roles of a record, and the number of its `SDNodeInfo` if it is a selection node.
   mutable DenseMap<const Record*, std::pair<RecordRoles, unsigned>> Roles;
+  mutable const Record* LastRecord = nullptr; ///< The record whose facts `LastFacts` holds.
+  mutable std::pair<RecordRoles, unsigned> LastFacts;
 
   mutable DenseMap<const Record*, std::pair<EEVT::TypeSet, bool>> RegisterClassTypes;
   mutable std::optional<EEVT::TypeSet> LegalTypes;
