@@ -108,9 +108,11 @@ private:
   template <typename T>
   using RecordMap = DenseMap<const Record*, std::unique_ptr<T>>;
 
+  /// The roles of the record, and the number of its `SDNodeInfo` or 0.
+  std::pair<RecordRoles, unsigned> getFacts(const Record* R) const;
+
   void loadIntrinsics();
   void ParseNodeInfo();
-  std::pair<RecordRoles, unsigned> getFacts(const Record* R) const;
   void ParseNodeTransforms();
   void ParseComplexPatterns();
 
