@@ -129,6 +129,15 @@ constexpr StringRef CommonMembers =
       const MachineFunction &MF);
 )";
 
+/// A table entry is a class number plus 1 in 16 bits, which the defined classes alone can outgrow.
+/// They are refused before the bank infers further classes, in time and memory quadratic in them.
+CodeGenRegBank& getBankOfFewClasses(const CodeGenTarget& Target, RecordKeeper& Records) {
+  if (Records.getClass("RegisterClass") &&
+      Records.getAllDerivedDefinitions("RegisterClass").size() >= CodeGenRegBank::MaxCount)
+    PrintFatalError("Too many register classes.");
+  return Target.getRegBank();
+}
+
 } // namespace
 
 void reportOutOfRange(StringRef What, const Record* R) {
@@ -148,7 +157,7 @@ RegisterInfoEmitter::RegisterInfoEmitter(RecordKeeper& Records, raw_ostream& OS)
     : Records(Records),
       OS(OS),
       Target(Records),
-      Bank(Target.getRegBank()),
+      Bank(getBankOfFewClasses(Target, Records)),
       ClassName(Target.getName() + "GenRegisterInfo") {}
 
 void RegisterInfoEmitter::run() {
