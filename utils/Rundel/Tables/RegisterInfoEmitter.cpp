@@ -162,6 +162,19 @@ RegisterInfoEmitter::RegisterInfoEmitter(RecordKeeper& Records, raw_ostream& OS)
 
 void RegisterInfoEmitter::run() {
   checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
+  // The namespaces of the first register, class and index hold the enumerations and the classes,
+  // and the first also begins the names of tables.
+  const auto CheckNamespace = [](StringRef Namespace, const Record* Owner) {
+    if (!Namespace.empty() && Owner)
+      checkCppIdentifier(Namespace, Owner, "namespace");
+  };
+  if (!Bank.getRegisters().empty())
+    CheckNamespace(Bank.getRegisterNamespace(), Bank.getRegisters().front().TheDef);
+  if (!Bank.getRegClasses().empty())
+    CheckNamespace(Bank.getRegClasses().front().Namespace, Bank.getRegClasses().front().getDef());
+  if (!Bank.getSubRegIndices().empty())
+    CheckNamespace(Bank.getSubRegIndices().front().Namespace,
+                   Bank.getSubRegIndices().front().TheDef);
   checkCounts(Bank);
   Bank.computeDerivedInfo();
   checkClassRanges(Bank);
