@@ -2,7 +2,6 @@
 
 #include "Target/CodeGenTarget.h"
 
-#include "EmitterSupport.h"
 #include "Target/CodeGenRegisters.h"
 #include "Target/CodeGenSchedule.h"
 #include "vorn/Rundel/Error.h"
