@@ -38,10 +38,6 @@ std::string fillIn(StringRef Fixed, std::initializer_list<Placeholder> Placehold
   return Text;
 }
 
-std::string qualify(StringRef Namespace, StringRef Name) {
-  return Namespace.empty() ? Name.str() : (Namespace + "::" + Name).str();
-}
-
 std::string toHexLiteral(uint64_t Value) { return "0x" + utohexstr(Value); }
 
 void emitWrappedNumbers(ArrayRef<unsigned> Numbers, size_t PerLine, StringRef Suffix,

@@ -62,9 +62,6 @@ struct Placeholder {
 /// What is filled in is not searched again. For the rows of large tables, use the stream itself.
 std::string fillIn(StringRef Fixed, std::initializer_list<Placeholder> Placeholders);
 
-/// `Name` as it is written from outside `Namespace`, which may be empty.
-std::string qualify(StringRef Namespace, StringRef Name);
-
 /// "0x" and the value in upper-case hexadecimal.
 std::string toHexLiteral(uint64_t Value);
 
