@@ -10,6 +10,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -86,15 +87,17 @@ private:
   std::vector<const T*> Objects;
 };
 
-/// The same for texts, which are told apart by their content.
+/// The same for texts, which are told apart by their content. Texts may be long, such as the
+/// bodies of decoders, so they are hashed a word at a time.
 class NumberedTexts {
 public:
   unsigned getIndex(StringRef Text);
   ArrayRef<StringRef> getTexts() const { return Texts; }
 
 private:
-  StringMap<unsigned> Indices;
-  std::vector<StringRef> Texts; ///< The keys of `Indices`.
+  DenseMap<std::string_view, unsigned> Indices; ///< Keys view `Storage`.
+  std::deque<std::string> Storage;              ///< Never moves a text.
+  std::vector<StringRef> Texts;
 };
 
 /// The name of the narrowest unsigned type that holds `Range`.

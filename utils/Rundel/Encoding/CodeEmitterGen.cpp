@@ -33,12 +33,6 @@ uint64_t getFixedBits(const Record* Def) {
   return getFixedOnes(Bits);
 }
 
-/// Which bit of the variable a bit of the encoding is; -1 if it is none of them.
-int64_t getVariableBit(StringRef VarName, const BitsInit* Bits, int Bit) {
-  const Init* Value = Bits->getBit(Bit);
-  return refersToVariable(Value, VarName) ? int64_t{Value->getBitNum()} : -1;
-}
-
 /// Writes the body of one instruction's case.
 class CaseWriter {
 public:
@@ -46,6 +40,7 @@ public:
       : Def(Inst.TheDef),
         Operands(Inst.Operands),
         Bits(Def->getValueAsBitsInit("Inst")),
+        References(Bits->getBits()),
         Positional(Operands, Target.getInstructionSet()),
         OS(OS) {}
 
@@ -55,11 +50,12 @@ private:
   void AddCodeToMergeInOperand(StringRef VarName);
   std::optional<unsigned> findMachineOperand(StringRef VarName);
   void emitOperandValue(StringRef VarName, unsigned Flat);
-  int emitRun(StringRef VarName, int TopBit);
+  int emitRun(StringRef VarName, const StringInit* Var, int TopBit);
 
   const Record* Def;
   const CGIOperandList& Operands;
   const BitsInit* Bits;
+  BitReferences References;
   PositionalOperands Positional;
   raw_ostream& OS;
 };
@@ -75,11 +71,12 @@ void CaseWriter::run() {
 }
 
 void CaseWriter::AddCodeToMergeInOperand(StringRef VarName) {
-  int Bit = static_cast<int>(Bits->getNumBits()) - 1;
-  while (Bit >= 0 && getVariableBit(VarName, Bits, Bit) < 0)
-    --Bit;
-  if (Bit < 0)
+  const StringInit* Var = References.find(VarName);
+  if (!Var)
     return;
+  int Bit = static_cast<int>(Bits->getNumBits()) - 1;
+  while (References.getFieldBit(Var, Bit) < 0)
+    --Bit;
 
   const std::optional<unsigned> Flat = findMachineOperand(VarName);
   if (!Flat) {
@@ -90,7 +87,7 @@ void CaseWriter::AddCodeToMergeInOperand(StringRef VarName) {
   }
   emitOperandValue(VarName, *Flat);
   while (Bit >= 0)
-    Bit -= getVariableBit(VarName, Bits, Bit) < 0 ? 1 : emitRun(VarName, Bit);
+    Bit -= References.getFieldBit(Var, Bit) < 0 ? 1 : emitRun(VarName, Var, Bit);
 }
 
 std::optional<unsigned> CaseWriter::findMachineOperand(StringRef VarName) {
@@ -118,14 +115,14 @@ void CaseWriter::emitOperandValue(StringRef VarName, unsigned Flat) {
 }
 
 /// Merges the consecutive bits of the variable that end at `TopBit`, and returns how many they are.
-int CaseWriter::emitRun(StringRef VarName, int TopBit) {
-  const int64_t TopVarBit = getVariableBit(VarName, Bits, TopBit);
+int CaseWriter::emitRun(StringRef VarName, const StringInit* Var, int TopBit) {
+  const int64_t TopVarBit = References.getFieldBit(Var, TopBit);
   if (TopVarBit >= MaxInstBits)
     PrintFatalError(Def,
                     "operand bit " + Twine(TopVarBit) + " of '" + VarName + "' is beyond bit 63");
   int Length = 1;
   while (Length <= TopBit && Length <= TopVarBit &&
-         getVariableBit(VarName, Bits, TopBit - Length) == TopVarBit - Length)
+         References.getFieldBit(Var, TopBit - Length) == TopVarBit - Length)
     ++Length;
 
   const uint64_t RunOfOnes = UINT64_MAX >> (MaxInstBits - Length);
@@ -186,14 +183,16 @@ void CodeEmitterGen::emitFixedBitsTable(raw_ostream& OS) const {
 CodeEmitterGen::CaseMap CodeEmitterGen::collectCases() const {
   CaseMap Cases;
   std::string Text;
+  // A case is written in many small pieces, which a buffer gathers before they reach the text.
+  raw_string_ostream TextOS(Text);
+  TextOS.SetBufferSize(1024);
   for (const Record* Def : Records.getAllDerivedDefinitions("Instruction")) {
     const CodeGenInstruction& Inst = Target.getInstruction(Def);
     if (!isEncodable(Inst))
       continue;
-    Text.clear();
-    raw_string_ostream TextOS(Text);
     CaseWriter(Target, Inst, TextOS).run();
     Cases[TextOS.str()].push_back(&Inst);
+    Text.clear();
   }
   return Cases;
 }

@@ -159,7 +159,7 @@ void MatcherGen::emitOperatorChecks(const TreePatternNode* N, TreePatternNode* N
   if (appendMaskCheck(N))
     return appendChildChecks(N->getChild(0), NodeNoTypes->getChild(0), 0);
 
-  const SDNodeInfo& Info = CGP.getSDNodeInfo(N->getOperator());
+  const SDNodeInfo& Info = CGP.getSDNodeInfo(*N);
   appendMatcher<CheckOpcodeMatcher>(Info);
   if (Info.hasProperty(SDNPMemOperand))
     appendMatcher<RecordMemRefMatcher>();
@@ -192,7 +192,7 @@ bool MatcherGen::appendMaskCheck(const TreePatternNode* N) {
     return false;
 
   if (N == Source)
-    appendMatcher<CheckOpcodeMatcher>(CGP.getSDNodeInfo(N->getOperator()));
+    appendMatcher<CheckOpcodeMatcher>(CGP.getSDNodeInfo(*N));
   if (IsAnd)
     appendMatcher<CheckAndImmMatcher>(Value);
   else
@@ -220,7 +220,7 @@ bool MatcherGen::needsFoldingCheck(const TreePatternNode* N) const {
   if (std::ranges::find(RootChildren, N) == RootChildren.end() ||
       CGP.isIntrinsicNode(Source->getOperator()))
     return true;
-  const SDNodeInfo& Root = CGP.getSDNodeInfo(Source->getOperator());
+  const SDNodeInfo& Root = CGP.getSDNodeInfo(*Source);
   return Root.getNumOperands() > 1 || Root.hasProperty(SDNPHasChain) ||
          Root.hasProperty(SDNPInGlue) || Root.hasProperty(SDNPOptInGlue);
 }
