@@ -269,24 +269,36 @@ void RelationMapWriter::emitColumnChoice(raw_ostream& OS) const {
 
 } // namespace
 
-void EmitMapTable(const RecordKeeper& Records, const CodeGenTarget& Target, raw_ostream& OS) {
+struct InstrMapTables::Relations {
+  const CodeGenTarget& Target;
+  ColumnEnums Enums;
+  std::vector<RelationMapWriter> Writers;
+};
+
+InstrMapTables::InstrMapTables(const RecordKeeper& Records, const CodeGenTarget& Target) {
   const std::vector<Record*>& Mappings = Records.getAllDerivedDefinitions("InstrMapping");
   if (Mappings.empty())
     return;
-
-  // Every relation is worked out, and refused if it must be, before the section opens.
-  const ColumnEnums Enums = collectColumnEnums(Mappings);
   std::vector<RelationMapWriter> Writers;
+  ColumnEnums Enums = collectColumnEnums(Mappings);
   Writers.reserve(Mappings.size());
   for (const Record* Mapping : Mappings)
     Writers.emplace_back(Mapping, Records, Target);
+  Made.reset(new Relations{Target, std::move(Enums), std::move(Writers)});
+}
 
+InstrMapTables::~InstrMapTables() = default;
+
+void InstrMapTables::emit(raw_ostream& OS) const {
+  if (!Made)
+    return;
+  const std::string& TargetName = Made->Target.getName();
   const GuardedSection Section(OS, "GET_INSTRMAP_INFO");
-  OS << "namespace vorn {\n\nnamespace " << Target.getName() << " {\n\n";
-  emitColumnEnums(Enums, OS);
-  for (const RelationMapWriter& Writer : Writers)
+  OS << "namespace vorn {\n\nnamespace " << TargetName << " {\n\n";
+  emitColumnEnums(Made->Enums, OS);
+  for (const RelationMapWriter& Writer : Made->Writers)
     Writer.emitFunction(OS);
-  OS << "} // End " << Target.getName() << " namespace\n} // End vorn namespace\n";
+  OS << "} // End " << TargetName << " namespace\n} // End vorn namespace\n";
 }
 
 } // namespace vorn

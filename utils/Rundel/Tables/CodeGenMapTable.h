@@ -2,14 +2,28 @@
 
 #pragma once
 
+#include <memory>
+
 namespace vorn {
 
 class CodeGenTarget;
 class raw_ostream;
 class RecordKeeper;
 
-/// Writes the section GET_INSTRMAP_INFO, with a function for each `InstrMapping` that leads from an
-/// opcode to those of related instructions. Writes nothing if there is no mapping.
-void EmitMapTable(const RecordKeeper& Records, const CodeGenTarget& Target, raw_ostream& OS);
+/// The section GET_INSTRMAP_INFO, with a function for each `InstrMapping` that leads from an opcode
+/// to those of related instructions. Every relation is worked out, and refused if it must be, when
+/// it is made.
+class InstrMapTables {
+public:
+  InstrMapTables(const RecordKeeper& Records, const CodeGenTarget& Target);
+  ~InstrMapTables();
+
+  /// Writes the section, or nothing if there is no mapping.
+  void emit(raw_ostream& OS) const;
+
+private:
+  struct Relations;
+  std::unique_ptr<const Relations> Made;
+};
 
 } // namespace vorn

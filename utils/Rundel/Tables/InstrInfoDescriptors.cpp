@@ -30,24 +30,30 @@ constexpr StringRef Initializer = R"(static inline void Init@Target@MCInstrInfo(
 } // end vorn namespace
 )";
 
-/// The distinct lists of implicitly used and defined registers, numbered from 1.
-class ImplicitLists {
+/// Numbers the distinct lists of implicitly used and defined registers from 1, and spells each
+/// once, in the order they are first named.
+class ImplicitListNames {
 public:
-  /// Writes the list unless it is empty or has been written.
-  void emit(const RegisterList& Regs, raw_ostream& OS) {
-    if (Regs.empty() || !Numbers.try_emplace(Regs, Numbers.size() + 1).second)
-      return;
-    OS << "static const MCPhysReg " << getName(Regs) << "[] = { ";
-    for (const Record* Reg : Regs)
-      OS << getQualifiedName(Reg) << ", ";
-    OS << "0 };\n";
-  }
+  explicit ImplicitListNames(std::vector<InstrDescriptorTables::ImplicitList>& Lists)
+      : Lists(Lists) {}
 
-  std::string getName(const RegisterList& Regs) const {
-    return Regs.empty() ? "nullptr" : "ImplicitList" + utostr(Numbers.at(Regs));
+  /// The name the list is declared under, or "nullptr" if it is empty.
+  std::string get(const RegisterList& Regs) {
+    if (Regs.empty())
+      return "nullptr";
+    const auto [Known, IsNew] = Numbers.try_emplace(Regs, Numbers.size() + 1);
+    std::string Name = "ImplicitList" + utostr(Known->second);
+    if (IsNew) {
+      std::vector<std::string> Spelled;
+      for (const Record* Reg : Regs)
+        Spelled.push_back(getQualifiedName(Reg));
+      Lists.push_back({Name, std::move(Spelled)});
+    }
+    return Name;
   }
 
 private:
+  std::vector<InstrDescriptorTables::ImplicitList>& Lists;
   std::map<RegisterList, unsigned> Numbers;
 };
 
@@ -105,9 +111,11 @@ std::string GetOperandInfo(const CodeGenInstruction& Inst, RegClassFields& RegCl
   return Entries;
 }
 
-/// Writes each distinct array of operand descriptions, and returns for each instruction the
+/// Gathers each distinct array of operand descriptions, and returns for each instruction the
 /// expression that refers to its own.
-std::vector<std::string> emitOperandInfos(const InstructionList& Instructions, raw_ostream& OS) {
+std::vector<std::string> collectOperandInfos(
+    const InstructionList& Instructions,
+    std::vector<std::pair<std::string, std::string>>& Declared) {
   std::unordered_map<std::string, std::string> NameByEntries = {{"", "nullptr"}};
   std::vector<std::string> Names;
   RegClassFields RegClasses;
@@ -116,7 +124,7 @@ std::vector<std::string> emitOperandInfos(const InstructionList& Instructions, r
     if (Name.empty()) {
       // The empty array counts as the first, so the numbers start at 2.
       Name = "OperandInfo" + utostr(NameByEntries.size());
-      OS << "static const MCOperandInfo " << Name << "[] = { " << Entries << "};\n";
+      Declared.emplace_back(Name, Entries);
     }
     Names.push_back(Name);
   }
@@ -216,31 +224,59 @@ void emitNameTables(const CodeGenTarget& Target, raw_ostream& OS) {
 
 } // namespace
 
-void InstrInfoEmitter::emitDescriptors(raw_ostream& OS) const {
+InstrDescriptorTables InstrInfoEmitter::buildDescriptors() const {
+  // The order is that of the text, so that the first fault found is the first one printed.
+  const InstructionList& Instructions = Target.getInstrsByEnum();
+  InstrDescriptorTables Tables;
+  std::vector<std::pair<std::string, std::string>> ImplicitNames;
+  ImplicitListNames Implicit(Tables.ImplicitLists);
+  for (const CodeGenInstruction* Inst : Instructions) {
+    std::string Uses = Implicit.get(Inst->ImplicitUseRegs);
+    ImplicitNames.emplace_back(std::move(Uses), Implicit.get(Inst->ImplicitDefRegs));
+  }
+  const std::vector<std::string> OperandInfos =
+      collectOperandInfos(Instructions, Tables.OperandInfos);
+
+  Tables.Descriptors.reserve(Instructions.size());
+  for (size_t Opcode = 0; Opcode != Instructions.size(); ++Opcode) {
+    const CodeGenInstruction& Inst = *Instructions[Opcode];
+    InstrDescriptorTables::Descriptor& Desc = Tables.Descriptors.emplace_back();
+    Desc.ImplicitUses = std::move(ImplicitNames[Opcode].first);
+    Desc.ImplicitDefs = std::move(ImplicitNames[Opcode].second);
+    Desc.OperandInfo = OperandInfos[Opcode];
+    Desc.Size = Inst.TheDef->getValueAsInt("Size");
+    Desc.SchedClass = SchedModels.getSchedClassIdx(Inst);
+    Desc.TargetFlags = getTargetFlags(Inst.TheDef);
+    Desc.Deprecation = getDeprecationFields(Inst, Namespace);
+  }
+  return Tables;
+}
+
+void InstrInfoEmitter::emitDescriptors(const InstrDescriptorTables& Tables, raw_ostream& OS) const {
   const InstructionList& Instructions = Target.getInstrsByEnum();
   const GuardedSection Section(OS, "GET_INSTRINFO_MC_DESC");
   OS << "namespace vorn {\n\n";
 
-  ImplicitLists Implicit;
-  for (const CodeGenInstruction* Inst : Instructions) {
-    Implicit.emit(Inst->ImplicitUseRegs, OS);
-    Implicit.emit(Inst->ImplicitDefRegs, OS);
+  for (const auto& [Name, Registers] : Tables.ImplicitLists) {
+    OS << "static const MCPhysReg " << Name << "[] = { ";
+    for (const std::string& Reg : Registers)
+      OS << Reg << ", ";
+    OS << "0 };\n";
   }
   OS << '\n';
-  const std::vector<std::string> OperandInfos = emitOperandInfos(Instructions, OS);
+  for (const auto& [Name, Entries] : Tables.OperandInfos)
+    OS << "static const MCOperandInfo " << Name << "[] = { " << Entries << "};\n";
 
   OS << "\nextern const MCInstrDesc " << Target.getName() << "Insts[] = {\n";
   for (size_t Opcode = 0; Opcode != Instructions.size(); ++Opcode) {
     const CodeGenInstruction& Inst = *Instructions[Opcode];
+    const InstrDescriptorTables::Descriptor& Desc = Tables.Descriptors[Opcode];
     OS << "  { " << Opcode << ",\t" << Inst.Operands.getNumFlatOperands() << ",\t"
-       << Inst.Operands.NumDefs << ",\t" << Inst.TheDef->getValueAsInt("Size") << ",\t"
-       << SchedModels.getSchedClassIdx(Inst) << ",\t";
+       << Inst.Operands.NumDefs << ",\t" << Desc.Size << ",\t" << Desc.SchedClass << ",\t";
     emitProperties(Inst, OS);
-    const uint64_t TargetFlags = getTargetFlags(Inst.TheDef);
-    OS << ", 0x" << Twine::hex(TargetFlags) << "ULL, " << Implicit.getName(Inst.ImplicitUseRegs)
-       << ", " << Implicit.getName(Inst.ImplicitDefRegs) << ", " << OperandInfos[Opcode] << ", "
-       << getDeprecationFields(Inst, Namespace) << " },  // Inst #" << Opcode << " = "
-       << Inst.TheDef->getName() << '\n';
+    OS << ", 0x" << Twine::hex(Desc.TargetFlags) << "ULL, " << Desc.ImplicitUses << ", "
+       << Desc.ImplicitDefs << ", " << Desc.OperandInfo << ", " << Desc.Deprecation
+       << " },  // Inst #" << Opcode << " = " << Inst.TheDef->getName() << '\n';
   }
   OS << "};\n\n";
 

@@ -64,15 +64,23 @@ InstrInfoEmitter::InstrInfoEmitter(RecordKeeper& Records)
       Namespace(Target.getInstNamespace()) {}
 
 void InstrInfoEmitter::run(raw_ostream& OS) const {
+  // Every section is made, and refused if it must be, before the first byte; the errors come in
+  // the order of the sections.
   checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
+  checkEnums();
+  const InstrDescriptorTables Descriptors = buildDescriptors();
+  const NamedOperandTable NamedOperands(Target);
+  checkOperandTypes();
+  const InstrMapTables Mappings(Records, Target);
+
   emitSourceFileHeader("Target Instruction Enum Values and Descriptors", OS);
   emitEnums(OS);
-  emitDescriptors(OS);
+  emitDescriptors(Descriptors, OS);
   emitClassDeclaration(OS);
   emitClassConstructor(OS);
-  emitNamedOperands(OS);
+  emitNamedOperands(NamedOperands, OS);
   emitOperandTypes(OS);
-  EmitMapTable(Records, Target, OS);
+  Mappings.emit(OS);
 }
 
 void InstrInfoEmitter::checkNamespace() const {
@@ -87,20 +95,22 @@ void InstrInfoEmitter::checkNamespace() const {
   PrintFatalError((*Owner)->TheDef, "namespace '" + Namespace + "' is not a valid C++ identifier");
 }
 
+void InstrInfoEmitter::checkEnums() const {
+  if (Namespace.empty())
+    PrintFatalError("No instructions defined!");
+  checkNamespace();
+  checkSchedClassNames(Target, SchedModels);
+}
+
 void InstrInfoEmitter::emitEnums(raw_ostream& OS) const {
   const GuardedSection Section(OS, "GET_INSTRINFO_ENUM");
   OS << "namespace vorn {\n\n";
-  if (Namespace.empty())
-    PrintFatalError("No instructions defined!");
-
-  checkNamespace();
   OS << "namespace " << Namespace << " {\n  enum {\n";
   unsigned Opcode = 0;
   for (const CodeGenInstruction* Inst : Target.getInstrsByEnum())
     OS << "    " << Inst->TheDef->getName() << "\t= " << Opcode++ << ",\n";
   OS << "    INSTRUCTION_LIST_END = " << Opcode << "\n  };\n\n";
 
-  checkSchedClassNames(Target, SchedModels);
   OS << "namespace Sched {\n  enum {\n";
   for (unsigned I = 0; I != SchedModels.NumInstrSchedClasses; ++I)
     OS << "    " << SchedModels.getSchedClass(I).Name << "\t= " << I << ",\n";

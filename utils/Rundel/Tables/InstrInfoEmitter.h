@@ -4,11 +4,56 @@
 
 #include "Patterns/CodeGenDAGPatterns.h"
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 
 class raw_ostream;
+
+/// What the section of instruction descriptors prints, made and checked before any text.
+struct InstrDescriptorTables {
+  /// A distinct list of implicitly used or defined registers, spelled, with the name it is
+  /// declared under.
+  struct ImplicitList {
+    std::string Name;
+    std::vector<std::string> Registers;
+  };
+
+  /// The fields of one instruction's descriptor that are worked out from its record.
+  struct Descriptor {
+    std::string ImplicitUses;
+    std::string ImplicitDefs;
+    std::string OperandInfo;
+    int64_t Size = 0;
+    unsigned SchedClass = 0;
+    uint64_t TargetFlags = 0;
+    std::string Deprecation;
+  };
+
+  /// The implicit lists, in the order they are declared.
+  std::vector<ImplicitList> ImplicitLists;
+  /// The distinct arrays of operand descriptions as names and elements, in the order they are
+  /// declared.
+  std::vector<std::pair<std::string, std::string>> OperandInfos;
+  /// One descriptor for each instruction, by opcode.
+  std::vector<Descriptor> Descriptors;
+};
+
+/// Where the named operands lie in the instructions that ask for a table of them.
+struct NamedOperandTable {
+  /// From the number of a name to the first machine operand of that name.
+  using Layout = std::map<unsigned, unsigned>;
+
+  explicit NamedOperandTable(const CodeGenTarget& Target);
+
+  /// Names are numbered in order of first appearance.
+  std::map<StringRef, unsigned> NameNumbers;
+  std::map<Layout, std::vector<const Record*>> InstructionsByLayout;
+};
 
 /// Writes the opcodes, the descriptors and the operand tables of one target's instructions.
 class InstrInfoEmitter {
@@ -21,16 +66,21 @@ private:
   // InstrInfoEmitter.cpp
   /// Ends the run unless the namespace of the instructions can be spelled.
   void checkNamespace() const;
+  /// Ends the run unless there are instructions and their enumerations can be spelled.
+  void checkEnums() const;
   void emitEnums(raw_ostream& OS) const;
   void emitClassDeclaration(raw_ostream& OS) const;
   void emitClassConstructor(raw_ostream& OS) const;
   std::string getInitCall() const;
 
   // InstrInfoDescriptors.cpp
-  void emitDescriptors(raw_ostream& OS) const;
+  InstrDescriptorTables buildDescriptors() const;
+  void emitDescriptors(const InstrDescriptorTables& Tables, raw_ostream& OS) const;
 
   // InstrInfoOperands.cpp
-  void emitNamedOperands(raw_ostream& OS) const;
+  /// Ends the run unless each named operand type can be an enumerator.
+  void checkOperandTypes() const;
+  void emitNamedOperands(const NamedOperandTable& Table, raw_ostream& OS) const;
   void emitOperandTypes(raw_ostream& OS) const;
 
   const RecordKeeper& Records;

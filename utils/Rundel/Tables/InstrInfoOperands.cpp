@@ -9,19 +9,7 @@
 #include <map>
 
 namespace vorn {
-namespace {
-
-/// Where the named operands lie in the instructions that ask for a table of them.
-struct NamedOperandTable {
-  /// From the number of a name to the first machine operand of that name.
-  using Layout = std::map<unsigned, unsigned>;
-
-  explicit NamedOperandTable(const CodeGenTarget& Target);
-
-  /// Names are numbered in order of first appearance.
-  std::map<StringRef, unsigned> NameNumbers;
-  std::map<Layout, std::vector<const Record*>> InstructionsByLayout;
-};
+namespace {} // namespace
 
 NamedOperandTable::NamedOperandTable(const CodeGenTarget& Target) {
   for (const CodeGenInstruction* Inst : Target.getInstrsByEnum()) {
@@ -36,6 +24,8 @@ NamedOperandTable::NamedOperandTable(const CodeGenTarget& Target) {
     InstructionsByLayout[Operands].push_back(Inst->TheDef);
   }
 }
+
+namespace {
 
 void openNamespaces(StringRef Namespace, raw_ostream& OS) {
   OS << "namespace vorn {\nnamespace " << Namespace << " {\n";
@@ -96,10 +86,15 @@ void emitOperandLookup(const NamedOperandTable& Table, StringRef Namespace, raw_
 
 } // namespace
 
-void InstrInfoEmitter::emitNamedOperands(raw_ostream& OS) const {
-  const NamedOperandTable Table(Target);
+void InstrInfoEmitter::emitNamedOperands(const NamedOperandTable& Table, raw_ostream& OS) const {
   emitOperandNameEnum(Table, Namespace, OS);
   emitOperandLookup(Table, Namespace, OS);
+}
+
+void InstrInfoEmitter::checkOperandTypes() const {
+  for (const Record* Operand : Records.getAllDerivedDefinitions("Operand"))
+    if (!Operand->isAnonymous())
+      checkCppIdentifier(Operand->getName(), Operand, "operand type");
 }
 
 void InstrInfoEmitter::emitOperandTypes(raw_ostream& OS) const {
@@ -108,10 +103,8 @@ void InstrInfoEmitter::emitOperandTypes(raw_ostream& OS) const {
   openNamespaces(Namespace, OS);
   OS << "namespace OpTypes {\nenum OperandType {\n";
   for (size_t I = 0; I != Operands.size(); ++I)
-    if (!Operands[I]->isAnonymous()) {
-      checkCppIdentifier(Operands[I]->getName(), Operands[I], "operand type");
+    if (!Operands[I]->isAnonymous())
       OS << "  " << Operands[I]->getName() << " = " << I << ",\n";
-    }
   OS << "  OPERAND_TYPE_LIST_END\n};\n} // end namespace OpTypes\n";
   closeNamespaces(Namespace, OS);
 }
