@@ -3,6 +3,7 @@
 #include "Encoding/X86Decoder.h"
 
 #include "Encoding/X86/X86DisassemblerTables.h"
+#include "Encoding/X86/X86ModRMTable.h"
 #include "Encoding/X86/X86RecognizableInstr.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
@@ -22,10 +23,12 @@ void EmitX86Decoder(const CodeGenTarget& Target, raw_ostream& OS) {
   for (size_t UID = 0; UID != Instructions.size(); ++UID)
     RecognizableInstr::processInstr(Tables, *Instructions[UID], UID);
 
-  if (Tables.hasConflicts())
+  if (Tables.hasConflicts()) {
     PrintError(Loc, "Primary decode conflict");
-  else
-    Tables.emit(Loc, OS);
+    return;
+  }
+  const ModRMTable Lists = Tables.layOutModRM(Loc);
+  Tables.emit(Lists, OS);
 }
 
 } // namespace vorn

@@ -49,6 +49,8 @@ using ModRMDecision = std::array<InstrUID, 256>;
 using OpcodeDecision = std::map<uint8_t, ModRMDecision>;
 using ContextDecision = std::array<OpcodeDecision, IC_max>;
 
+class ModRMTable;
+
 /// The specifiers of all instructions, and the slots that they have claimed.
 class DisassemblerTables {
 public:
@@ -62,8 +64,12 @@ public:
   /// Whether two instructions of one context claimed a slot. Each case has been printed.
   bool hasConflicts() const { return HasConflicts; }
 
-  /// Tables too large for the consumer's indices are a fatal error at `Loc`.
-  void emit(ArrayRef<SMLoc> Loc, raw_ostream& OS) const;
+  /// Numbers the ModRM lists of all decisions. Tables too large for the consumer's indices are a
+  /// fatal error at `Loc`.
+  ModRMTable layOutModRM(ArrayRef<SMLoc> Loc) const;
+
+  /// Writes the tables, with the ModRM lists as `layOutModRM` numbered them.
+  void emit(const ModRMTable& Lists, raw_ostream& OS) const;
 
 private:
   void setTableFields(ModRMDecision& Decision, const ModRMFilter& Filter, InstrUID UID,
