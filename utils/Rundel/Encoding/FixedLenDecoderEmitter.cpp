@@ -18,7 +18,8 @@
 namespace vorn {
 namespace {
 
-/// Writes the tables one by one, and then the functions for the texts that they refer to.
+/// Builds every table, and then writes them one by one and the functions for the texts that they
+/// refer to.
 class FixedLenDecoderEmitter {
 public:
   FixedLenDecoderEmitter(CodeGenTarget& Target, const DecoderSyntax& Syntax)
@@ -30,14 +31,29 @@ private:
   /// The instructions of one table, by decoder namespace and width in bits.
   using GroupMap = std::map<std::pair<StringRef, uint64_t>, std::vector<DecodableInst>>;
 
+  /// The byte code of one table, with the namespace and width that name it.
+  struct NamedTable {
+    StringRef Namespace;
+    uint64_t BitWidth;
+    DecoderTable Table;
+  };
+
   GroupMap groupInstructions() const;
-  void emitTable(GroupMap::value_type& Group, raw_ostream& OS);
+  NamedTable buildTable(GroupMap::value_type& Group);
+  void emitTable(const NamedTable& Table, raw_ostream& OS) const;
 
   CodeGenTarget& Target;
   DecoderTableInfo Info;
 };
 
 void FixedLenDecoderEmitter::run(raw_ostream& OS) {
+  // Every table is built, and refused if it must be, before the first byte.
+  Target.reverseBitsForLittleEndianEncoding();
+  GroupMap Groups = groupInstructions();
+  std::vector<NamedTable> Tables;
+  for (GroupMap::value_type& Group : Groups)
+    Tables.push_back(buildTable(Group));
+
   OS << R"(#include "vorn/MC/MCInst.h"
 #include "vorn/Support/Debug.h"
 #include "vorn/Support/DataTypes.h"
@@ -49,10 +65,8 @@ namespace vorn {
 
 )";
   emitFieldFromInstruction(OS);
-
-  Target.reverseBitsForLittleEndianEncoding();
-  for (GroupMap::value_type& Group : groupInstructions())
-    emitTable(Group, OS);
+  for (const NamedTable& Table : Tables)
+    emitTable(Table, OS);
 
   emitCheckDecoderPredicate(Info.Predicates.getTexts(), OS);
   emitDecodeToMCInst(Info.Decoders.getTexts(), OS);
@@ -83,7 +97,7 @@ FixedLenDecoderEmitter::GroupMap FixedLenDecoderEmitter::groupInstructions() con
   return Groups;
 }
 
-void FixedLenDecoderEmitter::emitTable(GroupMap::value_type& Group, raw_ostream& OS) {
+FixedLenDecoderEmitter::NamedTable FixedLenDecoderEmitter::buildTable(GroupMap::value_type& Group) {
   const auto& [Namespace, BitWidth] = Group.first;
   DecodableList Instructions;
   for (DecodableInst& Inst : Group.second) {
@@ -91,11 +105,13 @@ void FixedLenDecoderEmitter::emitTable(GroupMap::value_type& Group, raw_ostream&
     Instructions.push_back(&Inst);
   }
   const FilterChooser Root(Instructions, insn_t(BitWidth, BIT_UNTESTED), nullptr);
-  const DecoderTable Table = Info.buildTable(Root);
+  return {Namespace, BitWidth, Info.buildTable(Root)};
+}
 
+void FixedLenDecoderEmitter::emitTable(const NamedTable& Table, raw_ostream& OS) const {
   formatted_raw_ostream Columns(OS);
-  Columns << "static const uint8_t DecoderTable" << Namespace << BitWidth << "[] = {\n";
-  emitDecoderTable(Table, Target.getInstrsByEnum(), Columns);
+  Columns << "static const uint8_t DecoderTable" << Table.Namespace << Table.BitWidth << "[] = {\n";
+  emitDecoderTable(Table.Table, Target.getInstrsByEnum(), Columns);
   Columns << "  0\n};\n\n";
 }
 
