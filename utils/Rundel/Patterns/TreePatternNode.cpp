@@ -12,6 +12,13 @@
 
 namespace vorn {
 
+namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey MIOperandInfo("MIOperandInfo");
+} // namespace Fields
+} // namespace
+
 TreePatternNode::TreePatternNode(const Record* Op, RecordRoles Roles, ArrayRef<TreePatternNode*> Ch,
                                  unsigned NumResults)
     : Types(NumResults), Def(Op), Children(Ch.begin(), Ch.end()), Roles(Roles) {}
@@ -168,7 +175,7 @@ unsigned TreePatternNode::getNumMIResults(const CodeGenDAGPatterns& CDP) const {
   if (const ComplexPattern* Complex = getComplexPatternInfo(CDP))
     return Complex->getNumOperands();
   if (isLeafOf(Role::Operand))
-    return std::max(Def->getValueAsDag("MIOperandInfo")->getNumArgs(), 1u);
+    return std::max(Def->getValueAsDag(Fields::MIOperandInfo)->getNumArgs(), 1u);
   return 1;
 }
 
