@@ -80,9 +80,14 @@ void TreePatternNode::print(raw_ostream& OS) const {
 
 std::string TreePatternNode::getAsString() const {
   std::string Text;
-  raw_string_ostream OS(Text);
-  print(OS);
-  return OS.str();
+  // A tree is written in many small pieces: gathering them first saves a call to append each.
+  char Pieces[256];
+  {
+    raw_string_ostream OS(Text);
+    OS.SetBufferAndMode(Pieces, sizeof(Pieces), raw_ostream::BufferKind::ProvidedBuffer);
+    print(OS);
+  }
+  return Text;
 }
 
 void TreePatternNode::dump() const { print(errs()); }
