@@ -19,6 +19,12 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey RegClassKind("RegClassKind");
+const FieldKey Size("Size");
+const FieldKey TSFlags("TSFlags");
+} // namespace Fields
 
 using InstructionList = std::vector<const CodeGenInstruction*>;
 using RegisterList = std::vector<const Record*>;
@@ -61,7 +67,7 @@ std::string spellRegClassField(const Record* R) {
   if (R->isSubClassOf("RegisterClass"))
     return getQualifiedName(R) + "RegClassID";
   if (R->isSubClassOf("PointerLikeRegClass"))
-    return utostr(R->getValueAsInt("RegClassKind"));
+    return utostr(R->getValueAsInt(Fields::RegClassKind));
   return "-1";
 }
 
@@ -173,7 +179,7 @@ void emitProperties(const CodeGenInstruction& Inst, raw_ostream& OS) {
 }
 
 uint64_t getTargetFlags(const Record* Def) {
-  const BitsInit* Bits = Def->getValueAsBitsInit("TSFlags");
+  const BitsInit* Bits = Def->getValueAsBitsInit(Fields::TSFlags);
   uint64_t Flags = 0;
   for (unsigned I = 0; I != Bits->getNumBits(); ++I) {
     const auto* Bit = dyn_cast<BitInit>(Bits->getBit(I));
@@ -244,7 +250,7 @@ InstrDescriptorTables InstrInfoEmitter::buildDescriptors() const {
     Desc.ImplicitUses = std::move(ImplicitNames[Opcode].first);
     Desc.ImplicitDefs = std::move(ImplicitNames[Opcode].second);
     Desc.OperandInfo = OperandInfos[Opcode];
-    Desc.Size = Inst.TheDef->getValueAsInt("Size");
+    Desc.Size = Inst.TheDef->getValueAsInt(Fields::Size);
     Desc.SchedClass = SchedModels.getSchedClassIdx(Inst);
     Desc.TargetFlags = getTargetFlags(Inst.TheDef);
     Desc.Deprecation = getDeprecationFields(Inst, Namespace);

@@ -9,11 +9,16 @@
 #include <map>
 
 namespace vorn {
-namespace {} // namespace
+namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey UseNamedOperandTable("UseNamedOperandTable");
+} // namespace Fields
+} // namespace
 
 NamedOperandTable::NamedOperandTable(const CodeGenTarget& Target) {
   for (const CodeGenInstruction* Inst : Target.getInstrsByEnum()) {
-    if (!Inst->TheDef->getValueAsBit("UseNamedOperandTable"))
+    if (!Inst->TheDef->getValueAsBit(Fields::UseNamedOperandTable))
       continue;
     Layout Operands;
     for (const CGIOperandList::OperandInfo& Op : Inst->Operands) {
