@@ -106,18 +106,28 @@ class Trial:
             self._records = self.program.records(self.description)
         return self._records
 
+    def file(self, action):
+        return "FunctionAttributes-attrs.inc" if action == "attrs" else self.output(action).name
+
     def compile(self, action, shared):
-        """None if the unit compiles or cannot be built, else the first error."""
-        make, needs = consumers.UNITS[action]
-        for other in needs:
-            if self.run(other)[0] != 0:
-                return None
-        outputs = {other: self.output(other).name if other != "attrs" else "FunctionAttributes-attrs.inc"
-                   for other in [action, *needs]}
-        unit = self.folder / f"{action}.cpp"
-        head = "" if action in consumers.APART else '#include "consumer.h"\n'
-        unit.write_text(head + make(self.records(), outputs))
-        attributes = self.folder / "attrs" if action == "attrs" else shared
+        """None if the unit of `action` compiles, or cannot be built as an action that it needs
+        refused, else the first error."""
+        needed = consumers.needs(action)
+        if any(self.run(other)[0] != 0 for other in needed):
+            return None
+        text = consumers.unit(self.records(), {other: self.file(other) for other in needed}, action)
+        return self.compile_text(action, text, shared)
+
+    def compile_whole(self, shared):
+        """Whether the outputs of all accepted actions but those apart compile in one unit."""
+        accepted = {action: self.file(action) for action in consumers.COMPILED - set(consumers.APART)
+                    if self.run(action)[0] == 0}
+        return self.compile_text("whole", consumers.whole(self.records(), accepted), shared) is None
+
+    def compile_text(self, name, text, shared):
+        unit = self.folder / f"{name}.cpp"
+        unit.write_text(text)
+        attributes = self.folder / "attrs" if name == "attrs" else shared
         done = subprocess.run([self.program.compiler, *FLAGS, "-fsyntax-only", "-I", self.folder,
                                "-I", attributes, "-I", CONSUMER, unit],
                               capture_output=True, text=True, timeout=600)
@@ -130,7 +140,7 @@ def fault_of(program, folder, text, action, shared):
     status, messages, left = trial.run(action)
     if status != 0:
         return run_fault(status, messages, left)
-    if action not in consumers.UNITS:
+    if action not in consumers.COMPILED:
         return None
     error = trial.compile(action, shared)
     return f"does not compile: {error}" if error else None
@@ -160,13 +170,15 @@ def check_seed(program, seed, scratch, shared):
     text = generate.generate(seed)
     trial = Trial(program, scratch / str(seed), text)
     statuses, faults, refusals = {}, [], []
+    # Most descriptions compile as a whole; only those that do not need a unit for each action.
+    whole = trial.compile_whole(shared)
     for action in program.actions:
         status, messages, left = trial.run(action)
         statuses[action] = status
         symptom = run_fault(status, messages, left)
         if status == 1 and symptom is None:
             refusals.append((action, messages))
-        if status == 0 and action in consumers.UNITS:
+        if status == 0 and action in consumers.COMPILED and (action in consumers.APART or not whole):
             error = trial.compile(action, shared)
             symptom = f"does not compile: {error}" if error else None
         if symptom:

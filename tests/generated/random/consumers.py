@@ -71,38 +71,36 @@ def include(path, *sections):
         "".join(f"#undef {section}\n" for section in sections)
 
 
-def register_info(r, out):
-    t = r.target()
-    return f"""#include "vorn/Target/TargetRegisterInfo.h"
-namespace vorn {{ class {t}FrameLowering : public TargetFrameLowering {{}}; }}
-{include(out["register-info"], "GET_REGINFO_ENUM", "GET_REGINFO_MC_DESC", "GET_REGINFO_HEADER",
-         "GET_REGINFO_TARGET_DESC")}"""
-
-
-def enums(out, *actions):
-    text = ""
-    if "register-info" in actions:
-        text += include(out["register-info"], "GET_REGINFO_ENUM")
-    if "subtarget" in actions:
-        text += include(out["subtarget"], "GET_SUBTARGETINFO_ENUM")
-    if "instr-info" in actions:
-        text += include(out["instr-info"], "GET_INSTRINFO_ENUM")
-    return text
-
-
 def deprecations(r):
     """The functions that decide whether an instruction is deprecated, which the descriptors name."""
     names = identifiers(r.strings("Instruction", "ComplexDeprecationPredicate"))
     return "namespace vorn {\n" + "".join(f"bool get{name}DeprecationInfo(const MCInst&);\n" for name in names) + "}\n"
 
 
-def instr_info(r, out):
-    return f"""#include "MCInstrInfo.h"
-{enums(out, "register-info", "subtarget")}
-{deprecations(r)}
-{include(out["instr-info"], "GET_INSTRINFO_ENUM", "GET_INSTRINFO_MC_DESC", "GET_INSTRINFO_HEADER",
-         "GET_INSTRINFO_CTOR_DTOR", "GET_INSTRINFO_OPERAND_ENUM", "GET_INSTRINFO_NAMED_OPS",
-         "GET_INSTRINFO_OPERAND_TYPES_ENUM", "GET_INSTRMAP_INFO")}"""
+# The sections of the three tables that others build on, by how much of them a unit needs.
+REGISTERS = {"enum": ["GET_REGINFO_ENUM"], "desc": ["GET_REGINFO_ENUM", "GET_REGINFO_MC_DESC"],
+             "all": ["GET_REGINFO_ENUM", "GET_REGINFO_MC_DESC", "GET_REGINFO_HEADER", "GET_REGINFO_TARGET_DESC"]}
+INSTRUCTIONS = {"enum": ["GET_INSTRINFO_ENUM"], "desc": ["GET_INSTRINFO_ENUM", "GET_INSTRINFO_MC_DESC"],
+                "all": ["GET_INSTRINFO_ENUM", "GET_INSTRINFO_MC_DESC", "GET_INSTRINFO_HEADER",
+                        "GET_INSTRINFO_CTOR_DTOR", "GET_INSTRINFO_OPERAND_ENUM", "GET_INSTRINFO_NAMED_OPS",
+                        "GET_INSTRINFO_OPERAND_TYPES_ENUM", "GET_INSTRMAP_INFO"]}
+
+
+def prelude(r, out, levels):
+    """The tables that `levels` asks for: for each of register-info, subtarget and instr-info, none,
+    "enum", "desc" or "all"; the packetizer comes with all of the subtarget if it is in `out`."""
+    t = r.target()
+    text = CONDITIONS + f"namespace vorn {{ class {t}FrameLowering : public TargetFrameLowering {{}}; }}\n"
+    if level := levels.get("register-info"):
+        text += include(out["register-info"], *REGISTERS[level])
+    if level := levels.get("subtarget"):
+        text += include(out["subtarget"], "GET_SUBTARGETINFO_ENUM")
+        if level != "enum":
+            text += subtarget(r, out)
+    text += deprecations(r)
+    if level := levels.get("instr-info"):
+        text += include(out["instr-info"], *INSTRUCTIONS[level])
+    return text
 
 
 def feature_members(r):
@@ -114,13 +112,10 @@ def feature_members(r):
                    if re.fullmatch(r"[A-Za-z_]\w*", member))
 
 
-def subtarget(r, out, packetizer=False):
+def subtarget(r, out):
     t = r.target()
-    dfa = include(out["dfa-packetizer"]) if packetizer else ""
-    return f"""#include "MCInstrInfo.h"
-#include "TargetSubtargetInfo.h"
-{CONDITIONS}
-{include(out["subtarget"], "GET_SUBTARGETINFO_ENUM", "GET_SUBTARGETINFO_MC_DESC", "GET_SUBTARGETINFO_HEADER")}
+    dfa = include(out["dfa-packetizer"]) if "dfa-packetizer" in out else ""
+    return f"""{include(out["subtarget"], "GET_SUBTARGETINFO_MC_DESC", "GET_SUBTARGETINFO_HEADER")}
 {dfa}
 namespace vorn {{
 struct {t}Subtarget : {t}GenSubtargetInfo {{
@@ -131,32 +126,30 @@ struct {t}Subtarget : {t}GenSubtargetInfo {{
 {include(out["subtarget"], "GET_SUBTARGETINFO_TARGET_DESC", "GET_SUBTARGETINFO_CTOR")}"""
 
 
+def chosen(r, field, defaults):
+    """The fields of the first record in a list field of the Target record, such as its parser."""
+    for _, fields in r.of("Target"):
+        names = re.findall(r"[\w.-]+", fields.get(field, "[]"))
+        if names and names[0] in r.defs:
+            found = r.defs[names[0]]["fields"]
+            return {key: found.get(key, value) for key, value in defaults.items()}
+    return defaults
+
+
 def asm_matcher(r, out):
     t = r.target()
-    parsers = [fields for name, fields in r.of("AsmParser")]
-    parser = "AsmParser"
-    cleanup = ""
-    for name, fields in r.of("Target"):
-        chosen = re.findall(r"\w+", fields.get("AssemblyParsers", "[]"))
-        if chosen and chosen[0] in r.defs:
-            chosen_fields = r.defs[chosen[0]]["fields"]
-            parser = chosen_fields.get("AsmParserClassName", '"AsmParser"')[1:-1]
-            cleanup = chosen_fields.get("AsmParserInstCleanup", '""')[1:-1]
+    parser = chosen(r, "AssemblyParsers", {"AsmParserClassName": '"AsmParser"', "AsmParserInstCleanup": '""'})
+    name, cleanup = parser["AsmParserClassName"][1:-1], parser["AsmParserInstCleanup"][1:-1]
     methods = []
     for _, fields in r.of("AsmOperandClass"):
-        name = fields.get("Name", '""')[1:-1]
+        operand = fields.get("Name", '""')[1:-1]
         predicate, render = fields.get("PredicateMethod", "?"), fields.get("RenderMethod", "?")
-        methods.append(predicate[1:-1] if predicate != "?" else f"is{name}")
-        methods.append(render[1:-1] if render != "?" else f"add{name}Operands")
+        methods.append(predicate[1:-1] if predicate != "?" else f"is{operand}")
+        methods.append(render[1:-1] if render != "?" else f"add{operand}Operands")
     methods = sorted(set(methods) - {"isReg", "isImm", "isToken", "addRegOperands", "addImmOperands"})
     parse = r.strings("AsmOperandClass", "ParserMethod")
     convert = r.strings("Instruction", "AsmMatchConverter") + ([cleanup] if cleanup else [])
-    return f"""#include "MCInstrInfo.h"
-#include "MCTargetAsmParser.h"
-{enums(out, "subtarget", "register-info")}
-{deprecations(r)}
-{include(out["instr-info"], "GET_INSTRINFO_ENUM", "GET_INSTRINFO_MC_DESC")}
-using namespace vorn;
+    return f"""using namespace vorn;
 namespace {{
 {include(out["asm-matcher"], "GET_REGISTER_MATCHER", "GET_SUBTARGET_FEATURE_NAME")}
 using SMLoc = int;
@@ -168,7 +161,7 @@ struct {t}Operand : MCParsedAsmOperand {{
   using MCParsedAsmOperand::MCParsedAsmOperand;
   SMLoc getStartLoc() const {{ return 0; }}
 {callables(methods, "bool", " const")}}};
-class {t}{parser} : public MCTargetAsmParser {{
+class {t}{name} : public MCTargetAsmParser {{
 public:
   enum {{
     Match_Unused = FirstTargetMatchCode,
@@ -176,7 +169,7 @@ public:
 {include(out["asm-matcher"], "GET_ASSEMBLER_HEADER")}
 {callables(parse, "AnyResult")}{callables(convert, "void")}
   const MCSubtargetInfo& getSTI() const;
-  {t}{parser}& getParser();
+  {t}{name}& getParser();
   void Warning(SMLoc, const std::string&, ArrayRef<SMLoc>);
   MCInstrInfo MII;
 }};
@@ -187,25 +180,13 @@ public:
 
 def asm_writer(r, out):
     t = r.target()
-    writer, subtarget = "InstPrinter", False
-    for name, fields in r.of("Target"):
-        chosen = re.findall(r"\w+", fields.get("AssemblyWriters", "[]"))
-        if chosen and chosen[0] in r.defs:
-            chosen_fields = r.defs[chosen[0]]["fields"]
-            writer = chosen_fields.get("AsmWriterClassName", '"InstPrinter"')[1:-1]
-            subtarget = chosen_fields.get("PassSubtarget", "0") != "0"
-    sti = "const MCSubtargetInfo&, " if subtarget else ""
+    writer = chosen(r, "AssemblyWriters", {"AsmWriterClassName": '"InstPrinter"', "PassSubtarget": "0"})
+    sti = "const MCSubtargetInfo&, " if writer["PassSubtarget"] != "0" else ""
     alt = ", unsigned AltIdx" if len(r.of("RegAltNameIndex")) > 1 else ""
     methods = sorted(set(r.strings("OperandBase", "PrintMethod")) | {"printOperand"})
-    return f"""#include "MCRegisterInfo.h"
-#include "MCSubtargetInfo.h"
-#include "vorn/MC/MCInst.h"
-#include "vorn/Support/raw_ostream.h"
-{enums(out, "instr-info")}
-{include(out["register-info"], "GET_REGINFO_ENUM", "GET_REGINFO_MC_DESC")}
+    return f"""namespace {{
 using namespace vorn;
-namespace {{
-struct {t}{writer} {{
+struct {t}{writer["AsmWriterClassName"][1:-1]} {{
   void printInstruction(const MCInst*, {sti}raw_ostream&);
   bool printAliasInstr(const MCInst*, {sti}raw_ostream&);
   void printCustomAliasOperand(const MCInst*, unsigned, unsigned, {sti}raw_ostream&);
@@ -221,9 +202,7 @@ struct {t}{writer} {{
 def emitter(r, out):
     t = r.target()
     methods = r.strings("Operand", "EncoderMethod") + r.strings("Instruction", "PostEncoderMethod")
-    return f"""#include "MCCodeEmitter.h"
-{enums(out, "instr-info")}
-namespace vorn {{
+    return f"""namespace vorn {{
 struct {t}MCCodeEmitter {{
   uint64_t getBinaryCodeForInstr(const MCInst&, SmallVectorImpl<MCFixup>&, const MCSubtargetInfo&) const;
   uint64_t getMachineOpValue(const MCInst&, const MCOperand&, SmallVectorImpl<MCFixup>&,
@@ -239,10 +218,7 @@ def disassembler(r, out):
     methods = classes + r.strings("Operand", "DecoderMethod") + r.strings("Instruction", "DecoderMethod")
     declared = "".join(f"template <typename... A> DecodeStatus {name}(MCInst&, A...);\n"
                        for name in identifiers(sorted(set(methods))))
-    return f"""#include "MCDisassembler.h"
-#include "vorn/MC/MCInst.h"
-{enums(out, "instr-info", "subtarget")}
-namespace vorn {{
+    return f"""namespace vorn {{
 {declared}}} // namespace vorn
 {include(out["disassembler"])}
 """
@@ -250,11 +226,8 @@ namespace vorn {{
 
 def pseudo_lowering(r, out):
     t = r.target()
-    return f"""#include "MachineInstr.h"
-#include <optional>
-{enums(out, "instr-info", "register-info")}
+    return f"""namespace {{
 using namespace vorn;
-namespace {{
 struct {t}AsmPrinter {{
   using MCStreamer = std::optional<MCInst>;
   bool emitPseudoExpansionLowering(MCStreamer&, const MachineInstr*);
@@ -284,30 +257,23 @@ def target_nodes(r):
     return text
 
 
-def selector(r, out, action, base):
+def selectors(r, out):
+    """Both selectors, each in a class of its own, after the names that their tables use."""
     t = r.target()
-    functions = r.strings("ComplexPattern", "SelectFunc")
-    return f"""#include "FastISel.h"
-#include "SelectionDAGISel.h"
-namespace vorn {{ class {t}FrameLowering : public TargetFrameLowering {{}}; }}
-{include(out["register-info"], "GET_REGINFO_ENUM", "GET_REGINFO_MC_DESC", "GET_REGINFO_HEADER",
-         "GET_REGINFO_TARGET_DESC")}
-{enums(out, "subtarget")}
-{deprecations(r)}
-{include(out["instr-info"], "GET_INSTRINFO_ENUM", "GET_INSTRINFO_MC_DESC")}
-{CONDITIONS}
-namespace vorn {{
-namespace TargetOpcode = {t};
-{target_nodes(r)}}} // namespace vorn
+    functions = callables(r.strings("ComplexPattern", "SelectFunc"), "bool")
+    text = f"namespace vorn {{\nnamespace TargetOpcode = {t};\n{target_nodes(r)}}} // namespace vorn\n"
+    for action, base in [("dag-isel", "SelectionDAGISel"), ("fast-isel", "FastISel")]:
+        if action in out:
+            text += f"""namespace {{
 using namespace vorn;
-namespace {{
-struct Selector : {base} {{
-  Selector(const MCInstrInfo& I, const MCRegisterInfo& R) : {base}(I, R) {{}}
-{callables(functions, "bool")}
+struct {base}Selector : {base} {{
+  {base}Selector(const MCInstrInfo& I, const MCRegisterInfo& R) : {base}(I, R) {{}}
+{functions}
 {include(out[action])}
 }};
 }} // namespace
 """
+    return text
 
 
 def callingconv(r, out):
@@ -315,11 +281,8 @@ def callingconv(r, out):
     functions = sorted(set(identifiers(hand + r.strings("CCCustom", "FuncName"))))
     declared = "".join(f"bool {name}(unsigned, MVT, MVT, CCValAssign::LocInfo, ISD::ArgFlagsTy, CCState&);\n"
                        for name in functions)
-    return f"""#include "CallingConv.h"
-{enums(out, "register-info")}
-{CONDITIONS}
+    return f"""namespace {{
 using namespace vorn;
-namespace {{
 {declared}
 {include(out["callingconv"])}
 }} // namespace
@@ -359,8 +322,7 @@ ID getIntrinsicForMSBuiltin(const char* TargetPrefix, const char* BuiltinName);
 def options(r, out):
     flags = ", ".join(f"{name} = {1 << number}" for number, (name, _) in enumerate(r.of("OptionFlag"))
                       if re.fullmatch(r"[A-Za-z_]\w*", name))
-    return f"""#include <string>
-namespace {{
+    return f"""namespace {{
 enum Flag {{ NoFlag = 0, {flags} }};
 #define PREFIX(Name, Texts) const char* const Name[] = Texts;
 {include(out["opt-parser-defs"])}
@@ -409,25 +371,55 @@ PRECOMPILED = ["FastISel.h", "SelectionDAGISel.h", "vorn/Target/TargetRegisterIn
                "TargetSubtargetInfo.h", "MCInstrInfo.h", "CallingConv.h", "MCCodeEmitter.h", "MCDisassembler.h",
                "MachineInstr.h", "vorn/CodeGen/TargetSchedule.h", "vorn/CodeGen/DFAPacketizer.h",
                "vorn/Support/Debug.h", "vorn/Support/LEB128.h", "<optional>"]
-# The units that do without them: the attributes, which the consumer's header includes itself.
-APART = {"attrs", "intrinsic", "tgt-intrinsic", "opt-parser-defs"}
-
-# For each action: the unit, and the other actions whose output it includes.
-UNITS = {
-    "register-info": (register_info, []),
-    "instr-info": (instr_info, ["register-info", "subtarget"]),
-    "subtarget": (subtarget, []),
-    "dfa-packetizer": (lambda r, out: subtarget(r, out, packetizer=True), ["subtarget"]),
-    "asm-matcher": (asm_matcher, ["subtarget", "register-info", "instr-info"]),
-    "asm-writer": (asm_writer, ["instr-info", "register-info"]),
-    "emitter": (emitter, ["instr-info"]),
-    "disassembler": (disassembler, ["instr-info", "subtarget"]),
-    "pseudo-lowering": (pseudo_lowering, ["instr-info", "register-info"]),
-    "dag-isel": (lambda r, out: selector(r, out, "dag-isel", "SelectionDAGISel"), ["register-info", "instr-info", "subtarget"]),
-    "fast-isel": (lambda r, out: selector(r, out, "fast-isel", "FastISel"), ["register-info", "instr-info", "subtarget"]),
-    "callingconv": (callingconv, ["register-info"]),
-    "intrinsic": (lambda r, out: intrinsics(r, out, "intrinsic"), []),
-    "tgt-intrinsic": (lambda r, out: intrinsics(r, out, "tgt-intrinsic"), []),
-    "opt-parser-defs": (options, []),
-    "attrs": (attributes, []),
+# For each action that the prelude does not cover: its body, and how much of the tables it needs.
+BODIES = {
+    "asm-matcher": (asm_matcher, {"subtarget": "enum", "register-info": "enum", "instr-info": "desc"}),
+    "asm-writer": (asm_writer, {"instr-info": "enum", "register-info": "desc"}),
+    "emitter": (emitter, {"instr-info": "enum"}),
+    "disassembler": (disassembler, {"instr-info": "enum", "subtarget": "enum"}),
+    "pseudo-lowering": (pseudo_lowering, {"instr-info": "enum", "register-info": "enum"}),
+    "dag-isel": (selectors, {"register-info": "all", "instr-info": "desc", "subtarget": "enum"}),
+    "fast-isel": (selectors, {"register-info": "all", "instr-info": "desc", "subtarget": "enum"}),
+    "callingconv": (callingconv, {"register-info": "enum"}),
+    "opt-parser-defs": (options, {}),
 }
+TABLES = {"register-info": {"register-info": "all"},
+          "subtarget": {"subtarget": "all"},
+          "dfa-packetizer": {"subtarget": "all"},
+          "instr-info": {"register-info": "enum", "subtarget": "enum", "instr-info": "all"}}
+APART = {"attrs": attributes, "intrinsic": lambda r, out: intrinsics(r, out, "intrinsic"),
+         "tgt-intrinsic": lambda r, out: intrinsics(r, out, "tgt-intrinsic")}
+COMPILED = set(BODIES) | set(TABLES) | set(APART)
+
+
+def needs(action):
+    """The actions whose output the unit of `action` includes, itself among them."""
+    if action in APART:
+        return {action}
+    levels = TABLES.get(action) or BODIES[action][1]
+    return set(levels) | {action} | ({"subtarget"} if action == "dfa-packetizer" else set())
+
+
+def unit(r, out, action):
+    """The unit that compiles the output of `action`; `out` holds the files of `needs(action)`."""
+    if action in APART:
+        return APART[action](r, out)
+    if action in TABLES:
+        return HEAD + prelude(r, out, TABLES[action])
+    make, levels = BODIES[action]
+    return HEAD + prelude(r, out, levels) + make(r, {action: out[action]})
+
+
+def whole(r, out):
+    """One unit for all that `out` holds but the units apart, as a compiler would include them."""
+    text = HEAD + prelude(r, out, {table: "all" for table in ("register-info", "subtarget", "instr-info")
+                                   if table in out})
+    bodies = {make for action, (make, _) in BODIES.items() if action in out}
+    for action, (make, _) in BODIES.items():
+        if make in bodies:
+            text += make(r, out)
+            bodies.discard(make)
+    return text
+
+
+HEAD = '#include "consumer.h"\n'
