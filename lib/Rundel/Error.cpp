@@ -39,15 +39,25 @@ void PrintError(ArrayRef<SMLoc> Locs, const Twine& Message) {
 }
 
 void PrintError(const char* Loc, const Twine& Message) {
-  SrcMgr.PrintMessage(SMLoc::fromPointer(Loc), SourceMgr::DiagError, Message);
+  ++ErrorsPrinted;
+  PrintUncountedError(Loc, Message);
 }
 
 void PrintWarning(const Twine& Message) { errs() << ("warning:" + Message + "\n").str(); }
 
-void PrintError(const Twine& Message) { errs() << ("error:" + Message + "\n").str(); }
+void PrintError(const Twine& Message) {
+  ++ErrorsPrinted;
+  PrintUncountedError(Message);
+}
+
+void PrintUncountedError(const char* Loc, const Twine& Message) {
+  SrcMgr.PrintMessage(SMLoc::fromPointer(Loc), SourceMgr::DiagError, Message);
+}
+
+void PrintUncountedError(const Twine& Message) { errs() << ("error:" + Message + "\n").str(); }
 
 void PrintFatalError(const Twine& Message) {
-  PrintError(Message);
+  PrintUncountedError(Message);
   exitWithFailure();
 }
 

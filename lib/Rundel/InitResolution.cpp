@@ -9,7 +9,10 @@
 #include "vorn/Rundel/NestingGuard.h"
 #include "vorn/Rundel/Record.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -56,9 +59,46 @@ bool mentions(const Init* V, const RecordVal& Field) {
   return false;
 }
 
-const BinOpInit* asStrConcat(const Init* V) {
+/// A link of a chain `a ⊕ (b ⊕ (c ⊕ d))`, which is how the parser folds the operators that take any
+/// number of operands.
+const BinOpInit* asChainLink(const Init* V) {
   const auto* Op = dyn_cast<BinOpInit>(V);
-  return Op && Op->getOpcode() == BinOpInit::StrConcat ? Op : nullptr;
+  if (!Op)
+    return nullptr;
+  return Op->getOpcode() == BinOpInit::StrConcat || Op->getOpcode() == BinOpInit::ListConcat
+             ? Op
+             : nullptr;
+}
+
+/// The link on the right of `Link`, if the chain goes on.
+const BinOpInit* getNextLink(const BinOpInit* Link) {
+  const auto* Next = dyn_cast<BinOpInit>(Link->getRHS());
+  return Next && Next->getOpcode() == Link->getOpcode() ? Next : nullptr;
+}
+
+/// Whether a link over `V` and another such value folds.
+bool isFoldableOperand(const BinOpInit* Link, const Init* V) {
+  return Link->getOpcode() == BinOpInit::StrConcat ? isa<StringInit>(V) : isa<ListInit>(V);
+}
+
+/// The folded chain of list joins over `Pieces`, each link keeping its own type.
+const Init* joinLists(ArrayRef<const BinOpInit*> Links, ArrayRef<const Init*> Pieces) {
+  // The lists at the end are joined in one go, which keeps their many suffixes out of the pool.
+  size_t TailStart = Pieces.size() - 1;
+  while (TailStart != 0 && isa<ListInit>(Pieces[TailStart]) && isa<ListInit>(Pieces[TailStart - 1]))
+    --TailStart;
+
+  const Init* Result = Pieces[TailStart];
+  if (TailStart + 1 != Pieces.size()) {
+    std::vector<const Init*> Elements;
+    for (const Init* Piece : Pieces.slice(TailStart))
+      std::ranges::copy(cast<ListInit>(Piece)->getValues(), std::back_inserter(Elements));
+    Result = ListInit::get(Elements, cast<ListInit>(Pieces[TailStart])->getElementType());
+  }
+  // Each of these has an operator on one side, so none folds.
+  for (size_t I = TailStart; I-- != 0;)
+    Result = Links[I]->clone({Pieces[I], Result});
+  return Result;
 }
 
 /// Resolves one value against one record, which does not change meanwhile.
@@ -94,7 +134,7 @@ private:
   [[gnu::noinline]] const Init* resolveDag(const DagInit* Dag);
   [[gnu::noinline]] const Init* resolveFieldAccess(const FieldInit* Access);
   [[gnu::noinline]] const Init* resolveOperator(const OpInit* Op);
-  [[gnu::noinline]] const Init* resolveStrConcat(const BinOpInit* Op);
+  [[gnu::noinline]] const Init* resolveChain(const BinOpInit* Op);
 
   /// Element `Index` of a value of list type, or null when it cannot be told yet.
   const Init* resolveListElementReference(const TypedInit* List, unsigned Index);
@@ -170,8 +210,8 @@ const Init* Resolver::resolveCompound(const Init* V) {
       return Element ? Element : V;
     }
     default:
-      if (const BinOpInit* Concat = asStrConcat(V))
-        return resolveStrConcat(Concat);
+      if (const BinOpInit* Link = asChainLink(V))
+        return resolveChain(Link);
       return resolveOperator(cast<OpInit>(V));
   }
 }
@@ -226,13 +266,15 @@ const Init* Resolver::resolveDag(const DagInit* Dag) {
   return DagInit::get(Operator, Dag->getName(), Args, Dag->getArgNames());
 }
 
+/// The inner value is resolved first, so that `a.b.c` reaches as far as `a.b` does. Only the
+/// substitution of one field rewrites an access that finds nothing yet: a finished def keeps it.
 const Init* Resolver::resolveFieldAccess(const FieldInit* Access) {
-  const Init* Rec = RV ? resolve(Access->getRecord()) : Access->getRecord();
+  const Init* Rec = resolve(Access->getRecord());
   if (const Init* Value = getFieldInit(Rec, Access->getFieldNameInit())) {
     Value = resolve(Value);
     return Value->isComplete() ? Value : Access;
   }
-  if (Rec == Access->getRecord() || !Rec->getFieldType(Access->getFieldName()))
+  if (!RV || Rec == Access->getRecord() || !Rec->getFieldType(Access->getFieldName()))
     return Access;
   return FieldInit::get(Rec, Access->getFieldName());
 }
@@ -266,27 +308,31 @@ const Init* Resolver::resolveOperator(const OpInit* Op) {
   return Folded ? Folded : Op->clone(Operands);
 }
 
-/// A chain of pastes nests as deep as it is long, so it is walked in a loop.
-const Init* Resolver::resolveStrConcat(const BinOpInit* Op) {
+/// A chain of pastes or of list joins nests as deep as it is long, so it is walked in a loop.
+const Init* Resolver::resolveChain(const BinOpInit* Op) {
+  SmallVector<const BinOpInit*, 8> Links = {Op};
+  // A tail that has been met before counts as one piece, so that its result is used again.
+  for (const BinOpInit* Next; (Next = getNextLink(Links.back())) && !Results.count(Next);)
+    Links.push_back(Next);
+
   InitVector Pieces;
   bool Changed = false;
   const auto AddPiece = [&](const Init* Piece) {
     Pieces.push_back(resolve(Piece));
     Changed |= Pieces.back() != Piece;
   };
-
-  const BinOpInit* Link = Op;
-  AddPiece(Link->getLHS());
-  // A tail that has been met before counts as one piece, so that its result is used again.
-  while (asStrConcat(Link->getRHS()) && !Results.count(Link->getRHS())) {
-    Link = asStrConcat(Link->getRHS());
+  for (const BinOpInit* Link : Links)
     AddPiece(Link->getLHS());
-  }
-  AddPiece(Link->getRHS());
+  AddPiece(Links.back()->getRHS());
 
   // Only the last link can fold without a change: the others have an operator on their right.
-  const bool CanFold = isa<StringInit>(Link->getLHS()) && isa<StringInit>(Link->getRHS());
-  return Changed || CanFold ? concatenateStrings(Pieces) : Op;
+  const BinOpInit* Last = Links.back();
+  if (!Changed &&
+      !(isFoldableOperand(Last, Last->getLHS()) && isFoldableOperand(Last, Last->getRHS())))
+    return Op;
+  if (Op->getOpcode() == BinOpInit::StrConcat)
+    return concatenateStrings(Pieces);
+  return joinLists(Links, Pieces);
 }
 
 const Init* Resolver::resolveListElementReference(const TypedInit* List, unsigned Index) {
@@ -298,7 +344,7 @@ const Init* Resolver::resolveListElementReference(const TypedInit* List, unsigne
     return getElementOfOperator(Op, Index);
   if (const auto* Access = dyn_cast<FieldInit>(List)) {
     const auto* Literal =
-        dyn_cast<ListInit>(getFieldInit(Access->getRecord(), Access->getFieldNameInit()));
+        dyn_cast<ListInit>(getFieldInit(resolve(Access->getRecord()), Access->getFieldNameInit()));
     return Literal ? getElementOfLiteral(Literal, Index) : nullptr;
   }
 

@@ -5,10 +5,12 @@
 #include "Pool.h"
 #include "RNParser.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/NestingGuard.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/CommandLine.h"
 #include "vorn/Support/FileSystem.h"
 #include "vorn/Support/MemoryBuffer.h"
+#include "vorn/Support/Thread.h"
 #include "vorn/Support/ToolOutputFile.h"
 #include "vorn/Support/raw_ostream.h"
 
@@ -60,6 +62,16 @@ bool isSourceFile(StringRef Path, const RNLexer::DependencyMap& Includes) {
          std::ranges::any_of(std::views::keys(Includes), IsTarget);
 }
 
+/// Whether two names, which need not exist yet, lead to the same plain file.
+bool isSameFile(StringRef First, StringRef Second) {
+  const std::string Path = sys::fs::comparablePath(First);
+  if (Path != sys::fs::comparablePath(Second))
+    return false;
+  // A device, such as /dev/null, may well take both.
+  sys::fs::file_status Status;
+  return sys::fs::status(Path, Status) || Status.Type == sys::fs::FileType::Regular;
+}
+
 /// Returns null, having said why, if the file cannot be created.
 std::unique_ptr<tool_output_file> openOutput(const char* ProgramName, const std::string& Path,
                                              const RNLexer::DependencyMap& Includes) {
@@ -75,11 +87,37 @@ std::unique_ptr<tool_output_file> openOutput(const char* ProgramName, const std:
   return nullptr;
 }
 
+/// A path as make and ninja both read it in a rule: a blank as "\ ", "#" as "\#" and "$" as "$$".
+std::string escapeForRule(StringRef Path) {
+  std::string Escaped;
+  for (const char C : Path) {
+    if (C == ' ' || C == '#')
+      Escaped += '\\';
+    else if (C == '$')
+      Escaped += '$';
+    Escaped += C;
+  }
+  return Escaped;
+}
+
+/// Puts a complete file in place. Returns true, having said why, if that fails.
+bool retainFile(const char* ProgramName, tool_output_file& File, StringRef Path) {
+  const std::error_code Error = File.retain();
+  if (Error)
+    errs() << ProgramName << ": error writing " << Path << ":" << Error.message() << "\n";
+  return bool(Error);
+}
+
 /// Writes the make rule by which the output depends on the included files. It remains whatever
 /// becomes of the output. Returns true on failure.
 bool writeDependencyFile(const char* ProgramName, const RNLexer::DependencyMap& Dependencies) {
   if (*OutputFilename == "-") {
     errs() << ProgramName << ": the option -d must be used together with -o\n";
+    return true;
+  }
+  if (*DependFilename != "-" && isSameFile(*DependFilename, *OutputFilename)) {
+    errs() << ProgramName << ": refusing to write the dependency file over the output file "
+           << *OutputFilename << "\n";
     return true;
   }
   const std::unique_ptr<tool_output_file> File =
@@ -88,17 +126,14 @@ bool writeDependencyFile(const char* ProgramName, const RNLexer::DependencyMap& 
     return true;
 
   raw_ostream& OS = File->stream();
-  OS << *OutputFilename << ":";
+  OS << escapeForRule(*OutputFilename) << ":";
   for (const std::string& Path : std::views::keys(Dependencies))
-    OS << " " << Path;
+    OS << " " << escapeForRule(Path);
   OS << "\n";
-  File->retain();
-  return false;
+  return retainFile(ProgramName, *File, *DependFilename);
 }
 
-} // namespace
-
-int RundelMain(const char* ProgramName, RundelAction* Action) {
+int runOnce(const char* ProgramName, RundelAction* Action) {
   if (loadInput())
     return 1;
   // Never destroyed: freeing every record on the way out takes a good part of the parse time.
@@ -120,8 +155,14 @@ int RundelMain(const char* ProgramName, RundelAction* Action) {
     errs() << ProgramName << ": " << ErrorsPrinted << " errors.\n";
     return 1;
   }
-  Output->retain();
-  return 0;
+  return retainFile(ProgramName, *Output, *OutputFilename) ? 1 : 0;
+}
+
+} // namespace
+
+int RundelMain(const char* ProgramName, RundelAction* Action) {
+  // The limits on nesting hold only on a stack of a known size.
+  return sys::runOnStack(RunStackSize, [&] { return runOnce(ProgramName, Action); });
 }
 
 } // namespace vorn

@@ -71,7 +71,7 @@ std::string escapeForLiteral(StringRef Text, char Quote) {
     if (C == Quote) {
       Result += '\\';
       Result += C;
-    } else if (static_cast<unsigned char>(C) < 0x20 || C == 0x7f) {
+    } else if ((static_cast<unsigned char>(C) < 0x20 && C != '\t') || C == 0x7f) {
       // Three digits always, so that a digit after it stays a character of its own.
       char Octal[5];
       std::snprintf(Octal, sizeof(Octal), "\\%03o", static_cast<unsigned char>(C));

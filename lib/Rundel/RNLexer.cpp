@@ -112,7 +112,8 @@ std::optional<char> unescape(char C) {
 }
 
 rntok::TokKind errorAt(const char* Position, const char* Message) {
-  PrintError(Position, Message);
+  // The parser reports the error token in its own, counted, words.
+  PrintUncountedError(Position, Message);
   return rntok::Error;
 }
 

@@ -4,19 +4,23 @@
 #include "RNParser.h"
 
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/NestingGuard.h"
 
 #include <algorithm>
 
 namespace vorn {
 namespace {
 
-/// How deeply brackets, operators, types and statements may nest within the usual 8 MB of stack. A
-/// level takes about half a kilobyte, and ten times that under the address sanitizer.
+/// How deeply brackets, operators, types and statements may nest. A level takes about half a
+/// kilobyte of the run's stack, and ten times that under the address sanitizer.
 #ifdef __SANITIZE_ADDRESS__
 constexpr unsigned MaxNesting = 1000;
+constexpr size_t LevelSize = 5 << 10;
 #else
 constexpr unsigned MaxNesting = 4000;
+constexpr size_t LevelSize = 1 << 9;
 #endif
+static_assert(MaxNesting * LevelSize <= RunStackSize / 8, "The parser would outgrow its stack");
 
 bool startsObject(rntok::TokKind Kind) {
   return Kind == rntok::Class || Kind == rntok::Def || Kind == rntok::Defm ||

@@ -67,12 +67,17 @@ bool isStandardStream(const struct stat& File) {
   return false;
 }
 
-/// Sets `Path` to a new guess at an unused name for a temporary file.
-void drawTemporaryName(const Twine& Prefix, StringRef Suffix, SmallVectorImpl<char>& Path) {
+/// Appends six random hexadecimal digits to `Name`.
+void appendRandomDigits(std::string& Name) {
   constexpr unsigned RandomDigits = 6;
-  std::string Name = Prefix.str() + '-';
   for (unsigned I = 0; I != RandomDigits; ++I)
     Name += "0123456789abcdef"[Process::GetRandomNumber() & 15];
+}
+
+/// Sets `Path` to a new guess at an unused name for a temporary file.
+void drawTemporaryName(const Twine& Prefix, StringRef Suffix, SmallVectorImpl<char>& Path) {
+  std::string Name = Prefix.str() + '-';
+  appendRandomDigits(Name);
   if (!Suffix.empty())
     Name += '.' + Suffix.str();
   assert(!StringRef(Name).contains(path::get_separator()) && "Model must be a simple filename.");
@@ -183,6 +188,54 @@ void discardOutputFile(const char* Path) {
     return;
   if (!S_ISLNK(Name.st_mode) || !isStandardStream(File))
     ::unlink(Path);
+}
+
+std::error_code createUniqueFile(StringRef Prefix, StringRef Suffix, int& FD,
+                                 SmallVectorImpl<char>& ResultPath, unsigned Mode) {
+  std::error_code Error;
+  do {
+    std::string Name = Prefix.str();
+    appendRandomDigits(Name);
+    Name += Suffix;
+    ResultPath.assign(Name.begin(), Name.end());
+    Error = openFileForWrite(Name, FD, F_Excl, Mode);
+  } while (Error == std::errc::file_exists);
+  return Error;
+}
+
+std::error_code rename(const Twine& From, const Twine& To) {
+  return ::rename(From.str().c_str(), To.str().c_str()) == 0 ? std::error_code() : lastError();
+}
+
+std::string resolveLinks(StringRef Path) {
+  // As many links as the system itself follows before it gives up with ELOOP.
+  constexpr unsigned MaxLinks = 40;
+  std::string Current = Path.str();
+  for (unsigned Followed = 0; Followed != MaxLinks; ++Followed) {
+    struct stat Status;
+    if (::lstat(Current.c_str(), &Status) != 0 || !S_ISLNK(Status.st_mode))
+      return Current;
+    std::error_code Error;
+    const std::filesystem::path Target = std::filesystem::read_symlink(Current, Error);
+    if (Error)
+      return Current;
+    Current = Target.is_absolute()
+                  ? Target.string()
+                  : (std::filesystem::path(Current).parent_path() / Target).string();
+  }
+  return Current;
+}
+
+std::string comparablePath(StringRef Path) {
+  std::error_code Error;
+  const std::filesystem::path Absolute = std::filesystem::absolute(resolveLinks(Path), Error);
+  const std::filesystem::path Result = std::filesystem::weakly_canonical(Absolute, Error);
+  return (Error ? Absolute.lexically_normal() : Result).string();
+}
+
+bool isStandardStream(const Twine& Path) {
+  struct stat File;
+  return ::stat(Path.str().c_str(), &File) == 0 && isStandardStream(File);
 }
 
 std::error_code createTemporaryFile(const Twine& Prefix, StringRef Suffix, int& FD,

@@ -44,6 +44,19 @@ void EnablePrettyStackTrace() {
   }();
 }
 
+const PrettyStackTraceEntry* currentPrettyStackTrace() { return PrettyStackTraceHead; }
+
+PrettyStackTraceContinuation::PrettyStackTraceContinuation(const PrettyStackTraceEntry* Entries)
+    : Entries(Entries) {
+  assert(!PrettyStackTraceHead && "The thread has entries of its own");
+  PrettyStackTraceHead = Entries;
+}
+
+PrettyStackTraceContinuation::~PrettyStackTraceContinuation() {
+  assert(PrettyStackTraceHead == Entries && "Pretty stack trace entry destruction is out of order");
+  PrettyStackTraceHead = nullptr;
+}
+
 PrettyStackTraceEntry::PrettyStackTraceEntry() : Older(PrettyStackTraceHead) {
   PrettyStackTraceHead = this;
 }

@@ -28,6 +28,20 @@ unsigned getRandomSeed() {
 
 } // namespace
 
+void Process::OpenClosedStandardStreams() {
+  for (const int FD : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(FD, F_GETFD) != -1 || errno != EBADF)
+      continue;
+    // The lower ones are open by now, so this takes the free one.
+    const int Opened = retryIfInterrupted(
+        [&] { return ::open("/dev/null", FD == STDIN_FILENO ? O_RDONLY : O_WRONLY); });
+    if (Opened >= 0 && Opened != FD) {
+      ::dup2(Opened, FD);
+      ::close(Opened);
+    }
+  }
+}
+
 unsigned Process::getPageSize() {
   static const unsigned PageSize = ::getpagesize();
   return PageSize;

@@ -7,6 +7,7 @@
 #include "vorn/Support/Mutex.h"
 #include "vorn/Support/raw_ostream.h"
 
+#include <sys/mman.h>
 #include <algorithm>
 #include <array>
 #include <csignal>
@@ -61,9 +62,12 @@ void SignalHandler(int Signal) {
   raise(Signal);
 }
 
+/// Enough for the crash report, which formats and runs the symbolizer.
+constexpr size_t SignalStackSize = 256 * 1024;
+
 /// Gives the handler a stack of its own, without which it could not run after a stack overflow.
 void installAlternateStack() {
-  alignas(std::max_align_t) static char Memory[256 * 1024];
+  alignas(std::max_align_t) static char Memory[SignalStackSize];
   const stack_t Stack = {.ss_sp = Memory, .ss_flags = 0, .ss_size = sizeof(Memory)};
   sigaltstack(&Stack, nullptr);
 }
@@ -94,6 +98,26 @@ void installHandlers() {
 void PrintStackTraceSignalHandler(void* /*Cookie*/) { PrintStackTrace(errs()); }
 
 } // namespace
+
+AlternateSignalStack::AlternateSignalStack() {
+  // Mapped rather than allocated, as this runs on a new thread, before the program's own work.
+  Memory =
+      mmap(nullptr, SignalStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (Memory == MAP_FAILED) {
+    Memory = nullptr;
+    return;
+  }
+  const stack_t Stack = {.ss_sp = Memory, .ss_flags = 0, .ss_size = SignalStackSize};
+  sigaltstack(&Stack, nullptr);
+}
+
+AlternateSignalStack::~AlternateSignalStack() {
+  if (!Memory)
+    return;
+  const stack_t None = {.ss_sp = nullptr, .ss_flags = SS_DISABLE, .ss_size = 0};
+  sigaltstack(&None, nullptr);
+  munmap(Memory, SignalStackSize);
+}
 
 bool RemoveFileOnSignal(StringRef FileName, std::string* /*ErrorMessage*/) {
   const std::lock_guard Guard(*SignalsMutex);

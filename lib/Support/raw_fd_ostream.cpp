@@ -62,7 +62,9 @@ raw_fd_ostream::raw_fd_ostream(int FD, bool ShouldClose, bool Unbuffered)
   FilePos = SupportsSeeking ? Start : 0;
 }
 
-raw_fd_ostream::~raw_fd_ostream() {
+raw_fd_ostream::~raw_fd_ostream() { close(); }
+
+void raw_fd_ostream::close() {
   if (finish())
     report_fatal_error(IOFailure);
 }

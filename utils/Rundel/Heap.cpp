@@ -1,5 +1,6 @@
-// The program's `operator new`. A run makes millions of small objects on a single thread, and the
-// general-purpose allocator would spend a fifth of the time on them, mostly in merging free blocks.
+// The program's `operator new`. A run makes millions of small objects, on one thread at a time (the
+// main thread waits while another does the work), and the general-purpose allocator would spend a
+// fifth of the time on them, mostly in merging free blocks.
 // Here they are cut from slabs one after the other, and a freed one waits for the next request of
 // its size. The sanitized build leaves this file out, as it must see every allocation.
 

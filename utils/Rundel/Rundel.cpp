@@ -7,6 +7,7 @@
 #include "vorn/Support/CommandLine.h"
 #include "vorn/Support/ManagedStatic.h"
 #include "vorn/Support/PrettyStackTrace.h"
+#include "vorn/Support/Process.h"
 #include "vorn/Support/Signals.h"
 #include "vorn/Support/raw_ostream.h"
 
@@ -101,6 +102,7 @@ bool VORNRundelMain(raw_ostream& OS, RecordKeeper& Records) {
 } // namespace vorn
 
 int main(int Argc, char** Argv) {
+  vorn::sys::Process::OpenClosedStandardStreams();
   vorn::sys::PrintStackTraceOnErrorSignal();
   const vorn::PrettyStackTraceProgram Arguments(Argc, Argv);
   vorn::EnablePrettyStackTrace();

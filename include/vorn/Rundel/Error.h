@@ -19,17 +19,24 @@ extern unsigned ErrorsPrinted;
 /// Prints the message at the first location, and a note at each further one.
 void PrintWarning(ArrayRef<SMLoc> Locs, const Twine& Message);
 
-/// Like the located warning, but counted in `ErrorsPrinted`. The run goes on.
+// Every error is counted in `ErrorsPrinted`, and so fails the run once the action is over, unless
+// it is printed with `PrintUncountedError` by a caller that fails the run in its own way.
+
+/// Like the located warning, but counted. The run goes on.
 void PrintError(ArrayRef<SMLoc> Locs, const Twine& Message);
 
-/// Prints an error at a character of a source buffer, without counting it.
+/// Prints an error at a character of a source buffer.
 void PrintError(const char* Loc, const Twine& Message);
 
 /// Prints "warning:" and the message, with no blank between them.
 void PrintWarning(const Twine& Message);
 
-/// Prints "error:" and the message, with no blank between them and without counting it.
+/// Prints "error:" and the message, with no blank between them.
 void PrintError(const Twine& Message);
+
+/// The same errors, left out of `ErrorsPrinted`.
+void PrintUncountedError(const char* Loc, const Twine& Message);
+void PrintUncountedError(const Twine& Message);
 
 /// Prints the error, removes the unfinished output file and exits with status 1.
 [[noreturn]] void PrintFatalError(const Twine& Message);

@@ -6,9 +6,14 @@
 #include "vorn/Rundel/Error.h"
 #include "vorn/Support/SMLoc.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vorn {
+
+/// The stack on which the main routine parses the input and runs the action, whatever the system
+/// gives the main thread. The limits on nesting are shares of it.
+inline constexpr size_t RunStackSize = size_t{64} << 20;
 
 /// One level of a recursive walk over a value. A value can be wrapped again by every def of the
 /// input, so the parser's own limit on nesting does not bound it.
@@ -35,8 +40,8 @@ private:
     PrintFatalError(Locs, "Value is nested too deeply");
   }
 
-  /// Half of the usual stack. The rest is the caller's.
-  static constexpr intptr_t StackBudget = 4 << 20;
+  /// The rest is the parser's and the backends', which recurse on their own account.
+  static constexpr intptr_t StackBudget = RunStackSize / 16;
 
   static inline unsigned Depth = 0;
   static inline intptr_t OutermostFrame = 0;

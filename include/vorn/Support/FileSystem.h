@@ -79,6 +79,25 @@ std::error_code remove(const Twine& Path, bool IgnoreMissing = true);
 /// link to one of our standard streams, such as /dev/stdout. Safe in a signal handler.
 void discardOutputFile(const char* Path);
 
+/// Creates and opens for writing a new file named `Prefix`, six random hexadecimal digits and
+/// `Suffix`, drawing again while the name is taken. `Mode` is as for `openFileForWrite`.
+std::error_code createUniqueFile(StringRef Prefix, StringRef Suffix, int& FD,
+                                 SmallVectorImpl<char>& ResultPath, unsigned Mode = 0666);
+
+/// Gives the file `From` the name `To`, in one step: whatever stood under `To` is replaced.
+std::error_code rename(const Twine& From, const Twine& To);
+
+/// The path at the end of the symbolic links that `Path` leads through, which need not exist. A
+/// relative link is read from the folder of the link. `Path` itself when it is no link.
+std::string resolveLinks(StringRef Path);
+
+/// An absolute form of `Path` that two names of one file share: links followed, and "." and ".."
+/// taken out. Where the file does not exist yet, its folder is resolved.
+std::string comparablePath(StringRef Path);
+
+/// Whether `Path` leads to the file that standard input, output or error is open on.
+bool isStandardStream(const Twine& Path);
+
 /// Creates and opens a new file in the temporary directory that only its owner can use. Its name is
 /// `Prefix`, a dash, six random hexadecimal digits and, if there is one, a dot and `Suffix`.
 std::error_code createTemporaryFile(const Twine& Prefix, StringRef Suffix, int& FD,

@@ -9,6 +9,24 @@ class raw_ostream;
 /// Has a crash print the live entries to standard error, oldest first.
 void EnablePrettyStackTrace();
 
+class PrettyStackTraceEntry;
+
+/// The newest entry of the calling thread, or null.
+const PrettyStackTraceEntry* currentPrettyStackTrace();
+
+/// Makes the report of the calling thread, for as long as the object lives, go on from the entries
+/// of another thread, which must outlive it. The calling thread must have no entries of its own.
+class PrettyStackTraceContinuation {
+public:
+  explicit PrettyStackTraceContinuation(const PrettyStackTraceEntry* Entries);
+  PrettyStackTraceContinuation(const PrettyStackTraceContinuation&) = delete;
+  PrettyStackTraceContinuation& operator=(const PrettyStackTraceContinuation&) = delete;
+  ~PrettyStackTraceContinuation();
+
+private:
+  const PrettyStackTraceEntry* Entries;
+};
+
 /// One line of the dump, for as long as the object lives. Entries belong on the call stack: they
 /// must be destroyed in the reverse order of their construction.
 class PrettyStackTraceEntry {

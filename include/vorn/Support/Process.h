@@ -11,6 +11,10 @@ class Process {
 public:
   Process() = delete;
 
+  /// Opens /dev/null on whichever of standard input, output and error the process was started
+  /// without, so that no file opened later takes their place and receives the diagnostics.
+  static void OpenClosedStandardStreams();
+
   static unsigned getPageSize();
 
   /// Closes `FD` with all signals blocked, since an interrupted close leaves its state undefined.

@@ -32,6 +32,20 @@ void RunSignalHandlers();
 /// Has a crash print the call stack to standard error. The flag has no effect on this platform.
 void PrintStackTraceOnErrorSignal(bool DisableCrashDialog = false);
 
+/// Gives the calling thread, for as long as the object lives, a stack of its own on which the
+/// signal handler runs, without which a stack overflow could not be reported. The thread that
+/// installs the handlers gets one for good; every other thread of the program takes one of these.
+class AlternateSignalStack {
+public:
+  AlternateSignalStack();
+  AlternateSignalStack(const AlternateSignalStack&) = delete;
+  AlternateSignalStack& operator=(const AlternateSignalStack&) = delete;
+  ~AlternateSignalStack();
+
+private:
+  void* Memory;
+};
+
 /// Prints the call stack, with source positions if vorn-symbolizer is on PATH.
 void PrintStackTrace(raw_ostream& OS);
 

@@ -149,6 +149,9 @@ public:
   raw_fd_ostream(int FD, bool ShouldClose, bool Unbuffered = false);
   ~raw_fd_ostream() override;
 
+  /// Flushes and closes the file now, as the destructor would; nothing may be written after it.
+  void close();
+
   bool supportsSeeking() const { return SupportsSeeking; }
   /// Flushes and continues at Offset.
   void seek(uint64_t Offset);

@@ -86,8 +86,10 @@ RegexStatus Backtracker::match(TextRange Range, std::span<vorn_regmatch_t> Group
     do {
       if (Current.State == Last && Current.Position == Range.End)
         return VORN_REG_OK;
-      if (--StepsLeft == 0)
+      if (--StepsLeft == 0) {
+        undoChangesFrom(0);
         return VORN_REG_ESPACE;
+      }
     } while (Current.State != Last && step(Current, Range.End, Groups));
   }
   undoChangesFrom(0);

@@ -20,10 +20,13 @@ class Backtracker {
 public:
   explicit Backtracker(const Scanner& Scan) : Scan(Scan), Program(Scan.program()) {}
 
-  /// Sets Groups, which must be unset, if the program matches exactly Range. There can be
-  /// exponentially many paths, so once all calls together have taken too many steps the answer is
-  /// VORN_REG_ESPACE.
+  /// Sets Groups, which must be unset, if the program matches exactly Range; otherwise leaves them
+  /// unset. There can be exponentially many paths, so once all calls together have taken too many
+  /// steps the answer is VORN_REG_ESPACE.
   RegexStatus match(TextRange Range, std::span<vorn_regmatch_t> Groups);
+
+  /// Gives the calls that follow as many steps as the first had.
+  void renewSteps() { StepsLeft = MaxSteps; }
 
 private:
   struct Path {
@@ -48,7 +51,8 @@ private:
 
   const Scanner& Scan;
   const vorn_regprog& Program;
-  size_t StepsLeft = size_t(1) << 24;
+  static constexpr size_t MaxSteps = size_t(1) << 24;
+  size_t StepsLeft = MaxSteps;
   /// Kept here rather than on the call stack, which a long pattern would overflow.
   std::vector<Path> Untried;
   std::vector<Change> Changes;

@@ -23,22 +23,31 @@ TextRange locateMatch(const Scanner& Scan, size_t Cold) {
   }
 }
 
-/// Tries the candidates that the scanner finds, from left to right and from long to short.
-RegexStatus searchWithReferences(const Scanner& Scan, size_t Cold,
+/// Tries the candidates that the scanner finds, from left to right and from long to short. Where
+/// only whether there is a match is asked, any candidate that matches answers it, so each candidate
+/// has steps of its own, and one that runs out of them keeps no later one from answering.
+RegexStatus searchWithReferences(const Scanner& Scan, size_t Cold, bool IsYesOrNo,
                                  std::span<vorn_regmatch_t> Groups) {
   const OpRange Whole = Scan.program().whole();
   Backtracker Search(Scan);
+  bool GaveUp = false;
   for (size_t Start = Cold; Start <= Scan.text().size(); ++Start) {
     for (auto End = Scan.slowScan(Whole, {Start, Scan.text().size()}); End;
          End = Scan.shorterMatch(Whole, {Start, *End})) {
+      if (IsYesOrNo)
+        Search.renewSteps();
       const RegexStatus Status = Search.match({Start, *End}, Groups);
       if (Status == VORN_REG_NOMATCH)
         continue;
+      if (Status == VORN_REG_ESPACE && IsYesOrNo) {
+        GaveUp = true;
+        continue;
+      }
       setWholeMatch(Groups, {Start, *End});
       return Status;
     }
   }
-  return VORN_REG_NOMATCH;
+  return GaveUp ? VORN_REG_ESPACE : VORN_REG_NOMATCH;
 }
 
 /// On success, Groups has at least the first NumWanted of the program's positions.
@@ -55,7 +64,7 @@ RegexStatus search(const Scanner& Scan, size_t NumWanted,
 
   Groups.resize(Program.NumGroups + 1);
   if (Program.HasBackReferences)
-    return searchWithReferences(Scan, *Cold, Groups);
+    return searchWithReferences(Scan, *Cold, /*IsYesOrNo=*/NumWanted == 0, Groups);
   const TextRange Match = locateMatch(Scan, *Cold);
   setWholeMatch(Groups, Match);
   if (NumWanted > 1)

@@ -230,6 +230,10 @@ TEST(Kite, NumbersTheOperandsOfInlineAssembly) {
   for (const auto& Operand : Parser.Parsed | std::views::drop(1))
     Map << Operand->Constraint << Operand->MCOperandNum << ' ';
   EXPECT_EQ(Map.str(), "m0 r2 m3 ");
+
+  // A custom converter builds the operands itself, so none are numbered.
+  ASSERT_EQ(Parser.match("shl 3 r1 4", true), Parser.Match_Success);
+  EXPECT_EQ(Parser.Inst, (MCInst{Kite::SHL, {}}));
 }
 
 TEST(Kite, KnowsOddNames) {

@@ -222,6 +222,24 @@ TEST(Regex, RefusesWhatWouldExhaustMemoryStackOrTime) {
   EXPECT_TRUE(Exponential.gaveUp());
 }
 
+TEST(Regex, AsksOnlyWhetherItMatchesWhenNoGroupIsWanted) {
+  // The longest candidate takes too long to decide, but any candidate that matches will do.
+  Regex Either("^A|^(A*)*B\\1C");
+  const std::string Text = std::string(40, 'A') + "B" + std::string(41, 'A') + "C";
+  EXPECT_TRUE(Either.match(Text));
+  EXPECT_FALSE(Either.gaveUp());
+
+  // Where the longest match is asked for, an undecided longer candidate leaves it unknown.
+  SmallVector<StringRef, 4> Groups;
+  EXPECT_FALSE(Either.match(Text, &Groups));
+  EXPECT_TRUE(Either.gaveUp());
+
+  // A candidate that takes too long does not use up the steps of the next one.
+  Regex Late("^(A*)*B\\1C|^A");
+  EXPECT_TRUE(Late.match(Text));
+  EXPECT_FALSE(Late.gaveUp());
+}
+
 TEST(RegexEngine, HonoursTheFlagsThatRegexDoesNotOffer) {
   vorn_regex_t Handle;
   ASSERT_EQ(vorn_regcomp(&Handle, "^x$", VORN_REG_EXTENDED), VORN_REG_OK);

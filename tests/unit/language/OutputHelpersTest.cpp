@@ -1,6 +1,8 @@
-// The exact layout of the banner, the string matcher and the offset tables, at their edges.
+// The exact layout of the banner, the string matcher and the offset tables, at their edges, and how
+// the description's texts are written into literals, comments and identifiers.
 
 #include "SequenceToOffsetTable.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Rundel/StringMatcher.h"
 #include "vorn/Rundel/StringToOffsetTable.h"
@@ -123,6 +125,53 @@ TEST(SequenceToOffsetTable, SharesSuffixesInAnyOrderOfAddition) {
               "  /* 3 */ 'r', 'x', 0,\n"
               "  /* 6 */ 'a', 128, 0,\n");
   } while (std::ranges::next_permutation(Sequences).found);
+}
+
+TEST(OutputText, LiteralsEscapeTheirQuoteBackslashesAndControlBytes) {
+  struct Case {
+    std::string Text;
+    char Quote;
+    std::string Spelled;
+  };
+  const Case Cases[] = {
+      {"", '"', ""},
+      {"plain\ttext \xc3\xa9", '"', "plain\ttext \xc3\xa9"},
+      {"a\"b'c", '"', "a\\\"b'c"},
+      {"a\"b'c", '\'', "a\"b\\'c"},
+      {"back\\", '"', "back\\\\"},
+      {"two\nlines\r", '"', "two\\nlines\\r"},
+      // Octal escapes take three digits, so that a digit after them stays a character.
+      {std::string("\x01") + "7", '"', "\\0017"},
+      {std::string("\0\x1b\x7f", 3), '\'', "\\000\\033\\177"},
+  };
+  for (const auto& [Text, Quote, Spelled] : Cases)
+    EXPECT_EQ(escapeForLiteral(Text, Quote), Spelled) << Text;
+}
+
+TEST(OutputText, CommentsNeitherEndEarlyNorJoinTheNextLine) {
+  const std::pair<std::string, std::string> Cases[] = {
+      {"", ""},
+      {"a */ b", "a *\\/ b"},
+      {"**/", "**\\/"},
+      {"mid\\dle", "mid\\dle"},
+      {"end\\", "end"},
+      {"end\\ \t\\ ", "end"},
+      {"\\\\", ""},
+      {"*/\\", "*\\/"},
+      {"blanks  ", "blanks  "},
+      {"two\nlines\r", "two\\nlines\\r"},
+      {"a\\\n", "a\\\\n"},
+  };
+  for (const auto& [Text, Quoted] : Cases)
+    EXPECT_EQ(escapeForComment(Text), Quoted) << Text;
+}
+
+TEST(OutputText, IdentifiersAreWordsThatAreNoKeywords) {
+  for (const char* Name : {"_", "a1", "_Z9", "Union", "thisx", "xor_eq_"})
+    EXPECT_TRUE(isCppIdentifier(Name)) << Name;
+  for (const char* Name :
+       {"", "1r", "this", "union", "xor_eq", "co_await", "a-b", "a b", "\xc3\xa9"})
+    EXPECT_FALSE(isCppIdentifier(Name)) << Name;
 }
 
 } // namespace

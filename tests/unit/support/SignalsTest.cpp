@@ -7,10 +7,13 @@
 #include "vorn/Support/ManagedStatic.h"
 #include "vorn/Support/PrettyStackTrace.h"
 #include "vorn/Support/Signals.h"
+#include "vorn/Support/Thread.h"
 #include "vorn/Support/ToolOutputFile.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <set>
 
 using namespace vorn;
 using testing::ContainsRegex;
@@ -44,8 +47,23 @@ protected:
   static void signalTool(int Signal) {
     runTool([&](tool_output_file& Output) {
       kill(getpid(), Signal);
-      Output.retain();
+      EXPECT_FALSE(Output.retain());
     });
+  }
+
+  /// The names in the folder, hidden ones included, each with its text or where it leads.
+  static std::string listFolder() {
+    std::set<std::string> Entries;
+    for (const auto& Entry : std::filesystem::directory_iterator(".")) {
+      const std::string Name = Entry.path().filename();
+      Entries.insert(Name + (Entry.is_symlink()
+                                 ? " -> " + std::filesystem::read_symlink(Name).string()
+                                 : " = " + readFile(Name)));
+    }
+    std::string Text;
+    for (const std::string& Entry : Entries)
+      Text += Entry + "\n";
+    return Text;
   }
 
   /// The crash report when these commands are the symbolizer.
@@ -102,7 +120,7 @@ TEST_F(Signals, AFullFileIsAFatalErrorWhenItsSignalIsIgnored) {
     setLimit(RLIMIT_FSIZE, 100);
     runTool([](tool_output_file& Output) {
       Output.stream().indent(200);
-      Output.retain();
+      EXPECT_FALSE(Output.retain());
     });
   });
   EXPECT_EQ(Run, (Outcome{1, "VORN ERROR: IO failure on output stream.\n"}));
@@ -119,6 +137,19 @@ TEST_F(Signals, AStackOverflowIsReported) {
   EXPECT_EQ(Crash.Status, -SIGSEGV);
   EXPECT_THAT(Crash.Output, EndsWith(StackDump));
   EXPECT_FALSE(exists("out"));
+}
+
+TEST_F(Signals, AStackOverflowOnAThreadOfOurOwnIsReportedWithTheCallersEntries) {
+  const Outcome Crash = inChild([] {
+    runTool([](tool_output_file&) { sys::runOnStack(1 << 20, [] { return int(descend(1)); }); });
+  });
+  EXPECT_EQ(Crash.Status, -SIGSEGV);
+  EXPECT_THAT(Crash.Output, EndsWith(StackDump));
+  EXPECT_FALSE(exists("out"));
+}
+
+TEST_F(Signals, AThreadOfOurOwnGivesItsResult) {
+  EXPECT_EQ(sys::runOnStack(1 << 20, [] { return sys::runOnStack(1 << 20, [] { return 7; }); }), 7);
 }
 
 TEST_F(Signals, UnreachableCodeAbortsAndListsEntriesOldestFirst) {
@@ -155,33 +186,68 @@ TEST_F(Signals, AFailingSymbolizerLeavesThePlainTrace) {
     EXPECT_THAT(crashWithSymbolizer(Commands), ContainsRegex(PlainFrame)) << Commands;
 }
 
-TEST_F(Signals, OnlyRegularFilesAndHarmlessLinksAreRemoved) {
+TEST_F(Signals, AFailureRemovesTheOldOutputButNothingBehindALink) {
   const std::function<void(tool_output_file&)> Failures[] = {
       [](tool_output_file&) {},
       [](tool_output_file&) { report_fatal_error("no luck"); },
       [](tool_output_file&) { raise(SIGTERM); },
   };
+  writeFile("target", "old");
+  std::filesystem::create_symlink("target", "to-file");
+  std::filesystem::create_symlink("/dev/null", "to-device");
+  std::filesystem::create_symlink("captured", "to-stdout");
+  std::filesystem::create_symlink("missing", "to-nothing");
+  const std::string Before = "\n" + listFolder();
   for (const auto& Fail : Failures) {
-    writeFile("file", "old");
-    writeFile("target", "old");
-    std::filesystem::create_symlink("target", "to-file");
-    std::filesystem::create_symlink("/dev/null", "to-device");
-    std::filesystem::create_symlink("captured", "to-stdout");
-    for (const std::string Name : {"file", "to-file", "to-device", "to-stdout"}) {
+    for (const std::string Name : {"file", "to-file", "to-device", "to-stdout", "to-nothing"}) {
+      writeFile("file", "old");
       inChild([&] {
-        dup2(open("captured", O_WRONLY | O_CREAT, 0600), STDOUT_FILENO);
+        dup2(open("captured", O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
         runTool(Fail, Name);
       });
-      EXPECT_EQ(std::filesystem::remove(Name), Name == "to-device" || Name == "to-stdout") << Name;
+      EXPECT_EQ(exists("file"), Name != "file") << Name;
+      std::filesystem::remove("file");
+      // Standard output is written in place, and stays.
+      const std::string Captured = Name == "to-stdout" ? "half" : "";
+      EXPECT_EQ(listFolder(), "captured = " + Captured + Before) << Name;
     }
   }
 }
 
+TEST_F(Signals, AnOutputReplacesTheOldOneWholeWhenItIsRetained) {
+  writeFile("out", "old");
+  writeFile("target", "old");
+  std::filesystem::create_symlink("target", "link");
+  std::filesystem::create_symlink("made", "to-nothing");
+  std::filesystem::permissions(
+      "out", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const Outcome Run = inChild([] {
+    umask(027);
+    for (const char* Name : {"out", "link", "to-nothing", "/dev/null"}) {
+      std::error_code Error;
+      tool_output_file Output(Name, Error, sys::fs::F_TextMode);
+      EXPECT_FALSE(Error) << Name;
+      (Output.stream() << "new " << Name).flush();
+      if (std::string(Name) == "out") {
+        EXPECT_EQ(readFile("out"), "old");
+      }
+      EXPECT_FALSE(Output.retain()) << Name;
+    }
+  });
+  EXPECT_EQ(Run, (Outcome{0, ""}));
+  EXPECT_EQ(listFolder(),
+            "link -> target\nmade = new to-nothing\nout = new out\n"
+            "target = new link\nto-nothing -> made\n");
+  // The mode is that of a new file.
+  for (const char* Name : {"out", "target", "made"})
+    EXPECT_EQ(std::filesystem::status(Name).permissions(), std::filesystem::perms(0640)) << Name;
+}
+
 TEST_F(Signals, EachRegistrationIsTakenBackSeparately) {
   const Outcome Run = inChild([] {
-    runTool([](tool_output_file& Output) { Output.retain(); }, "finished");
+    runTool([](tool_output_file& Output) { EXPECT_FALSE(Output.retain()); }, "finished");
     sys::RemoveFileOnSignal("twice");
-    runTool([](tool_output_file& Output) { Output.retain(); }, "twice");
+    runTool([](tool_output_file& Output) { EXPECT_FALSE(Output.retain()); }, "twice");
     report_fatal_error("");
   });
   EXPECT_EQ(Run, (Outcome{1, "VORN ERROR: \n"}));

@@ -3,6 +3,7 @@
 #include "Asm/AsmMatcherEmitter.h"
 
 #include "EmitterSupport.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/StringMatcher.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ enum MatchClassKind {
   OptionalMatchClass = 1,
 )";
   for (const ClassInfo* Class : Info.Classes)
-    OS << "  " << Class->EnumName << ", // " << describeClass(*Class) << '\n';
+    OS << "  " << Class->EnumName << ", // " << escapeForComment(describeClass(*Class)) << '\n';
   OS << "  NumMatchClassKinds\n};\n\n}\n\n";
 }
 
@@ -95,7 +96,7 @@ void emitUserClassTests(const AsmMatcherInfo& Info, raw_ostream& OS) {
   for (const ClassInfo* Class : Info.Classes) {
     if (!Class->isUserClass())
       continue;
-    OS << "  // '" << Class->ClassName << "' class\n"
+    OS << "  // " << escapeForComment("'" + Class->ClassName + "' class") << '\n'
        << "  case " << Class->EnumName << ":\n"
        << "    if (Operand." << Class->PredicateMethod << "())\n"
        << "      return MCTargetAsmParser::Match_Success;\n";

@@ -7,7 +7,8 @@
 #include "Asm/AsmMatcherEmitter.h"
 
 #include "vorn/ADT/StringExtras.h"
-#include "vorn/ADT/StringSet.h"
+#include "vorn/ADT/StringMap.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <algorithm>
 #include <variant>
@@ -19,7 +20,7 @@ namespace {
 struct ConversionKind {
   std::string Name;
   std::string ConvertCode = {};
-  std::string ConstraintCode = {}; ///< Empty where that function has no case for the kind.
+  std::string ConstraintCode = {}; ///< Empty where that function does nothing for the kind.
   bool IsCustom = false;           ///< It calls a converter that makes the whole instruction.
 };
 
@@ -61,6 +62,9 @@ struct ConversionMaker {
       Matchable.fail("two-operand alias constraint drops an operand that no other one fills");
     const ClassInfo& Class = *Matchable.AsmOperands[Number].Class;
     const bool IsReg = Class.isRegisterClass();
+    // Else it would share the kind, and so the statements, of register operands.
+    if (!IsReg && Class.RenderMethod == "Reg")
+      Matchable.fail("a RenderMethod has the name of conversion kind 'CVT_95_Reg'");
     ConversionKind Kind = {
         .Name = getEnumNameForToken("CVT_" + (IsReg ? "Reg" : Class.RenderMethod)),
         .ConvertCode = getRenderCode(Info, Class.RenderMethod, Count),
@@ -101,11 +105,13 @@ struct ConversionMaker {
 std::vector<Conversion> getConversions(const AsmMatcherInfo& Info, const MatchableInfo& Matchable) {
   const std::string& Custom =
       Matchable.getResultInst().TheDef->getValueAsString("AsmMatchConverter");
-  if (!Custom.empty() && Matchable.UseInstAsmMatchConverter)
+  if (!Custom.empty() && Matchable.UseInstAsmMatchConverter) {
+    checkCppIdentifier(Custom, Matchable.getResultInst().TheDef, "AsmMatchConverter");
     return {{"Custom_" + Custom,
              {.Name = "CVT_" + getEnumNameForToken(Custom),
               .ConvertCode = "      " + Custom + "(Inst, Operands);\n",
               .IsCustom = true}}};
+  }
 
   std::vector<Conversion> Conversions;
   unsigned NumMade = 0;
@@ -133,6 +139,7 @@ private:
   struct Step {
     uint8_t KindID;
     uint8_t Argument;
+    bool operator==(const Step&) const = default;
   };
   struct Row {
     std::string Signature;
@@ -149,7 +156,7 @@ private:
   std::vector<ConversionKind> Kinds;
   StringMap<unsigned> KindIDs;
   std::vector<Row> Rows;
-  StringSet Signatures;
+  StringMap<size_t> RowOfSignature;
   size_t Width = 2; ///< Two bytes for each step of the longest row, and one that ends it.
 };
 
@@ -191,8 +198,11 @@ std::string ConversionTable::add(const MatchableInfo& Matchable) {
     NewRow.Signature += "_NoOperands";
 
   Width = std::max(Width, 2 * NewRow.Steps.size() + 1);
-  if (Signatures.insert(NewRow.Signature).second)
+  const auto [Entry, IsNew] = RowOfSignature.emplace_second(NewRow.Signature, Rows.size());
+  if (IsNew)
     Rows.push_back(NewRow);
+  else if (Rows[Entry->second].Steps != NewRow.Steps)
+    Matchable.fail("two different conversions have the signature '" + NewRow.Signature + "'");
   return NewRow.Signature;
 }
 
@@ -248,8 +258,9 @@ void ConversionTable::emitLoop(std::string ConversionKind::*Code, raw_ostream& O
     switch (*p) {
     default: vorn_unreachable("invalid conversion entry!");
 )";
+  // A custom converter numbers no operands, but its rows must not reach the default.
   for (const ConversionKind& Kind : Kinds)
-    if (!(Kind.*Code).empty())
+    if (!(Kind.*Code).empty() || Kind.IsCustom)
       OS << "    case " << Kind.Name << ":\n" << Kind.*Code << "      break;\n";
   OS << "    }\n  }\n";
 }

@@ -7,6 +7,7 @@
 #include "Target/CodeGenRegisters.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/ADT/StringSet.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Rundel/StringMatcher.h"
 #include "vorn/Support/CommandLine.h"
@@ -149,7 +150,7 @@ static const char *getSubtargetFeatureName(uint64_t Val) {
     OS << "  switch(Val) {\n";
     for (const auto& [Def, Feature] : Info.SubtargetFeatures)
       OS << "  case " << Feature.getEnumName() << ": return \""
-         << Def->getValueAsString("PredicateName") << "\";\n";
+         << escapeForLiteral(Def->getValueAsString("PredicateName")) << "\";\n";
     OS << "  default: return \"(unknown)\";\n  }\n";
   }
   OS << "}\n\n";
@@ -164,9 +165,12 @@ ComputeAvailableFeatures(const FeatureBitset& FB) const {
     OS << "  if (";
     ListSeparator And(" && ");
     for (const FeatureTest& Test :
-         parseFeatureTests(Def->getValueAsString("AssemblerCondString"), Def))
+         parseFeatureTests(Def->getValueAsString("AssemblerCondString"), Def)) {
+      // Blanks around the name do no harm where it is written.
+      checkCppIdentifier(Test.Feature.trim(WhiteSpace), Def, "feature of AssemblerCondString");
       OS << And << (Test.IsNegated ? "(!FB[" : "(FB[") << Info.Target.getName()
          << "::" << Test.Feature << "])";
+    }
     OS << ")\n    Features |= " << Feature.getEnumName() << ";\n";
   }
   OS << "  return Features;\n}\n\n";

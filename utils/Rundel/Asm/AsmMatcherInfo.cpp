@@ -2,7 +2,9 @@
 
 #include "Asm/AsmMatcherInfo.h"
 
+#include "Asm/MethodName.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Support/Debug.h"
 
 #include <algorithm>
@@ -19,15 +21,24 @@ AsmMatcherInfo::AsmMatcherInfo(const RecordKeeper& Records, const CodeGenTarget&
       OperandClass(Target.getName() + "Operand") {}
 
 void AsmMatcherInfo::buildInfo(StringRef Prefix) {
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
+  checkCppIdentifier(ParserClass, AsmParser, "parser class");
+  if (const std::string& Cleanup = AsmParser->getValueAsString("AsmParserInstCleanup");
+      !Cleanup.empty())
+    checkMethodName(Cleanup, AsmParser, "AsmParserInstCleanup");
   collectFeatures();
   HasMnemonicFirst = AsmParser->getValueAsBit("HasMnemonicFirst");
-  for (unsigned Index = 0, Count = Target.getAsmParserVariantCount(); Index != Count; ++Index)
-    collectMatchables(Variants.emplace_back(Target.getAsmParserVariant(Index)), Prefix);
+  for (unsigned Index = 0, Count = Target.getAsmParserVariantCount(); Index != Count; ++Index) {
+    const AsmVariantInfo& Variant = Variants.emplace_back(Target.getAsmParserVariant(Index));
+    checkVariantNumber(Variant);
+    collectMatchables(Variant, Prefix);
+  }
 
   buildRegisterClasses();
   buildOperandClasses();
   bindMatchables();
   applyTokenAliases();
+  checkEnumNames();
   sortClasses();
   sortMatchables();
 }
@@ -48,9 +59,24 @@ void AsmMatcherInfo::collectFeatures() {
       PrintFatalError(Def, "too many assembler predicates (at most 64)");
 
     const SubtargetFeatureInfo Feature{Def, static_cast<unsigned>(SubtargetFeatures.size())};
+    checkCppIdentifier(Feature.getEnumName(), Def, "feature enumerator");
     SubtargetFeatures.emplace(Def, Feature);
     DEBUG(errs() << Feature.getEnumName() << ' ' << Feature.Index << '\n'; Def->dump());
   }
+}
+
+/// The matcher selects a variant's table by its number, in one switch.
+void AsmMatcherInfo::checkVariantNumber(const AsmVariantInfo& Variant) const {
+  const auto Same =
+      std::ranges::find(Variants, Variant.AsmVariantNo, &AsmVariantInfo::AsmVariantNo);
+  if (&*Same == &Variant)
+    return;
+  if (Same->TheDef == Variant.TheDef)
+    PrintFatalError(Variant.TheDef,
+                    "assembler variant '" + Variant.TheDef->getName() + "' is listed twice");
+  PrintFatalError(Variant.TheDef, "assembler variants '" + Same->TheDef->getName() + "' and '" +
+                                      Variant.TheDef->getName() + "' both have the number " +
+                                      Twine(Variant.AsmVariantNo));
 }
 
 void AsmMatcherInfo::collectMatchables(const AsmVariantInfo& Variant, StringRef Prefix) {

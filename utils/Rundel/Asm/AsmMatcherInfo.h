@@ -33,8 +33,8 @@ public:
   /// Null for a record that takes no part in matching.
   const SubtargetFeatureInfo* getSubtargetFeature(const Record* Predicate) const;
 
-  /// The class of a literal token, created on first use.
-  ClassInfo& getTokenClass(StringRef Token);
+  /// The class of a literal token, created on first use by the record `User`.
+  ClassInfo& getTokenClass(StringRef Token, const Record* User);
 
   /// The class of a `RegisterOperand`, `RegisterClass` or `Operand` record.
   const ClassInfo& getOperandClass(const Record* Operand) const;
@@ -63,6 +63,8 @@ private:
   };
 
   void collectFeatures();
+  /// Refuses a variant whose number an earlier one has.
+  void checkVariantNumber(const AsmVariantInfo& Variant) const;
   void collectMatchables(const AsmVariantInfo& Variant, StringRef Prefix);
   void addMatchable(MatchableInfo Matchable, const AsmVariantInfo& Variant);
   void bindMatchables();
@@ -74,6 +76,8 @@ private:
   void buildOperandClass(const Record* Def);
   void applyTokenAliases();
   void addSuperClass(ClassInfo& Sub, const ClassInfo& Super, const Record* Def);
+  /// Refuses two classes that would have one enumerator.
+  void checkEnumNames() const;
   void sortClasses();
   ClassInfo* findUserClass(const Init* Value) const;
   const ClassInfo& getRegisterClassClass(const Record* RegClass, const Record* User) const;

@@ -2,7 +2,9 @@
 
 #include "Asm/AsmMatcherInfo.h"
 
+#include "Asm/MethodName.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <algorithm>
 #include <string_view>
@@ -48,10 +50,11 @@ ClassInfo& AsmMatcherInfo::createClass(ClassInfo::ClassInfoKind Kind) {
   return ClassPool.emplace_back(Kind);
 }
 
-ClassInfo& AsmMatcherInfo::getTokenClass(StringRef Token) {
+ClassInfo& AsmMatcherInfo::getTokenClass(StringRef Token, const Record* User) {
   ClassInfo*& Class = TokenClasses[Token];
   if (!Class) {
     Class = &createClass(ClassInfo::Token);
+    Class->Namer = User;
     Class->ClassName = "Token";
     Class->EnumName = "MCK_" + getEnumNameForToken(Token);
     Class->ValueName = Token;
@@ -62,8 +65,8 @@ ClassInfo& AsmMatcherInfo::getTokenClass(StringRef Token) {
 
 void AsmMatcherInfo::applyTokenAliases() {
   for (const Record* Def : Records.getAllDerivedDefinitions("TokenAlias")) {
-    ClassInfo& From = getTokenClass(Def->getValueAsString("FromToken"));
-    const ClassInfo& To = getTokenClass(Def->getValueAsString("ToToken"));
+    ClassInfo& From = getTokenClass(Def->getValueAsString("FromToken"), Def);
+    const ClassInfo& To = getTokenClass(Def->getValueAsString("ToToken"), Def);
     if (&From == &To)
       PrintFatalError(Def, "error: Destination value identical to source value.");
     addSuperClass(From, To, Def);
@@ -89,11 +92,18 @@ void AsmMatcherInfo::buildOperandClass(const Record* Def) {
       PrintError(Def, "Invalid super class reference!");
   }
 
-  Class.setName(Def->getValueAsString("Name"));
+  Class.setName(Def->getValueAsString("Name"), Def);
+  checkCppIdentifier(Class.EnumName, Def, "operand class enumerator");
   Class.PredicateMethod = readMethod(Def, "PredicateMethod", "is" + Class.ClassName);
   Class.RenderMethod = readMethod(Def, "RenderMethod", "add" + Class.ClassName + "Operands");
   Class.ParserMethod = getTextOrEmpty(Def->getValueInit("ParserMethod"));
   Class.DiagnosticType = getTextOrEmpty(Def->getValueInit("DiagnosticType"));
+  checkMethodName(Class.PredicateMethod, Def, "PredicateMethod");
+  checkMethodName(Class.RenderMethod, Def, "RenderMethod");
+  if (!Class.ParserMethod.empty())
+    checkMethodName(Class.ParserMethod, Def, "ParserMethod");
+  if (!Class.DiagnosticType.empty())
+    checkCppIdentifier("Match_" + Class.DiagnosticType, Def, "diagnostic enumerator");
   const auto* Optional = dyn_cast<BitInit>(Def->getValueInit("IsOptional"));
   Class.IsOptional = Optional && Optional->getValue();
 }
@@ -138,6 +148,32 @@ const ClassInfo& AsmMatcherInfo::getOperandClass(const Record* Operand) const {
   if (!Class)
     PrintFatalError(Operand, "operand has no match class!");
   return *Class;
+}
+
+/// Of two classes that clash, the error is put at the later one's record where it has one.
+void AsmMatcherInfo::checkEnumNames() const {
+  const auto Describe = [](const ClassInfo& Class) -> std::string {
+    if (Class.isToken())
+      return "token '" + Class.ValueName + "'";
+    if (Class.isUserClass())
+      return "operand class '" + Class.ValueName + "'";
+    if (!Class.Namer)
+      return "register set '" + Class.ClassName + "'";
+    return (Class.Namer->isSubClassOf("RegisterClass") ? "register class '" : "register '") +
+           Class.ClassName + "'";
+  };
+  StringMap<const ClassInfo*> Owners;
+  for (const ClassInfo& Class : ClassPool) {
+    const auto [Entry, IsNew] = Owners.emplace_second(Class.EnumName, &Class);
+    if (IsNew)
+      continue;
+    const ClassInfo& First = *Entry->second;
+    const std::string Message =
+        Describe(First) + " and " + Describe(Class) + " both become " + Class.EnumName;
+    if (const Record* Where = Class.Namer ? Class.Namer : First.Namer)
+      PrintFatalError(Where, Message);
+    PrintFatalError(Message);
+  }
 }
 
 void AsmMatcherInfo::sortClasses() {

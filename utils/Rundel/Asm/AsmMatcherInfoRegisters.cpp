@@ -9,6 +9,7 @@
 #include "Target/CodeGenRegisters.h"
 #include "vorn/ADT/BitVector.h"
 #include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <algorithm>
 
@@ -96,11 +97,13 @@ void linkSupersets(const RegisterSetMap& Sets, unsigned NumRegisters) {
 }
 
 /// The first name becomes that of the class; further ones only show in its comment.
-void addName(ClassInfo& Class, StringRef Name) {
-  if (Class.ValueName.empty())
-    Class.setName(Name);
-  else
+void addName(ClassInfo& Class, StringRef Name, const Record* Namer) {
+  if (Class.ValueName.empty()) {
+    Class.setName(Name, Namer);
+    checkCppIdentifier(Class.EnumName, Namer, "operand class enumerator");
+  } else {
     Class.ValueName += ',';
+  }
   Class.ValueName += Name;
 }
 
@@ -129,14 +132,14 @@ void AsmMatcherInfo::buildRegisterClasses() {
     if (!RC.getDef())
       continue;
     ClassInfo* Class = Sets.at(Numbering.makeSet(RC.Orders.front()));
-    addName(*Class, RC.Name);
+    addName(*Class, RC.Name, RC.getDef());
     RegisterClassClasses[RC.getDef()] = Class;
   }
   for (unsigned Bit = 0; Bit != Numbering.size(); ++Bit)
     if (Smallest[Bit])
       RegisterClasses[Numbering.getRegister(Bit)] = Smallest[Bit]->second;
   for (const Record* Reg : SingletonRegisters)
-    addName(*RegisterClasses.at(Reg), Reg->getName());
+    addName(*RegisterClasses.at(Reg), Reg->getName(), Reg);
 }
 
 } // namespace vorn

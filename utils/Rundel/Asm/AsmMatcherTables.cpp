@@ -166,6 +166,7 @@ public:
   void emitMatchInstructionImpl(bool AliasesWritten) const;
 
 private:
+  bool hasRows(const AsmVariantInfo& Variant) const;
   void emitRow(const MatchableInfo& Matchable) const;
   void emitVariantSwitch() const;
   void emitMnemonicFetch(bool AliasesWritten) const;
@@ -191,8 +192,17 @@ void MatcherWriter::emitMatchEntry() const {
   OS << "  };\n\n" << SearchPredicate << "} // end anonymous namespace.\n\n";
 }
 
+bool MatcherWriter::hasRows(const AsmVariantInfo& Variant) const {
+  return std::ranges::any_of(Info.Matchables, [&](const MatchableInfo* Matchable) {
+    return Matchable->AsmVariantID == Variant.AsmVariantNo;
+  });
+}
+
+/// A variant without rows gets no table, since C++ has no arrays of no elements.
 void MatcherWriter::emitMatchTables() const {
   for (size_t Index = 0; Index != Info.Variants.size(); ++Index) {
+    if (!hasRows(Info.Variants[Index]))
+      continue;
     OS << "static const MatchEntry MatchTable" << Index << "[] = {\n";
     for (const MatchableInfo* Matchable : Info.Matchables)
       if (Matchable->AsmVariantID == Info.Variants[Index].AsmVariantNo)
@@ -219,9 +229,14 @@ void MatcherWriter::emitVariantSwitch() const {
   switch (VariantID) {
   default: vorn_unreachable("invalid variant!");
 )";
-  for (size_t Index = 0; Index != Info.Variants.size(); ++Index)
-    OS << "  case " << Info.Variants[Index].AsmVariantNo << ": Start = std::begin(MatchTable"
-       << Index << "); End = std::end(MatchTable" << Index << "); break;\n";
+  for (size_t Index = 0; Index != Info.Variants.size(); ++Index) {
+    OS << "  case " << Info.Variants[Index].AsmVariantNo << ": ";
+    if (hasRows(Info.Variants[Index]))
+      OS << "Start = std::begin(MatchTable" << Index << "); End = std::end(MatchTable" << Index
+         << "); break;\n";
+    else
+      OS << "Start = End = nullptr; break;\n";
+  }
   OS << "  }\n";
 }
 

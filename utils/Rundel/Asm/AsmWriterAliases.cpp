@@ -4,6 +4,7 @@
 #include "Asm/AsmWriterEmitter.h"
 
 #include "Asm/IAPrinter.h"
+#include "Asm/MethodName.h"
 #include "EmitterSupport.h"
 #include "Target/CodeGenInstAlias.h"
 #include "vorn/ADT/StringExtras.h"
@@ -202,6 +203,7 @@ std::optional<unsigned> AliasWriter::getPrintMethodIndex(const Record* Type) {
   const std::string& Method = Type->getValueAsString("PrintMethod");
   if (Method.empty() || Method == "printOperand")
     return std::nullopt;
+  checkMethodName(Method, Type, "PrintMethod");
   return PrintMethods.getIndex(Method);
 }
 

@@ -7,6 +7,7 @@
 #include "SequenceToOffsetTable.h"
 #include "Target/CodeGenRegisters.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
 
@@ -130,6 +131,8 @@ void EmitAsmWriter(RecordKeeper& Records, raw_ostream& OS) {
   const std::vector<AsmWriterInst> Programs = parsePrograms(Target, Variant);
   const PrinterClass Printer{Target.getName() + Writer->getValueAsString("AsmWriterClassName"),
                              Variant, Writer->getValueAsInt("PassSubtarget") != 0};
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
+  checkCppIdentifier(Printer.Name, Writer, "printer class");
 
   EmitPrintInstruction(Target, Programs, Printer, OS);
   emitGetRegisterName(Target, Printer, OS);

@@ -2,8 +2,10 @@
 
 #include "Asm/AsmWriterInst.h"
 
+#include "Asm/MethodName.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 
 #include <algorithm>
@@ -18,10 +20,42 @@ bool consume(StringRef& Rest, StringRef Prefix) {
   return true;
 }
 
+bool isControlByte(char C) {
+  return C != '\t' && (static_cast<unsigned char>(C) < 0x20 || C == 0x7f);
+}
+
 /// Whether a quote after the text would be taken for part of an escape.
 bool endsInOpenEscape(StringRef Text) {
   const size_t FirstBackslash = Text.find_last_not_of("\\") + 1; // 0 if there are only those.
   return (Text.size() - FirstBackslash) % 2 != 0;
+}
+
+/// The characters that a backslash of the text escapes; before any other one it stands for itself.
+constexpr StringRef EscapedLetters = "\"'\\abefnrtv";
+
+/// The text as C++ must spell it between quotes, so that it prints what `UnescapeString` makes of
+/// it. Its own escapes stay, but a backslash before any other character is doubled: C++ would take
+/// it for an escape by number, or drop it. The control bytes that the text holds as they are get
+/// escapes.
+std::string spellForLiteral(StringRef Text) {
+  std::string Result;
+  for (size_t Index = 0; Index != Text.size(); ++Index) {
+    const char C = Text[Index];
+    if (C == '\\' && Index + 1 != Text.size()) {
+      const char Next = Text[Index + 1];
+      if (!EscapedLetters.contains(Next)) {
+        Result += "\\\\"; // A backslash of its own; what follows is spelled on its own.
+      } else {
+        Result += {C, Next};
+        ++Index;
+      }
+    } else if (isControlByte(C)) {
+      Result += escapeForLiteral(StringRef(&C, 1));
+    } else {
+      Result += C;
+    }
+  }
+  return Result;
 }
 
 } // namespace
@@ -34,13 +68,12 @@ StringRef takeIdentifier(StringRef& Rest) {
 }
 
 void UnescapeString(std::string& Str) {
-  constexpr StringRef Letters = "\"'\\abefnrtv";
   constexpr StringRef Bytes = "\"'\\\a\b\x1b\f\n\r\t\v";
   size_t Length = 0;
   for (size_t Index = 0; Index != Str.size(); ++Index) {
     char C = Str[Index];
-    if (C == '\\' && Letters.contains(Str[Index + 1]))
-      C = Bytes[Letters.find(Str[++Index])];
+    if (C == '\\' && EscapedLetters.contains(Str[Index + 1]))
+      C = Bytes[EscapedLetters.find(Str[++Index])];
     Str[Length++] = C;
   }
   Str.resize(Length);
@@ -50,9 +83,9 @@ std::string AsmWriterOperand::getCode(bool PassSubtarget) const {
   if (Kind == LiteralStatement)
     return Text;
   if (Kind == LiteralText && Text.size() == 1)
-    return "O << '" + (Text == "'" || Text == "\\" ? '\\' + Text : Text) + "';";
+    return "O << '" + (Text == "'" || Text == "\\" ? '\\' + Text : spellForLiteral(Text)) + "';";
   if (Kind == LiteralText)
-    return "O << \"" + Text + (endsInOpenEscape(Text) ? "\\\";" : "\";");
+    return "O << \"" + spellForLiteral(Text) + (endsInOpenEscape(Text) ? "\\\";" : "\";");
 
   std::string Call = Text + "(MI";
   if (OperandNo)
@@ -109,6 +142,8 @@ void AsmWriterInst::parseReference(StringRef& Rest) {
   }
   const CGIOperandList::OperandInfo& Op =
       Instruction->Operands[Instruction->Operands.getOperandNamed(Name)];
+  checkMethodName(Op.PrintMethod, Op.OperandRec ? Op.OperandRec : Instruction->TheDef,
+                  "PrintMethod");
   Operands.push_back(
       {AsmWriterOperand::MachineOperand, Op.PrintMethod, Op.FirstMIOperand, Modifier.str()});
 }

@@ -11,6 +11,7 @@
 #include "SequenceToOffsetTable.h"
 #include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/Twine.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/Debug.h"
 
@@ -181,7 +182,7 @@ std::string InstructionPrinterTables::getCommandText(const Command& Cmd) const {
       break;
     }
   }
-  std::string Text = "    // " + Names + '\n';
+  std::string Text = "    // " + escapeForComment(Names) + '\n';
   for (const unsigned Piece : Cmd.Users.front()->Pieces.first(Cmd.NumPieces))
     Text += ("    " + Statements[Piece] + "\n").str();
   return Text;
@@ -227,7 +228,7 @@ void InstructionPrinterTables::emitWords(raw_ostream& OS) const {
     OS << "  static const uint" << Width << "_t OpInfo" << Table << "[] = {\n";
     for (size_t Opcode = 0; Opcode != Words.size(); ++Opcode)
       OS << "    " << (Words[Opcode] >> Shift & getLowBits(Width)) << "U,\t// "
-         << Instructions[Opcode]->TheDef->getName() << '\n';
+         << escapeForComment(Instructions[Opcode]->TheDef->getName()) << '\n';
     OS << "  };\n\n";
     raw_string_ostream(Joining) << "  Bits |= " << (IsWide ? "(uint64_t)" : "") << "OpInfo" << Table
                                 << "[MI->getOpcode()] << " << Shift << ";\n";

@@ -36,7 +36,8 @@ std::string getEnumNameForToken(StringRef Text) {
   return Name;
 }
 
-void ClassInfo::setName(StringRef Name) {
+void ClassInfo::setName(StringRef Name, const Record* NamedBy) {
+  Namer = NamedBy;
   ClassName = Name;
   EnumName = "MCK_" + ClassName;
 }

@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+class Record;
+
 /// A literal token, a set of registers, or the operands that an `AsmOperandClass` record describes.
 struct ClassInfo {
   /// Classes are sorted by kind first, in this order.
@@ -20,8 +22,8 @@ struct ClassInfo {
   bool isRegisterClass() const { return Kind == RegisterClass; }
   bool isUserClass() const { return Kind == UserClass; }
 
-  /// Sets `ClassName` and the enumerator that goes with it.
-  void setName(StringRef Name);
+  /// Sets `ClassName` and the enumerator that goes with it, and the record that gave the name.
+  void setName(StringRef Name, const Record* Namer = nullptr);
 
   /// The direct and indirect super classes, in no particular order.
   std::vector<const ClassInfo*> getAncestors() const;
@@ -36,6 +38,8 @@ struct ClassInfo {
   std::string EnumName;  ///< The enumerator of `MatchClassKind`.
   std::string ClassName; ///< The short name, for conversion signatures and traces.
   std::string ValueName; ///< The token's text or the records' names; empty for a derived set.
+  /// The record that named the class, or the first that used a token; null for a derived set.
+  const Record* Namer = nullptr;
 
   std::string PredicateMethod;
   std::string RenderMethod;

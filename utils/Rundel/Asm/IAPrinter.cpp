@@ -5,23 +5,65 @@
 #include "Asm/AsmWriterInst.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/Format.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <optional>
 #include <tuple>
 
 namespace vorn {
 namespace {
 
-/// In the encoded string, the byte that announces an operand with a print method of its own.
-constexpr unsigned CustomOperandMarker = 0xFF;
+bool isHexDigit(char C) { return std::isxdigit(static_cast<unsigned char>(C)) != 0; }
+
+/// Whether a backslash before `Rest` would begin an escape by number that C++ refuses: "\x" needs a
+/// hexadecimal digit, and "\u" and "\U" need four and eight that name a character.
+bool isBrokenNumberEscape(StringRef Rest) {
+  if (Rest.starts_with('x'))
+    return Rest.size() < 2 || !isHexDigit(Rest[1]);
+  if (!Rest.starts_with('u') && !Rest.starts_with('U'))
+    return false;
+  const StringRef Digits = Rest.substr(1, Rest.front() == 'u' ? 4 : 8);
+  if (Digits.size() != (Rest.front() == 'u' ? 4u : 8u) || !std::ranges::all_of(Digits, isHexDigit))
+    return true;
+  const unsigned long Code = std::stoul(Digits.str(), nullptr, 16);
+  return Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF);
+}
+
+/// The value of the escape by number after a backslash, if `Rest` begins with a valid
+/// one: up to three octal digits, "x" and hexadecimal digits, or "u" and "U" with theirs.
+std::optional<unsigned long> getNumberEscapeValue(StringRef Rest) {
+  if (Rest.empty() || isBrokenNumberEscape(Rest))
+    return std::nullopt;
+  StringRef Digits;
+  unsigned Base = 16;
+  if (Rest.front() >= '0' && Rest.front() <= '7') {
+    const StringRef Head = Rest.substr(0, 3);
+    Digits = Head.substr(0, Head.find_first_not_of("01234567"));
+    Base = 8;
+  } else if (Rest.front() == 'x') {
+    Digits = Rest.drop_front();
+    Digits = Digits.substr(0, std::ranges::find_if_not(Digits, isHexDigit) - Digits.begin());
+  } else if (Rest.front() == 'u' || Rest.front() == 'U') {
+    Digits = Rest.substr(1, Rest.front() == 'u' ? 4 : 8);
+  } else {
+    return std::nullopt;
+  }
+  // Leading zeros aside, more than eight digits name no byte; keep them from overflowing.
+  Digits = Digits.substr(std::min(Digits.find_first_not_of('0'), Digits.size()));
+  return Digits.size() > 8 ? ULONG_MAX : std::stoul("0" + Digits.str(), nullptr, Base);
+}
 
 } // namespace
 
 void IAPrinter::addOperand(StringRef Name, Slot Where) {
-  // Both are stored plus one, so that no byte is 0.
-  if (Where.OpIdx + 1 >= CustomOperandMarker || Where.PrintMethodIdx.value_or(0) + 1 > UINT8_MAX)
+  // Both are stored plus one, so that no byte is 0, and the printer reads them through a plain
+  // char, which may be signed.
+  if (Where.OpIdx + 1 > INT8_MAX || Where.PrintMethodIdx.value_or(0) + 1 > INT8_MAX)
     PrintFatalError(Alias->TheDef, "alias operand or print method number is too large");
   OperandSlots[Name] = Where;
 }
@@ -33,7 +75,7 @@ const IAPrinter::Slot* IAPrinter::findOperand(StringRef Name) const {
 
 void IAPrinter::print(raw_ostream& OS) const {
   OS << "    if (" << join(Conditions, " &&\n        ") << ") {\n"
-     << "      // " << *Alias->Result << '\n'
+     << "      // " << escapeForComment(Alias->Result->getAsString()) << '\n'
      << "      AsmString = \"";
   printEncodedString(OS);
   OS << "\";\n      break;\n    }\n";
@@ -42,11 +84,22 @@ void IAPrinter::print(raw_ostream& OS) const {
 void IAPrinter::printEncodedString(raw_ostream& OS) const {
   // Escapes that the alias spells out pass through.
   bool IsEscaped = false;
+  bool InFirstWord = true;
   for (StringRef Rest = Alias->AsmString; !Rest.empty();) {
     const char C = Rest.front();
     Rest.remove_prefix(1);
+    if (C == '\\' && !IsEscaped && isBrokenNumberEscape(Rest)) {
+      OS << "\\\\"; // Then it stands for itself.
+      continue;
+    }
+    if (C == '\\' && !IsEscaped)
+      checkNumberEscape(Rest, InFirstWord);
+    else if (C == ' ' || C == '\t' || (IsEscaped && C == 't'))
+      InFirstWord = false; // The printer ends the first word there.
     if (C == '\n')
       OS << (IsEscaped ? "\\\\n" : "\\n");
+    else if (C != '\t' && (static_cast<unsigned char>(C) < 0x20 || C == 0x7f))
+      OS << (IsEscaped ? "\\" : "") << escapeForLiteral(StringRef(&C, 1));
     else if (!IsEscaped && (C == '"' || (C == '\\' && Rest.empty())))
       OS << '\\' << C;
     else
@@ -55,6 +108,21 @@ void IAPrinter::printEncodedString(raw_ostream& OS) const {
       printEncodedOperand(Rest, OS);
     IsEscaped = C == '\\' && !IsEscaped;
   }
+}
+
+/// The printer stops at a 0, and after the first word takes a '$' for an operand, so an escape by
+/// number may stand for neither.
+void IAPrinter::checkNumberEscape(StringRef Rest, bool& InFirstWord) const {
+  const std::optional<unsigned long> Byte = getNumberEscapeValue(Rest);
+  if (Byte == 0)
+    PrintFatalError(Alias->TheDef,
+                    "alias string escapes a 0 byte, at which the printer would stop");
+  if (Byte == '$' && !InFirstWord)
+    PrintFatalError(Alias->TheDef,
+                    "alias string escapes a '$' after its first word, which the "
+                    "printer would take for an operand");
+  if (Byte == ' ' || Byte == '\t')
+    InFirstWord = false;
 }
 
 void IAPrinter::printEncodedOperand(StringRef& Rest, raw_ostream& OS) const {

@@ -36,6 +36,7 @@ public:
 
 private:
   void printEncodedString(raw_ostream& OS) const;
+  void checkNumberEscape(StringRef Rest, bool& InFirstWord) const;
   void printEncodedOperand(StringRef& Rest, raw_ostream& OS) const;
 
   const CodeGenInstAlias* Alias;

@@ -63,7 +63,7 @@ void MatchableInfo::bindOperands(AsmMatcherInfo& Info) {
     if (Op.SingletonReg)
       Op.Class = Info.RegisterClasses.at(Op.SingletonReg);
     else if (!Name)
-      Op.Class = &Info.getTokenClass(Op.Token);
+      Op.Class = &Info.getTokenClass(Op.Token, TheDef);
     else if (isAlias())
       buildAliasOperandReference(Info, *Name, Op);
     else

@@ -3,6 +3,7 @@
 #include "Asm/MnemonicTable.h"
 
 #include "EmitterSupport.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,14 +32,7 @@ void MnemonicTable::emit(raw_ostream& OS) const {
 }
 
 void MnemonicTable::emitOffset(StringRef Mnemonic, raw_ostream& OS) const {
-  OS << Offsets.lookup(Mnemonic) << " /* ";
-  // A mnemonic such as "x*/y" must not end the comment early.
-  for (size_t Index = 0; Index != Mnemonic.size(); ++Index) {
-    OS << Mnemonic[Index];
-    if (Mnemonic[Index] == '*' && Mnemonic.substr(Index + 1).starts_with('/'))
-      OS << '\\';
-  }
-  OS << " */";
+  OS << Offsets.lookup(Mnemonic) << " /* " << escapeForComment(Mnemonic) << " */";
 }
 
 void MnemonicTable::emitAccessor(raw_ostream& OS) {

@@ -7,6 +7,7 @@
 #include "Target/CodeGenTarget.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/raw_ostream.h"
@@ -158,6 +159,7 @@ private:
 };
 
 void CodeEmitterGen::run(raw_ostream& OS) {
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   Target.reverseBitsForLittleEndianEncoding();
   OS << "uint64_t " << Target.getName() << R"(MCCodeEmitter::getBinaryCodeForInstr(const MCInst &MI,
     SmallVectorImpl<MCFixup> &Fixups,

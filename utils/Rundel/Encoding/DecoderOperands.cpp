@@ -5,6 +5,7 @@
 #include "Encoding/InstBits.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/Debug.h"
 #include "vorn/Support/raw_ostream.h"
@@ -25,9 +26,10 @@ StringRef getDecoderMethod(const Record* Type) {
 /// A step, still without slices, for an operand type that is no `RegisterOperand`.
 OperandInfo describeType(const Record* Type) {
   OperandInfo Info;
-  if (Type->isSubClassOf("RegisterClass"))
+  if (Type->isSubClassOf("RegisterClass")) {
+    checkCppIdentifier(Type->getName(), Type, "register class");
     Info.Decoder = "Decode" + Type->getName() + "RegisterClass";
-  else if (Type->isSubClassOf("PointerLikeRegClass"))
+  } else if (Type->isSubClassOf("PointerLikeRegClass"))
     Info.Decoder = "DecodePointerLikeRegClass" + utostr(Type->getValueAsInt("RegClassKind"));
   else
     Info.Decoder = getDecoderMethod(Type);

@@ -7,6 +7,7 @@
 #include "Encoding/X86/X86RecognizableInstr.h"
 #include "Target/CodeGenTarget.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
 
@@ -45,7 +46,7 @@ DecoderSyntax getDecoderSyntax(StringRef TargetName) {
 
 void EmitDisassembler(RecordKeeper& Records, raw_ostream& OS) {
   CodeGenTarget Target(Records);
-  emitSourceFileHeader(" * " + Target.getName() + " Disassembler", OS);
+  emitSourceFileHeader(" * " + escapeForComment(Target.getName()) + " Disassembler", OS);
   if (Target.getName() == "X86")
     emitX86Decoder(Target, OS);
   else

@@ -6,6 +6,7 @@
 #include "Encoding/DecoderTable.h"
 #include "Encoding/InstBits.h"
 #include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/raw_ostream.h"
 
@@ -26,8 +27,11 @@ std::string getPredicateText(const Record* Def, StringRef FeatureNamespace) {
     const std::string& Condition = Predicate->getValueAsString("AssemblerCondString");
     if (Condition.empty())
       continue;
-    for (const auto& [Feature, IsNegated] : parseFeatureTests(Condition, Def))
+    for (const auto& [Feature, IsNegated] : parseFeatureTests(Condition, Def)) {
+      // Blanks around the name do no harm where it is written.
+      checkCppIdentifier(Feature.trim(WhiteSpace), Predicate, "feature of AssemblerCondString");
       OS << And << (IsNegated ? "!" : "") << "Bits[" << FeatureNamespace << "::" << Feature << ']';
+    }
   }
   return Text;
 }
@@ -64,6 +68,7 @@ void emitSoftFailCheck(DecoderTableInfo& Info, const DecodableInst& Inst) {
 
   uint64_t PositiveMask = 0; // Bits that ought to be 0.
   uint64_t NegativeMask = 0; // Bits that ought to be 1.
+  bool HasConflict = false;  // Every one is reported, and then the instruction has no check.
   for (unsigned Bit = 0; Bit != Inst.Bits.size(); ++Bit) {
     if (getFixedBit(SoftFail->getBit(Bit)) != true)
       continue;
@@ -73,13 +78,14 @@ void emitSoftFailCheck(DecoderTableInfo& Info, const DecodableInst& Inst) {
              << " is set but Inst{" << Bit << "} is unset!\n"
              << "  - You can only mark a bit as SoftFail if it is fully defined"
              << " (1/0 - not '?') in Inst\n";
-      return;
+      HasConflict = true;
+      continue;
     }
     if (Bit >= 64)
       reportTooWideForDecoderTable(Def);
     (*Expected ? NegativeMask : PositiveMask) |= uint64_t{1} << Bit;
   }
-  if (PositiveMask == 0 && NegativeMask == 0)
+  if (HasConflict || (PositiveMask == 0 && NegativeMask == 0))
     return;
   Info.addOpcode(OPC_SoftFail);
   Info.addNumber(PositiveMask);

@@ -5,6 +5,8 @@
 #include "Encoding/DecoderFunctions.h"
 #include "Encoding/DecoderTable.h"
 #include "Encoding/FilterChooser.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/FormattedStream.h"
 
@@ -72,6 +74,9 @@ FixedLenDecoderEmitter::GroupMap FixedLenDecoderEmitter::groupInstructions() con
     const StringRef Namespace = Def->getValueAsString("DecoderNamespace");
     if (Size == 0)
       continue;
+    // The namespace names the table of its instructions.
+    if (!isCppIdentifier("DecoderTable" + Namespace.str()))
+      PrintFatalError(Def, "decoder namespace '" + Namespace + "' is not a valid C++ identifier");
     if (std::optional<OperandInfoList> Operands = populateInstruction(Target, Inst))
       Groups[{Namespace, Size * 8}].push_back({Def, Opcode, std::move(*Operands), {}});
   }

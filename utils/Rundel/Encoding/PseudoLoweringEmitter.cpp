@@ -7,6 +7,7 @@
 #include "Target/CodeGenTarget.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/NestingGuard.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/Debug.h"
@@ -73,7 +74,10 @@ void addConstants(const Record* Pseudo, const Init* Arg, std::vector<OpData>& Ma
     for (const Init* Part : Dag->getArgs())
       addConstants(Pseudo, Part, Map);
   } else if (isa<DefInit>(Arg) && !getOperandType(Arg)) {
-    Map.push_back({.Kind = OpData::FixedReg, .Reg = getDefOrNull(Arg)});
+    const Record* Reg = getDefOrNull(Arg);
+    if (!isZeroReg(Reg))
+      checkCppIdentifier(Reg->getName(), Pseudo, "register");
+    Map.push_back({.Kind = OpData::FixedReg, .Reg = Reg});
   } else {
     PrintFatalError(Pseudo, "unsupported argument in pseudo expansion");
   }
@@ -178,6 +182,7 @@ private:
 };
 
 void PseudoLoweringEmitter::run(raw_ostream& OS) {
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   if (Records.getClass("PseudoInstExpansion"))
     for (const Record* Def : Records.getAllDerivedDefinitions("PseudoInstExpansion"))
       if (Def->isSubClassOf("Instruction"))

@@ -7,6 +7,7 @@
 #include "ISel/DAGISelMatcherOpt.h"
 #include "Patterns/CodeGenDAGPatterns.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/Debug.h"
@@ -113,8 +114,9 @@ void EmitDAGISel(RecordKeeper& Records, raw_ostream& OS) {
   if (ErrorsPrinted != 0)
     return;
 
-  emitSourceFileHeader("DAG Instruction Selector for the " + CGP.getTarget().getName() + " target",
-                       OS);
+  emitSourceFileHeader(
+      "DAG Instruction Selector for the " + escapeForComment(CGP.getTarget().getName()) + " target",
+      OS);
   OS << R"(// *** NOTE: This file is #included into the middle of the target
 // *** instruction selector class.  These functions are really methods.
 

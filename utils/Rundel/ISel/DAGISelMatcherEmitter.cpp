@@ -8,6 +8,7 @@
 #include "Patterns/CodeGenDAGPatterns.h"
 #include "Target/CodeGenRegisters.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/CommandLine.h"
 #include "vorn/Support/ErrorHandling.h"
@@ -324,11 +325,11 @@ void MatcherTableEmitter::emitCodeCheck(const Matcher& N) {
   if (const auto* OfPattern = dyn_cast<CheckPatternPredicateMatcher>(&N)) {
     const unsigned Number = Support.numberPatternPredicate(OfPattern->Predicate);
     write("OPC_CheckPatternPredicate, ", asByte(Number, "pattern predicate"), ',');
-    noteAside(onOneLine(OfPattern->Predicate));
+    noteAside(escapeForComment(onOneLine(OfPattern->Predicate)));
   } else if (const auto* OfNode = dyn_cast<CheckPredicateMatcher>(&N)) {
     const unsigned Number = Support.getNodePredicate(OfNode->Predicate);
     write("OPC_CheckPredicate, ", asByte(Number, "node predicate"), ',');
-    noteAside(OfNode->Predicate.getFnName());
+    noteAside(escapeForComment(OfNode->Predicate.getFnName()));
   } else {
     emitComplexPatternCheck(cast<CheckComplexPatMatcher>(N));
   }
@@ -372,7 +373,7 @@ void MatcherTableEmitter::emitResultStep(const Matcher& N) {
       OS << "OPC_EmitNodeXForm, "
          << asByte(Support.numberNodeXForm(Emit.Transform), "node transform") << ", "
          << asByte(Emit.Slot, "slot") << ',';
-      return noteAside(Emit.Transform->getName());
+      return noteAside(escapeForComment(Emit.Transform->getName()));
     }
     case Matcher::MarkGlueResults:
       write("OPC_MarkGlueResults, ");

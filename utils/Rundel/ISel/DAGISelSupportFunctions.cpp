@@ -3,6 +3,7 @@
 #include "ISel/DAGISelSupportFunctions.h"
 
 #include "Patterns/CodeGenDAGPatterns.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 
 namespace vorn {
@@ -52,7 +53,7 @@ void SupportFunctions::emitNodePredicates(raw_ostream& OS) const {
   for (unsigned Number = 0; Number != FragmentsByCode.size(); ++Number) {
     OS << "  case " << Number << ": { \n";
     for (const TreePredicateFn& Fragment : FragmentsByCode[Number])
-      OS << "    // " << Fragment.getFnName() << '\n';
+      OS << "    // " << escapeForComment(Fragment.getFnName()) << '\n';
     OS << NodePredicateCodes.getTexts()[Number] << "\n  }\n";
   }
   OS << EndOfFunction;
@@ -88,7 +89,7 @@ void SupportFunctions::emitNodeXForms(bool WithComments, raw_ostream& OS) const 
   for (unsigned Number = 0; const Record* Def : NodeXFormList.getObjects()) {
     OS << "  case " << Number++ << ": {  ";
     if (WithComments)
-      OS << "// " << Def->getName();
+      OS << "// " << escapeForComment(Def->getName());
     OS << '\n';
 
     const NodeXForm& XForm = CGP.getSDNodeTransform(Def);

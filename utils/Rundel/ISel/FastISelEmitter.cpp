@@ -8,6 +8,7 @@
 #include "Target/CodeGenRegisters.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/RundelBackend.h"
 
 #include <ranges>
@@ -238,7 +239,9 @@ void EmitFastISel(RecordKeeper& Records, raw_ostream& OS) {
     return;
 
   const CodeGenTarget& Target = CGP.getTarget();
-  emitSourceFileHeader("\"Fast\" Instruction Selector for the " + Target.getName() + " target", OS);
+  emitSourceFileHeader(
+      "\"Fast\" Instruction Selector for the " + escapeForComment(Target.getName()) + " target",
+      OS);
   const std::string InstNS = getInstQualifier(Target);
 
   FastISelMap Map;

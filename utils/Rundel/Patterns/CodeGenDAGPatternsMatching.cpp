@@ -147,6 +147,12 @@ void CodeGenDAGPatterns::parsePattern(const Record* Def) {
 /// `Pattern` receives the errors.
 void CodeGenDAGPatterns::AddPatternToMatch(TreePattern& Pattern, PatternToMatch PTM) {
   const TreePatternNode* Source = PTM.getSrcPattern();
+  // A bare operand at the root, as an idle bit cast leaves behind, would stand for every node.
+  if (!Pattern.hasError() && Source->isLeaf() && !Source->isIntegerLeaf() &&
+      !Source->is(Role::ComplexPattern, Role::CondCode))
+    return PrintWarning(
+        Pattern.getRecord(),
+        "Pattern dropped: its source is a bare operand, which would match any node");
   if (std::string Reason; !Source->canPatternMatch(Reason, *this))
     return PrintWarning(Pattern.getRecord(), "Pattern can never match: " + Reason);
   if (const Record* Operator = findForeignOperator(Source))

@@ -59,7 +59,14 @@ PatternToMatch PatternToMatch::makeVariant(TreePatternNode* Variant) const {
 }
 
 int PatternToMatch::getPatternComplexity(const CodeGenDAGPatterns& CDP) const {
-  return getPatternSize(SrcPattern, CDP) + AddedComplexity;
+  // The selectors order patterns by this number: one that wrapped would be tried last.
+  int64_t Complexity = 0;
+  if (__builtin_add_overflow(AddedComplexity, int64_t{getPatternSize(SrcPattern, CDP)},
+                             &Complexity) ||
+      !std::in_range<int>(Complexity))
+    reportFatalPatternError(SrcRecord,
+                            "AddedComplexity " + Twine(AddedComplexity) + " is out of range");
+  return static_cast<int>(Complexity);
 }
 
 std::string PatternToMatch::getPredicateCheck() const {

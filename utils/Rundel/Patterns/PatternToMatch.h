@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,13 @@ public:
   /// The registers that the source sets implicitly.
   const std::vector<const Record*>& getDstRegs() const { return DstRegs; }
 
-  int getAddedComplexity() const { return AddedComplexity; }
+  int64_t getAddedComplexity() const { return AddedComplexity; }
 
   /// Unique, and ascending in the order of definition.
   unsigned getID() const { return ID; }
 
   /// How much of the input the pattern covers, plus the added complexity. Walks the source tree.
+  /// A sum that does not fit is a fatal error at the pattern's record.
   int getPatternComplexity(const CodeGenDAGPatterns& CDP) const;
 
   /// The C++ condition under which the pattern may be used; empty if it always may.
@@ -50,7 +52,7 @@ private:
   TreePatternNode* SrcPattern;
   TreePatternNode* DstPattern;
   std::vector<const Record*> DstRegs;
-  int AddedComplexity;
+  int64_t AddedComplexity;
   unsigned ID;
 };
 

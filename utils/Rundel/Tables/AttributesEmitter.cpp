@@ -4,6 +4,7 @@
 #include "Backends.h"
 
 #include "EmitterSupport.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/raw_ostream.h"
 
@@ -54,7 +55,7 @@ void emitNameLookup(const RecordKeeper& Records, raw_ostream& OS) {
   return StringSwitch<Attribute::AttrKind>(AttrName)
 )";
   for (const Record* Attr : Records.getAllDerivedDefinitions("EnumAttr"))
-    OS << "    .Case(\"" << Attr->getValueAsString("AttrString")
+    OS << "    .Case(\"" << escapeForLiteral(Attr->getValueAsString("AttrString"))
        << "\", Attribute::" << Attr->getName() << ")\n";
   OS << "    .Default(Attribute::None);\n}\n\n";
 }
@@ -71,7 +72,8 @@ void emitAccessorClasses(const RecordKeeper& Records, raw_ostream& OS) {
   for (const Record* Attr : Records.getAllDerivedDefinitions("StrBoolAttr"))
     OS << "struct " << Attr->getName() << "Attr : StrBoolAttr {\n"
        << "  static const char *getKind() {\n"
-       << "    return \"" << Attr->getValueAsString("AttrString") << "\";\n  }\n};\n";
+       << "    return \"" << escapeForLiteral(Attr->getValueAsString("AttrString"))
+       << "\";\n  }\n};\n";
   OS << "\n";
 }
 
@@ -98,6 +100,10 @@ void emitMergeFunction(const RecordKeeper& Records, raw_ostream& OS) {
 } // namespace
 
 void EmitAttributes(RecordKeeper& Records, raw_ostream& OS) {
+  // Each attribute has a class named after it, and an enumerator of the kind of its own name.
+  for (const char* Kind : {"EnumAttr", "StrBoolAttr"})
+    for (const Record* Attr : Records.getAllDerivedDefinitions(Kind))
+      checkCppIdentifier(Attr->getName(), Attr, "attribute");
   emitEnumerators(Records, OS);
   emitNameLookup(Records, OS);
 

@@ -7,6 +7,7 @@
 #include "vorn/ADT/SmallPtrSet.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/raw_ostream.h"
@@ -28,7 +29,9 @@ int32_t getInt32(const Record* Action, StringRef Field) {
 }
 
 std::string getRegisterName(const ListInit* Registers, unsigned Index) {
-  return getQualifiedName(Registers->getElementAsRecord(Index));
+  const Record* Reg = Registers->getElementAsRecord(Index);
+  checkCppIdentifier(Reg->getName(), Reg, "register");
+  return getQualifiedName(Reg);
 }
 
 [[noreturn]] void reportUnknownAction(const Record* Action, StringRef Class) {
@@ -99,6 +102,7 @@ void CallingConvEmitter::run() {
 }
 
 void CallingConvEmitter::emitSignature(const Record* CC) {
+  checkCppIdentifier(CC->getName(), CC, "calling convention");
   const std::string Head = "static bool " + CC->getName() + "(";
   OS << Head << "unsigned ValNo, MVT ValVT,\n";
   OS.indent(Head.size()) << "MVT LocVT, CCValAssign::LocInfo LocInfo,\n";

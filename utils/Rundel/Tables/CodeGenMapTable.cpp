@@ -12,6 +12,7 @@
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 
 #include <algorithm>
@@ -92,12 +93,19 @@ std::vector<const ListInit*> getValueCols(const Record* Mapping) {
 void emitColumnEnums(ArrayRef<Record*> Mappings, raw_ostream& OS) {
   std::map<std::string, SetVector<const StringInit*>> ValuesByField;
   for (const Record* Mapping : Mappings) {
+    // The mapping is a function, each column field an enumeration of its values.
+    checkCppIdentifier(Mapping->getName(), Mapping, "relation");
     const std::vector<const ListInit*> Columns = getValueCols(Mapping);
     const ListInit* Fields = Mapping->getValueAsListInit("ColFields");
-    for (unsigned I = 0; I != Fields->size(); ++I)
-      for (const ListInit* Column : Columns)
-        ValuesByField[Fields->getElement(I)->getAsUnquotedString()].insert(
-            getText(Column->getElement(I)));
+    for (unsigned I = 0; I != Fields->size(); ++I) {
+      const std::string Field = Fields->getElement(I)->getAsUnquotedString();
+      checkCppIdentifier(Field, Mapping, "column field");
+      for (const ListInit* Column : Columns) {
+        const StringInit* Value = getText(Column->getElement(I));
+        checkCppIdentifier(Field + '_' + Value->getValue(), Mapping, "column value");
+        ValuesByField[Field].insert(Value);
+      }
+    }
   }
 
   for (const auto& [Field, Values] : ValuesByField) {

@@ -8,6 +8,7 @@
 #include "Target/CodeGenTarget.h"
 #include "vorn/ADT/DenseMap.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/Debug.h"
@@ -282,7 +283,9 @@ DFAPacketizer *@Target@GenSubtargetInfo::createDFAPacketizer(const InstrItinerar
 
 void EmitDFAPacketizer(RecordKeeper& Records, raw_ostream& OS) {
   emitSourceFileHeader("Target DFA Packetizer Tables", OS);
-  DFAPacketizerEmitter(Records, CodeGenTarget(Records).getName()).run(OS);
+  const CodeGenTarget Target(Records);
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
+  DFAPacketizerEmitter(Records, Target.getName()).run(OS);
 }
 
 } // namespace vorn

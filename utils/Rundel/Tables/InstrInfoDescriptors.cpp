@@ -8,6 +8,7 @@
 #include "Target/CodeGenSchedule.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 
 #include <functional>
@@ -165,10 +166,15 @@ uint64_t getTargetFlags(const Record* Def) {
 
 /// The feature that deprecates the instruction, and the function that decides whether it is.
 std::string getDeprecationFields(const CodeGenInstruction& Inst, const std::string& Namespace) {
-  if (Inst.HasComplexDeprecation)
-    return "-1 ,&get" + Inst.DeprecatedReason + "DeprecationInfo";
-  if (!Inst.DeprecatedReason.empty())
+  if (Inst.HasComplexDeprecation) {
+    const std::string Function = "get" + Inst.DeprecatedReason + "DeprecationInfo";
+    checkCppIdentifier(Function, Inst.TheDef, "deprecation function");
+    return "-1 ,&" + Function;
+  }
+  if (!Inst.DeprecatedReason.empty()) {
+    checkCppIdentifier(Inst.DeprecatedReason, Inst.TheDef, "deprecating feature");
     return Namespace + "::" + Inst.DeprecatedReason + " ,nullptr";
+  }
   return "-1 ,nullptr";
 }
 

@@ -8,6 +8,7 @@
 #include "Target/CodeGenSchedule.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
 
@@ -33,6 +34,23 @@ extern const char @Target@InstrNameData[];
 } // end vorn namespace
 )";
 
+/// Ends the run unless each instruction scheduling class, whose name is an enumerator, can be one.
+/// A class is reported at its first instruction, or else at its itinerary class.
+void checkSchedClassNames(const CodeGenTarget& Target, const CodeGenSchedModels& SchedModels) {
+  std::vector<const Record*> Owners(SchedModels.NumInstrSchedClasses);
+  for (const CodeGenInstruction* Inst : Target.getInstrsByEnum())
+    if (const unsigned Idx = SchedModels.getSchedClassIdx(*Inst);
+        Idx < Owners.size() && !Owners[Idx])
+      Owners[Idx] = Inst->TheDef;
+  for (unsigned I = 0; I != Owners.size(); ++I) {
+    const CodeGenSchedClass& SC = SchedModels.getSchedClass(I);
+    if (const Record* Owner = Owners[I] ? Owners[I] : SC.ItinClassDef)
+      checkCppIdentifier(SC.Name, Owner, "scheduling class");
+    else if (!isCppIdentifier(SC.Name))
+      PrintFatalError("scheduling class '" + SC.Name + "' is not a valid C++ identifier");
+  }
+}
+
 } // namespace
 
 InstrInfoEmitter::InstrInfoEmitter(RecordKeeper& Records)
@@ -43,6 +61,7 @@ InstrInfoEmitter::InstrInfoEmitter(RecordKeeper& Records)
       Namespace(Target.getInstNamespace()) {}
 
 void InstrInfoEmitter::run(raw_ostream& OS) const {
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   emitSourceFileHeader("Target Instruction Enum Values and Descriptors", OS);
   emitEnums(OS);
   emitDescriptors(OS);
@@ -65,6 +84,7 @@ void InstrInfoEmitter::emitEnums(raw_ostream& OS) const {
     OS << "    " << Inst->TheDef->getName() << "\t= " << Opcode++ << ",\n";
   OS << "    INSTRUCTION_LIST_END = " << Opcode << "\n  };\n\n";
 
+  checkSchedClassNames(Target, SchedModels);
   OS << "namespace Sched {\n  enum {\n";
   for (unsigned I = 0; I != SchedModels.NumInstrSchedClasses; ++I)
     OS << "    " << SchedModels.getSchedClass(I).Name << "\t= " << I << ",\n";

@@ -3,6 +3,7 @@
 #include "Tables/InstrInfoEmitter.h"
 
 #include "EmitterSupport.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 
 #include <map>
@@ -28,6 +29,7 @@ NamedOperandTable::NamedOperandTable(const CodeGenTarget& Target) {
       continue;
     Layout Operands;
     for (const CGIOperandList::OperandInfo& Op : Inst->Operands) {
+      checkCppIdentifier(Op.Name, Inst->TheDef, "operand name");
       const unsigned Number = NameNumbers.try_emplace(Op.Name, NameNumbers.size()).first->second;
       Operands[Number] = Op.FirstMIOperand;
     }
@@ -106,8 +108,10 @@ void InstrInfoEmitter::emitOperandTypes(raw_ostream& OS) const {
   openNamespaces(Namespace, OS);
   OS << "namespace OpTypes {\nenum OperandType {\n";
   for (size_t I = 0; I != Operands.size(); ++I)
-    if (!Operands[I]->isAnonymous())
+    if (!Operands[I]->isAnonymous()) {
+      checkCppIdentifier(Operands[I]->getName(), Operands[I], "operand type");
       OS << "  " << Operands[I]->getName() << " = " << I << ",\n";
+    }
   OS << "  OPERAND_TYPE_LIST_END\n};\n} // end namespace OpTypes\n";
   closeNamespaces(Namespace, OS);
 }

@@ -5,6 +5,7 @@
 #include "Backends.h"
 #include "EmitterSupport.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Rundel/StringToOffsetTable.h"
@@ -78,19 +79,25 @@ void emitBuiltinSearch(StringRef Prefix, const BuiltinsByName& Builtins, raw_ost
   if (Prefix.empty())
     OS << "  /* Target Independent Builtins */ {\n";
   else
-    OS << "  if (TargetPrefix == \"" << Prefix << "\") {\n";
+    OS << "  if (TargetPrefix == \"" << escapeForLiteral(Prefix) << "\") {\n";
 
   const std::string Table = Prefix.str() + "Names";
   OS << "    static const BuiltinEntry " << Table << "[] = {\n";
   for (const auto& [Name, Entry] : Builtins)
-    OS << "      {Intrinsic::" << Entry.EnumName << ", " << Entry.NameOffset << "}, // " << Name
-       << "\n";
+    OS << "      {Intrinsic::" << Entry.EnumName << ", " << Entry.NameOffset << "}, // "
+       << escapeForComment(Name) << "\n";
   OS << "    };\n" << fillIn(BuiltinSearch, {{"Table", Table}}) << "  }\n";
 }
 
 } // namespace
 
 void IntrinsicEmitter::run() {
+  for (const CodeGenIntrinsic& Int : Intrinsics) {
+    checkCppIdentifier(Int.EnumName, Int.TheDef, "intrinsic");
+    // The prefix names the table of the target's builtins and the type of its IDs.
+    if (!Int.TargetPrefix.empty())
+      checkCppIdentifier(Int.TargetPrefix, Int.TheDef, "target prefix");
+  }
   OS << HideSetjmpMacro;
   emitEnumeration();
   emitNameTable();
@@ -111,7 +118,7 @@ void IntrinsicEmitter::emitEnumeration() {
     OS << "    " << Int.EnumName << (&Int == &Intrinsics.back() ? "  " : ", ");
     if (Int.EnumName.size() < NameWidth)
       OS.indent(NameWidth - Int.EnumName.size());
-    OS << " // " << Int.Name << "\n";
+    OS << " // " << escapeForComment(Int.Name) << "\n";
   }
   OS << "#endif\n\n";
 }
@@ -122,7 +129,7 @@ void IntrinsicEmitter::emitNameTable() {
   // Note that entry #0 is the invalid intrinsic!
 )";
   for (const CodeGenIntrinsic& Int : Intrinsics)
-    OS << "  \"" << Int.Name << "\",\n";
+    OS << "  \"" << escapeForLiteral(Int.Name) << "\",\n";
   OS << "#endif\n\n";
 }
 

@@ -6,6 +6,7 @@
 #include "EmitterSupport.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <algorithm>
 #include <functional>
@@ -121,7 +122,7 @@ void IntrinsicEmitter::emitAttributeFunction() {
 
   OS << "  static const uint8_t IntrinsicsToAttributesMap[] = {\n";
   for (const CodeGenIntrinsic& Int : Intrinsics)
-    OS << "    " << Sets.Numbers.at(&Int) << ", // " << Int.Name << "\n";
+    OS << "    " << Sets.Numbers.at(&Int) << ", // " << escapeForComment(Int.Name) << "\n";
   OS << "  };\n\n"
      << fillIn(SwitchHead, {{"MaxNumAttrs", Sets.MaxArgumentAttributes + 1},
                             {"FirstID", ForTarget ? "Intrinsic::num_intrinsics" : "1"}});

@@ -118,6 +118,9 @@ ResourceUse OperandCosts::getResourceUse(const Record* WriteRes) const {
   const size_t NumNamed = Resources.size();
   Cycles.resize(NumNamed, 1);
   for (size_t Idx = 0; Idx < NumNamed; ++Idx) {
+    // A kind stands for the units that provide it on this model.
+    if (!Resources[Idx]->isSubClassOf("ProcResGroup"))
+      Resources[Idx] = SchedModels.findProcResUnits(Resources[Idx], Model);
     for (Record* Implied : getImpliedResources(Resources[Idx])) {
       Resources.push_back(Implied);
       Cycles.push_back(Cycles[Idx]);

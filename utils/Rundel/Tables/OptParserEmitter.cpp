@@ -5,6 +5,7 @@
 
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/raw_ostream.h"
@@ -100,6 +101,14 @@ StringRef getOptionName(const Record* R) {
   return R->isUnset("EnumName") ? R->getName() : R->getValueAsString("EnumName");
 }
 
+/// Ends the run unless the enumerator of an option or a group, which the consumer joins to a prefix
+/// of its own to form an identifier, is made of the characters of identifiers.
+void checkOptionName(const Record* R) {
+  const StringRef Name = getOptionName(R);
+  if (!isCppIdentifier("OPT_" + Name.str()))
+    PrintFatalError(R, "option name '" + Name + "' is not a valid C++ identifier");
+}
+
 void emitQuoted(StringRef Text, raw_ostream& OS) { (OS << '"').write_escaped(Text) << '"'; }
 
 /// Writes a column that holds a text or nothing; a text follows `Space`.
@@ -120,11 +129,11 @@ void emitAliasArguments(const std::vector<StringRef>& Arguments, raw_ostream& OS
     OS << "nullptr";
     return;
   }
-  OS << '"' << Arguments.front();
+  OS << '"' << escapeForLiteral(Arguments.front());
   for (const StringRef Argument : std::span(Arguments).subspan(1)) {
     // A short escape would swallow an octal digit after it.
     const bool StartsOctal = !Argument.empty() && Argument[0] >= '0' && Argument[0] <= '7';
-    OS << (StartsOctal ? "\\000" : "\\0") << Argument;
+    OS << (StartsOctal ? "\\000" : "\\0") << escapeForLiteral(Argument);
   }
   OS << "\\0\"";
 }
@@ -141,16 +150,16 @@ void emitPrefixes(const PrefixTable& Table, raw_ostream& OS) {
   for (const auto& [Prefixes, Number] : Table) {
     OS << "PREFIX(prefix_" << Number << ", {";
     for (const StringRef Prefix : Prefixes)
-      OS << '"' << Prefix << "\" COMMA ";
+      OS << '"' << escapeForLiteral(Prefix) << "\" COMMA ";
     OS << "nullptr})\n";
   }
   OS << "#undef COMMA\n#endif // PREFIX\n\n";
 }
 
 void emitGroupRow(const Record* Group, raw_ostream& OS) {
-  OS << "OPTION(nullptr, \"" << Group->getValueAsString("Name") << "\", " << getOptionName(Group)
-     << ", Group, " << getOptionName(getDefOrNull(Group->getValueInit("Group")))
-     << ", INVALID, nullptr, 0, 0";
+  OS << "OPTION(nullptr, \"" << escapeForLiteral(Group->getValueAsString("Name")) << "\", "
+     << getOptionName(Group) << ", Group, "
+     << getOptionName(getDefOrNull(Group->getValueInit("Group"))) << ", INVALID, nullptr, 0, 0";
   emitHelpText(Group, OS);
   OS << ", nullptr)\n";
 }
@@ -175,6 +184,13 @@ void emitOptionRow(const Record* Opt, const PrefixTable& Prefixes, raw_ostream& 
 void EmitOptParser(RecordKeeper& Records, raw_ostream& OS) {
   const std::vector<Record*>& Groups = Records.getAllDerivedDefinitions("OptionGroup");
   std::vector<Record*> Options = Records.getAllDerivedDefinitions("Option");
+  for (const Record* R : Groups)
+    checkOptionName(R);
+  for (const Record* R : Options) {
+    checkOptionName(R);
+    for (const Record* Flag : R->getValueAsListOfDefs("Flags"))
+      checkCppIdentifier(Flag->getName(), R, "option flag");
+  }
   emitSourceFileHeader("Option Parsing Definitions", OS);
 
   sortOptions(Options);

@@ -7,9 +7,11 @@
 #include "EmitterSupport.h"
 #include "Tables/RegisterInfoDwarf.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/Format.h"
 
+#include <cassert>
 #include <cstdint>
 #include <utility>
 
@@ -19,16 +21,8 @@ namespace {
 void checkCounts(const CodeGenRegBank& Bank) {
   if (Bank.getRegisters().empty())
     PrintFatalError("No 'Register' subclasses defined!");
-
-  const std::pair<size_t, const char*> Counts[] = {
-      {Bank.getRegisters().size(), "Too many registers"},
-      {Bank.getRegClasses().size(), "Too many register classes."},
-      {Bank.getNumNativeRegUnits(), "Too many register units"},
-      {Bank.getSubRegIndices().size(), "Too many sub-register indices"},
-  };
-  for (const auto& [Count, Message] : Counts)
-    if (Count > CodeGenRegBank::MaxCount)
-      PrintFatalError(Message);
+  // The bank has refused any other count that the tables cannot hold.
+  assert(Bank.getRegClasses().size() <= CodeGenRegBank::MaxCount && "the bank checks the counts");
 }
 
 /// Synthesized classes have their values from the others, so only record classes are named.
@@ -44,7 +38,7 @@ void checkClassRanges(const CodeGenRegBank& Bank) {
       reportOutOfRange("Spill size", Def);
     if (!FitsAsBytes(RC.SpillAlignment, RC.SpillAlignmentIsExact))
       reportOutOfRange("Spill alignment", Def);
-    if (!std::in_range<int8_t>(RC.CopyCost))
+    if (!RC.CopyCostIsExact || !std::in_range<int8_t>(RC.CopyCost))
       reportOutOfRange("CopyCost", Def);
   }
 }
@@ -86,8 +80,10 @@ void emitAltNameEnum(ArrayRef<const Record*> Indices, StringRef Namespace, raw_o
     return;
   OS << "\n// Register alternate name indices\n";
   const EnumScope Enum(OS, Namespace);
-  for (size_t I = 0; I != Indices.size(); ++I)
+  for (size_t I = 0; I != Indices.size(); ++I) {
+    checkCppIdentifier(Indices[I]->getName(), Indices[I], "alternate name index");
     OS << "  " << Indices[I]->getName() << ",\t// " << I << '\n';
+  }
   OS << "  NUM_TARGET_REG_ALT_NAMES = " << Indices.size() << '\n';
 }
 
@@ -156,6 +152,7 @@ RegisterInfoEmitter::RegisterInfoEmitter(RecordKeeper& Records, raw_ostream& OS)
       ClassName(Target.getName() + "GenRegisterInfo") {}
 
 void RegisterInfoEmitter::run() {
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   checkCounts(Bank);
   Bank.computeDerivedInfo();
   checkClassRanges(Bank);

@@ -3,6 +3,7 @@
 #include "Tables/RegisterInfoEmitter.h"
 
 #include "EmitterSupport.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -142,7 +143,7 @@ void PressureWriter::emitUnitWeights() {
 void PressureWriter::emitSetNames() {
   OS << fillIn(SetNameHead, {{"Class", ClassName}, {"NumSets", Bank.getRegUnitSets().size()}});
   for (const unsigned Number : Bank.getRegUnitSetOrder())
-    OS << "    \"" << Bank.getRegUnitSets()[Number].Name << "\",\n";
+    OS << "    \"" << escapeForLiteral(Bank.getRegUnitSets()[Number].Name) << "\",\n";
   OS << R"(  };
   return PressureNameTable[Idx];
 }

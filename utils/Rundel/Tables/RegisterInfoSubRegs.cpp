@@ -4,6 +4,7 @@
 
 #include "EmitterSupport.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Support/Format.h"
 
 #include <algorithm>
@@ -180,7 +181,7 @@ void emitSubClassWithSubReg(const CodeGenRegBank& Bank, StringRef ClassName, raw
 void RegisterInfoEmitter::emitSubRegIndexTables() {
   OS << "\nstatic const char *const SubRegIndexNameTable[] = { ";
   for (const CodeGenSubRegIndex& Idx : Bank.getSubRegIndices())
-    OS << '"' << Idx.Name << "\", ";
+    OS << '"' << escapeForLiteral(Idx.Name) << "\", ";
   OS << "\"\" };\n\n";
 
   OS << "\nstatic const unsigned SubRegIndexLaneMaskTable[] = {\n"

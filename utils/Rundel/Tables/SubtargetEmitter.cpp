@@ -10,6 +10,7 @@
 #include "Target/CodeGenTarget.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/raw_ostream.h"
@@ -97,6 +98,11 @@ void SubtargetEmitter::run(raw_ostream& OS) {
   Features = getSortedDefs(Records, "SubtargetFeature");
   if (Features.size() > MaxSubtargetFeatures)
     PrintFatalError("Too many subtarget features! Bump MAX_SUBTARGET_FEATURES.");
+  for (const Record* Feature : Features) {
+    checkCppIdentifier(Feature->getName(), Feature, "subtarget feature");
+    // The parser assigns the value to a member of this name.
+    checkCppIdentifier(Feature->getValueAsString("Attribute"), Feature, "subtarget attribute");
+  }
 
   emitSourceFileHeader("Subtarget Enumeration Source Fragment", OS);
   emitFeatureEnum(OS);
@@ -143,7 +149,8 @@ void SubtargetEmitter::emitFeatureKeyValues(raw_ostream& OS) {
     const StringRef Desc = Feature->getValueAsString("Desc");
     if (Name.empty())
       continue;
-    OS << "  { \"" << Name << "\", \"" << Desc << "\", " << getFeatureSet({Feature}) << ", "
+    OS << "  { \"" << escapeForLiteral(Name) << "\", \"" << escapeForLiteral(Desc) << "\", "
+       << getFeatureSet({Feature}) << ", "
        << getFeatureSet(Feature->getValueAsListOfDefs("Implies")) << " }"
        << (Feature == ByKey.back() ? "\n" : ",\n");
     ++NumFeatures;
@@ -155,7 +162,7 @@ void SubtargetEmitter::emitProcessorKeyValues(raw_ostream& OS) const {
   OS << "// Sorted (by key) array of values for CPU subtype.\n"
      << "extern const vorn::SubtargetFeatureKV " << Target << "SubTypeKV[] = {\n";
   for (const Record* Processor : SchedModels.Processors) {
-    const StringRef Name = Processor->getValueAsString("Name");
+    const std::string Name = escapeForLiteral(Processor->getValueAsString("Name"));
     OS << "  { \"" << Name << "\", \"Select the " << Name << " processor\", "
        << getFeatureSet(Processor->getValueAsListOfDefs("Features")) << ", { } }"
        << (Processor == SchedModels.Processors.back() ? "\n" : ",\n");
@@ -243,6 +250,7 @@ void SubtargetEmitter::emitConstructor(raw_ostream& OS) const {
 
 void EmitSubtarget(RecordKeeper& Records, raw_ostream& OS) {
   const CodeGenTarget Target(Records);
+  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   SubtargetEmitter(Records, Target).run(OS);
 }
 

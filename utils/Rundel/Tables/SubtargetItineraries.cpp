@@ -7,8 +7,10 @@
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/ADT/StringMap.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Support/raw_ostream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -152,17 +154,54 @@ void emitMaskBits(const RecVec& Defs, raw_ostream& OS) {
     OS << "  const unsigned " << Defs[Bit]->getName() << " = 1 << " << Bit << ";\n";
 }
 
-void emitUnitsAndBypasses(const Record* ItinsDef, raw_ostream& OS) {
-  const std::string& Name = ItinsDef->getName();
-  const RecVec Units = getMaskBits(ItinsDef, "FU");
-  if (Units.empty())
-    return;
-  OS << "\n// Functional units for \"" << Name << "\"\n"
-     << "namespace " << Name << "FU {\n";
-  emitMaskBits(Units, OS);
-  OS << "}\n";
+/// The units or bypasses of `Field`, whose names become constants in a namespace of their own.
+RecVec getMaskNames(const Record* ItinsDef, StringRef Field, const Twine& What) {
+  RecVec Defs = getMaskBits(ItinsDef, Field);
+  for (const Record* Def : Defs)
+    checkCppIdentifier(Def->getName(), Def, What);
+  return Defs;
+}
 
-  const RecVec Bypasses = getMaskBits(ItinsDef, "BP");
+/// Ends the run unless each unit of the stages and each bypass of the model's itinerary data has a
+/// constant among the units and bypasses of its itineraries.
+void checkMaskMembers(const CodeGenProcModel& Model) {
+  const RecVec Units = Model.ItinsDef->getValueAsListOfDefs("FU");
+  const RecVec Bypasses = Model.ItinsDef->getValueAsListOfDefs("BP");
+  const auto Check = [&](const Record* ItinData, const Record* Def, const RecVec& Members,
+                         StringRef Field) {
+    if (std::ranges::find(Members, Def) == Members.end())
+      PrintFatalError(ItinData, "'" + Def->getName() + "' is not in the " + Field +
+                                    " list of itineraries '" + Model.ItinsDef->getName() + "'");
+  };
+  for (const Record* ItinData : Model.ItinDefList) {
+    if (!ItinData)
+      continue;
+    for (const Record* Stage : ItinData->getValueAsListOfDefs("Stages"))
+      for (const Record* Unit : Stage->getValueAsListOfDefs("Units"))
+        Check(ItinData, Unit, Units, "FU");
+    // The namespace of the bypasses has a constant of its own for no bypass.
+    for (const Record* Bypass : ItinData->getValueAsListOfDefs("Bypasses"))
+      if (Bypass->getName() != "NoBypass" || Bypasses.empty())
+        Check(ItinData, Bypass, Bypasses, "BP");
+  }
+}
+
+void emitUnitsAndBypasses(const CodeGenProcModel& Model, raw_ostream& OS) {
+  const Record* ItinsDef = Model.ItinsDef;
+  const std::string& Name = ItinsDef->getName();
+  const RecVec Units = getMaskNames(ItinsDef, "FU", "functional unit");
+  const RecVec Bypasses = getMaskNames(ItinsDef, "BP", "bypass");
+  // The array and the namespaces of the units and bypasses are named after the itineraries.
+  if (Model.hasItineraries() || !Units.empty() || !Bypasses.empty())
+    checkCppIdentifier(Name, ItinsDef, "itineraries");
+  if (!Units.empty()) {
+    OS << "\n// Functional units for \"" << Name << "\"\n"
+       << "namespace " << Name << "FU {\n";
+    emitMaskBits(Units, OS);
+    OS << "}\n";
+  }
+
+  // Rows name the bypasses through their namespace, with units or without.
   if (Bypasses.empty())
     return;
   OS << "\n// Pipeline forwarding pathes for itineraries \"" << Name << "\"\n"
@@ -179,7 +218,7 @@ void emitItineraries(const CodeGenSchedModels& SchedModels, StringRef Name,
     const InstrItinerary& Itin = List[Idx];
     OS << "  { " << Itin.NumMicroOps << ", " << Itin.FirstStage << ", " << Itin.LastStage << ", "
        << Itin.FirstOperandCycle << ", " << Itin.LastOperandCycle << " }, // " << Idx << ' '
-       << SchedModels.getSchedClass(Idx).Name << '\n';
+       << escapeForComment(SchedModels.getSchedClass(Idx).Name) << '\n';
   }
   OS << "  { 0, ~0U, ~0U, ~0U, ~0U } // end marker\n};\n";
 }
@@ -195,12 +234,14 @@ void emitItineraryTables(const CodeGenSchedModels& SchedModels, StringRef Target
       Models.push_back(&Model);
 
   for (const CodeGenProcModel* Model : Models)
-    emitUnitsAndBypasses(Model->ItinsDef, OS);
+    emitUnitsAndBypasses(*Model, OS);
 
   ItineraryTables Tables;
   std::vector<std::vector<InstrItinerary>> ProcItinLists;
-  for (const CodeGenProcModel* Model : Models)
+  for (const CodeGenProcModel* Model : Models) {
     ProcItinLists.push_back(Tables.addModel(*Model));
+    checkMaskMembers(*Model);
+  }
 
   Tables.emit(Target, OS);
   for (size_t Idx = 0; Idx != Models.size(); ++Idx)

@@ -7,6 +7,7 @@
 #include "Tables/SubtargetItineraries.h"
 #include "Target/CodeGenSchedule.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Support/Format.h"
 #include "vorn/Support/raw_ostream.h"
 
@@ -22,9 +23,10 @@ FormattedNumber twoColumns(int32_t Value) { return format_decimal(Value, 2); }
 
 /// Opens a row with a name that only debug builds of the consumer keep.
 void emitDebugName(StringRef Name, size_t Width, raw_ostream& OS) {
-  OS << "  {DBGFIELD(\"" << Name << "\") ";
-  if (Name.size() < Width)
-    OS.indent(Width - Name.size());
+  const std::string Text = escapeForLiteral(Name);
+  OS << "  {DBGFIELD(\"" << Text << "\") ";
+  if (Text.size() < Width)
+    OS.indent(Width - Text.size());
 }
 
 /// Closes a row of a table with `Size` rows, up to the end of its number.
@@ -53,7 +55,7 @@ void emitWriteLatencyTable(const SchedClassTables& Tables, StringRef Target, raw
   for (size_t Row = 1; Row < Rows.size(); ++Row) {
     OS << "  {" << twoColumns(Rows[Row].Cycles) << ", " << twoColumns(Rows[Row].WriteResourceID);
     emitRowEnd(Row, Rows.size(), OS);
-    OS << ' ' << Tables.WriterNames[Row] << '\n';
+    OS << ' ' << escapeForComment(Tables.WriterNames[Row]) << '\n';
   }
   OS << "}; // " << Target << "WriteLatencyTable\n";
 }
@@ -143,7 +145,7 @@ void emitProcessorResources(const CodeGenSchedModels& SchedModels, const CodeGen
     OS << Desc.NumUnits << ", " << Desc.SuperIdx << ", " << Desc.BufferSize << '}'
        << (Def == Defs.back() ? ' ' : ',') << " // #" << Model.getProcResourceIdx(Def);
     if (Desc.Super)
-      OS << ", Super=" << Desc.Super->getName();
+      OS << ", Super=" << escapeForComment(Desc.Super->getName());
     OS << '\n';
   }
   OS << "};\n";
@@ -160,6 +162,11 @@ void EmitProcessorProp(const Record* ModelDef, StringRef Name, raw_ostream& OS) 
 
 void emitProcessorModel(const CodeGenSchedModels& SchedModels, const CodeGenProcModel& Model,
                         raw_ostream& OS) {
+  // A model without a record of its own is named after its itineraries.
+  const Record* Owner = Model.ModelDef && Model.ModelDef->getName() == Model.ModelName
+                            ? Model.ModelDef
+                            : Model.ItinsDef;
+  checkCppIdentifier(Model.ModelName, Owner, "scheduling model");
   if (Model.hasInstrSchedModel())
     emitProcessorResources(SchedModels, Model, OS);
   else if (!Model.ProcResourceDefs.empty())
@@ -194,7 +201,7 @@ void emitProcessorLookup(const CodeGenSchedModels& SchedModels, StringRef Target
   OS << "\n// Sorted (by key) array of itineraries for CPU subtype.\n"
      << "extern const vorn::SubtargetInfoKV " << Target << "ProcSchedKV[] = {\n";
   for (const Record* Processor : SchedModels.Processors)
-    OS << "  { \"" << Processor->getValueAsString("Name") << "\", (const void *)&"
+    OS << "  { \"" << escapeForLiteral(Processor->getValueAsString("Name")) << "\", (const void *)&"
        << SchedModels.getModelForProc(Processor).ModelName << " }"
        << (Processor == SchedModels.Processors.back() ? "\n" : ",\n");
   OS << "};\n";

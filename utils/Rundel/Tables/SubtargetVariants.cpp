@@ -4,6 +4,7 @@
 
 #include "Target/CodeGenSchedule.h"
 #include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ void emitTransitions(const CodeGenSchedModels& SchedModels, const CodeGenSchedCl
     for (const Record* Predicate : Transition.Predicates)
       OS << And << '(' << Predicate->getValueAsString("Predicate") << ')';
     OS << ")\n        return " << Transition.ToClass << "; // "
-       << SchedModels.getSchedClass(Transition.ToClass).Name << '\n';
+       << escapeForComment(SchedModels.getSchedClass(Transition.ToClass).Name) << '\n';
   }
   OS << "    }\n";
 }
@@ -40,7 +41,7 @@ void emitVariantCase(const CodeGenSchedModels& SchedModels, const CodeGenSchedCl
   // The block for all processors has no guard, so it must come last.
   const bool HasGenericBlock = ProcIndices.erase(AllProcessors);
 
-  OS << "  case " << SC.Index << ": // " << SC.Name << '\n';
+  OS << "  case " << SC.Index << ": // " << escapeForComment(SC.Name) << '\n';
   for (const unsigned ProcIdx : ProcIndices)
     emitTransitions(SchedModels, SC, ProcIdx, OS);
   if (HasGenericBlock)

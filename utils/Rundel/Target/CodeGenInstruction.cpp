@@ -100,11 +100,17 @@ void CodeGenInstruction::readConstraints() {
 }
 
 void CodeGenInstruction::readDeprecation() {
-  if (TheDef->getValue("ComplexDeprecationPredicate")) {
+  // A predicate or a feature that is left unset or empty deprecates nothing.
+  const auto IsGiven = [&](StringRef Field) {
+    const RecordVal* Value = TheDef->getValue(Field);
+    return Value && Value->getValue()->isComplete() &&
+           !Value->getValue()->getAsUnquotedString().empty();
+  };
+  if (IsGiven("ComplexDeprecationPredicate")) {
     HasComplexDeprecation = true;
     DeprecatedReason = TheDef->getValueAsString("ComplexDeprecationPredicate");
-  } else if (const RecordVal* Feature = TheDef->getValue("DeprecatedFeatureMask")) {
-    DeprecatedReason = Feature->getValue()->getAsString();
+  } else if (IsGiven("DeprecatedFeatureMask")) {
+    DeprecatedReason = TheDef->getValue("DeprecatedFeatureMask")->getValue()->getAsString();
   }
 }
 

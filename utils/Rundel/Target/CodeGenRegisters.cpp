@@ -4,6 +4,7 @@
 
 #include "Target/CodeGenRegistersTuples.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <algorithm>
 #include <tuple>
@@ -100,10 +101,29 @@ void CodeGenRegBank::linkRegisters() {
 }
 
 void CodeGenRegBank::readRegClasses(RecordKeeper& Records) {
-  for (Record* Def : Records.getAllDerivedDefinitions("RegisterClass"))
-    Def2RC[Def] = &RegClasses.emplace_back(*this, Def);
-  if (RegClasses.empty())
+  const auto& Defs = Records.getAllDerivedDefinitions("RegisterClass");
+  if (Defs.empty())
     PrintFatalError("No 'RegisterClass' subclasses defined!");
+  checkCounts(Defs.size());
+  for (Record* Def : Defs)
+    Def2RC[Def] = &RegClasses.emplace_back(*this, Def);
+  // The tables are named after the classes.
+  for (const CodeGenRegisterClass& RC : RegClasses)
+    checkCppIdentifier(RC.Name, RC.getDef(), "register class");
+}
+
+/// Before the classes are built: their members alone can outgrow memory, and inference is quadratic
+/// over classes that overlap. Inference refuses to go past the limit itself.
+void CodeGenRegBank::checkCounts(size_t NumRecordClasses) const {
+  const std::pair<size_t, const char*> Counts[] = {
+      {Registers.size(), "Too many registers"},
+      {NumRecordClasses, "Too many register classes."},
+      {NumNativeRegUnits, "Too many register units"},
+      {SubRegIndices.size(), "Too many sub-register indices"},
+  };
+  for (const auto& [Count, Message] : Counts)
+    if (Count > MaxCount)
+      PrintFatalError(Message);
 }
 
 void CodeGenRegBank::numberRegClasses() {

@@ -255,6 +255,7 @@ public:
   bool SpillSizeIsExact = true;
   bool SpillAlignmentIsExact = true;
   int CopyCost = 0;
+  bool CopyCostIsExact = true; ///< Whether the record's "CopyCost" fits the 32 bits above.
   bool Allocatable = true;
   uint8_t AllocationPriority = 0;
   unsigned LaneMask = 0;
@@ -376,6 +377,7 @@ private:
   void readRegisters(RecordKeeper& Records);
   void linkRegisters();
   void readRegClasses(RecordKeeper& Records);
+  void checkCounts(size_t NumRecordClasses) const;
   void computeInferredRegisterClasses();
   void numberRegClasses();
   void addRegister(const Record* Def);

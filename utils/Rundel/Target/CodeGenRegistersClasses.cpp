@@ -90,7 +90,9 @@ void CodeGenRegisterClass::readProperties() {
   const int64_t Alignment = TheDef->getValueAsInt("Alignment");
   SpillAlignment = Alignment;
   SpillAlignmentIsExact = std::in_range<unsigned>(Alignment);
-  CopyCost = TheDef->getValueAsInt("CopyCost");
+  const int64_t Cost = TheDef->getValueAsInt("CopyCost");
+  CopyCost = static_cast<int>(Cost);
+  CopyCostIsExact = std::in_range<int>(Cost);
   Allocatable = TheDef->getValueAsBit("isAllocatable");
   AltOrderSelect = TheDef->getValueAsString("AltOrderSelect");
 

@@ -5,6 +5,7 @@
 #include "EmitterSupport.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <algorithm>
 #include <utility>
@@ -42,7 +43,9 @@ CodeGenSubRegIndex::CodeGenSubRegIndex(const Record* R, unsigned Enum)
       Size(R->getValueAsInt("Size")),
       Offset(R->getValueAsInt("Offset")),
       EnumValue(Enum),
-      Loc(R->getLoc()) {}
+      Loc(R->getLoc()) {
+  checkCppIdentifier(Name, R, "sub-register index");
+}
 
 CodeGenSubRegIndex::CodeGenSubRegIndex(std::string Name, const CodeGenSubRegIndex& Origin,
                                        unsigned Enum)

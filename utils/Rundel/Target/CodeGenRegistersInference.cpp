@@ -7,6 +7,7 @@
 
 #include "Target/CodeGenRegisters.h"
 
+#include "vorn/ADT/StringMap.h"
 #include "vorn/ADT/Twine.h"
 #include "vorn/Rundel/Error.h"
 
@@ -81,7 +82,8 @@ private:
 
   const CodeGenRegisterClass* getOrCreateSubClass(const CodeGenRegisterClass& Parent,
                                                   const BitVector& Members, const Twine& Name);
-  void enter(CodeGenRegisterClass& RC);
+  void enter(CodeGenRegisterClass& RC, const CodeGenRegisterClass* Parent = nullptr);
+  void checkNewName(const std::string& Name, const CodeGenRegisterClass& Parent) const;
   BitVector getClassesWithAnyOf(const BitVector& Regs) const;
 
   const CodeGenRegBank& Bank;
@@ -90,6 +92,15 @@ private:
   /// For each register number, the positions of the classes that hold the register.
   std::vector<BitVector> ClassesWith;
   std::unordered_map<ClassKey, const CodeGenRegisterClass*, ClassKey::Hash> Key2RC;
+
+  /// Where a class comes from: the class it was cut from, if any, and the defined class at the
+  /// start of that chain.
+  struct Origin {
+    const CodeGenRegisterClass* Parent;
+    const Record* Def;
+  };
+  /// Classes by name, which the output spells as identifiers, so each must be unique.
+  StringMap<Origin> Names;
 };
 
 // The classes fall into generations. A visit matches a class against all that exist; at the end of
@@ -181,11 +192,33 @@ const CodeGenRegisterClass* ClassInference::getOrCreateSubClass(const CodeGenReg
   if (Classes.size() >= CodeGenRegBank::MaxCount)
     PrintFatalError("Too many register classes.");
 
-  enter(RegClasses.emplace_back(Bank, Name.str(), Parent, Members));
+  std::string Text = Name.str();
+  checkNewName(Text, Parent);
+  enter(RegClasses.emplace_back(Bank, std::move(Text), Parent, Members), &Parent);
   return Classes.back();
 }
 
-void ClassInference::enter(CodeGenRegisterClass& RC) {
+void ClassInference::checkNewName(const std::string& Name,
+                                  const CodeGenRegisterClass& Parent) const {
+  const auto Known = Names.find(Name);
+  if (Known == Names.end())
+    return;
+  const Origin& Other = Known->second;
+  if (!Other.Parent)
+    PrintFatalError(Other.Def, "register class '" + Name +
+                                   "' has the name of the class inferred from '" + Parent.Name +
+                                   "'");
+  const Record* Def = Names.lookup(Parent.Name).Def;
+  if (Other.Parent == &Parent)
+    PrintFatalError(Def, "register class '" + Parent.Name +
+                             "' gives two inferred classes the name '" + Name + "'");
+  PrintFatalError(Def, "register classes inferred from '" + Other.Parent->Name + "' and from '" +
+                           Parent.Name + "' have the same name '" + Name + "'");
+}
+
+void ClassInference::enter(CodeGenRegisterClass& RC, const CodeGenRegisterClass* Parent) {
+  Names.emplace_second(RC.Name,
+                       Origin{Parent, Parent ? Names.lookup(Parent->Name).Def : RC.getDef()});
   // Of classes with equal keys, the first is found.
   Key2RC.try_emplace({&RC.getMemberBits(), RC.SpillSize, RC.SpillAlignment}, &RC);
   for (const CodeGenRegister* Reg : RC.Members) {

@@ -5,6 +5,7 @@
 #include "vorn/ADT/SmallPtrSet.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/NestingGuard.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <ranges>
 #include <utility>
@@ -15,7 +16,9 @@ CodeGenRegister::CodeGenRegister(const Record* R, unsigned Enum)
     : TheDef(R),
       EnumValue(Enum),
       CostPerUse(R->getValueAsInt("CostPerUse")),
-      CoveredBySubRegs(R->getValueAsBit("CoveredBySubRegs")) {}
+      CoveredBySubRegs(R->getValueAsBit("CoveredBySubRegs")) {
+  checkCppIdentifier(R->getName(), R, "register");
+}
 
 void CodeGenRegister::buildObjectGraph(CodeGenRegBank& Bank) {
   const auto Indices = TheDef->getValueAsListOfDefs("SubRegIndices");

@@ -203,7 +203,8 @@ void CodeGenSchedModels::checkCompleteness() const {
   for (const CodeGenInstruction* Inst : Target.getInstrsByEnum()) {
     if (Inst->hasNoSchedulingInfo || getSchedClassIdx(*Inst) != 0 || hasSchedRW(*Inst))
       continue;
-    PrintError("No schedule information for instruction '" + Inst->TheDef->getName() + "'");
+    PrintUncountedError("No schedule information for instruction '" + Inst->TheDef->getName() +
+                        "'");
     AllDescribed = false;
   }
   if (AllDescribed)

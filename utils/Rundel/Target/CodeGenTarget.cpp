@@ -6,6 +6,7 @@
 #include "Target/CodeGenRegisters.h"
 #include "Target/CodeGenSchedule.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/CommandLine.h"
 
@@ -103,8 +104,10 @@ void CodeGenTarget::ReadInstructions() const {
 
   // With all the room reserved, the instructions never move.
   InstructionsByName.reserve(Defs.size());
-  for (const Record* Def : Defs)
+  for (const Record* Def : Defs) {
+    checkCppIdentifier(Def->getName(), Def, "instruction");
     Instructions[Def] = &InstructionsByName.emplace_back(Def);
+  }
 }
 
 CodeGenInstruction& CodeGenTarget::getInstruction(const Record* InstRec) const {

@@ -1,0 +1,64 @@
+// A thread with a stack of a given size, started and awaited with the POSIX calls.
+
+#include "vorn/Support/Thread.h"
+
+#include "vorn/Support/PrettyStackTrace.h"
+#include "vorn/Support/Signals.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+namespace vorn::sys {
+namespace {
+
+/// What the new thread needs from the one that waits for it.
+struct Start {
+  int (*Work)(void*);
+  void* Context;
+  sigset_t CallerMask;
+  const PrettyStackTraceEntry* CallerEntries;
+  int Result = 0;
+};
+
+void* runStart(void* Argument) {
+  Start& Run = *static_cast<Start*>(Argument);
+  {
+    const AlternateSignalStack HandlerStack;
+    const PrettyStackTraceContinuation Entries(Run.CallerEntries);
+    pthread_sigmask(SIG_SETMASK, &Run.CallerMask, nullptr);
+    Run.Result = Run.Work(Run.Context);
+    // No signal may arrive once the handler's stack is gone.
+    sigset_t All;
+    sigfillset(&All);
+    pthread_sigmask(SIG_SETMASK, &All, nullptr);
+  }
+  return nullptr;
+}
+
+} // namespace
+
+int runOnStack(size_t StackSize, int (*Work)(void*), void* Context) {
+  Start Run = {.Work = Work,
+               .Context = Context,
+               .CallerMask = {},
+               .CallerEntries = currentPrettyStackTrace()};
+  sigset_t All;
+  sigfillset(&All);
+  pthread_sigmask(SIG_SETMASK, &All, &Run.CallerMask);
+
+  pthread_attr_t Attributes;
+  pthread_t Thread;
+  bool Started = pthread_attr_init(&Attributes) == 0;
+  if (Started) {
+    Started = pthread_attr_setstacksize(&Attributes, StackSize) == 0 &&
+              pthread_create(&Thread, &Attributes, runStart, &Run) == 0;
+    pthread_attr_destroy(&Attributes);
+  }
+  if (Started)
+    pthread_join(Thread, nullptr);
+
+  pthread_sigmask(SIG_SETMASK, &Run.CallerMask, nullptr);
+  return Started ? Run.Result : Work(Context);
+}
+
+} // namespace vorn::sys

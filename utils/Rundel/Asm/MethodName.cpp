@@ -1,0 +1,17 @@
+// Checks the names of the consumer's methods that the output calls.
+
+#include "Asm/MethodName.h"
+
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
+
+namespace vorn {
+
+void checkMethodName(StringRef Name, const Record* Owner, StringRef Field) {
+  const StringRef Head = Name.substr(0, Name.find('<'));
+  const bool HasArguments = Head.size() != Name.size();
+  if (!isCppIdentifier(Head) || (HasArguments && !Name.ends_with(">")))
+    PrintFatalError(Owner, Twine(Field) + " '" + Name + "' is not a valid C++ identifier");
+}
+
+} // namespace vorn
