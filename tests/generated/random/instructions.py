@@ -41,12 +41,30 @@ def draw(d):
         first = reference(d.writes[0], "SchedWrite")
         d.add(f"def {d.names.plain('Busy')} : Inst{d.ns}<(outs), (ins), \"busy\"> {{ let isPseudo = 1; let SchedRW = [{first}]; }}")
     draw_aliases(d)
+    if rng.random() < 0.3:
+        draw_relation(d)
+
+
+def draw_relation(d):
+    """Instructions in a plain and a wide form, and the relation that leads from one to the other."""
+    rng = d.rng
+    d.add("class Related<string family, string form> { string Family = family; string Form = form; }")
+    for family in range(rng.randint(1, 3)):
+        for form in rng.sample(["plain", "wide"], rng.randint(1, 2)):
+            name = d.names.any("Rel")
+            d.add(f"def {definition(name)} : Inst{d.ns}<(outs), (ins), \"rel{family}{form}\">, "
+                  f"Related<\"f{family}\", \"{form}\"> {{ let isPseudo = 1; }}")
+    d.add(f"def {d.names.any('getWide')} : InstrMapping<\"Related\", [\"Family\"], [\"Form\"], "
+          "[\"plain\"], [[\"wide\"]]>;")
 
 
 def draw_operands(d):
     """The operand types that instructions may use, each as (type, kind, width in bits)."""
     rng = d.rng
     kinds = [(reference(d.gpr, "RegisterClass"), "reg", 5), ("i32imm", "imm", 16), ("i8imm", "imm", 8)]
+    if rng.random() < 0.3:
+        # As wide as a field can be: it fits only the widest encodings, beside the opcode.
+        kinds.append(("i64imm", "imm", 56))
     superclass = None
     for number in range(rng.randint(0, 3)):
         syntax = d.names.any("Syntax")
@@ -66,7 +84,7 @@ def draw_operands(d):
         d.add(f"def {definition(syntax)} : AsmOperandClass<\"Syntax{number}\"> {{ {' '.join(fields)} }}")
         superclass = syntax
         operand = d.names.any("imm")
-        width = rng.choice([1, 4, 12, 16])
+        width = rng.choice([1, 4, 12, 16, 32])
         fields = [f"let ParserMatchClass = {reference(syntax, 'AsmOperandClass')};"]
         if rng.random() < 0.4:
             fields.append(f"let PrintMethod = \"printImm{number}\";")
@@ -156,7 +174,7 @@ def encoding(d, width, fields):
 
 def draw_instruction(d):
     rng = d.rng
-    name = d.names.any("I")
+    name = d.names.any("I") if d.instructions else d.names.plain("I")
     chosen = rng.sample(d.operand_kinds, rng.randint(0, min(4, len(d.operand_kinds))))
     outs, ins, asm_operands, fields = [], [], [], []
     for number, (kind, what, width) in enumerate(chosen):
@@ -200,6 +218,9 @@ def draw_instruction(d):
         mixins = f", DeprecatedWith<{reference(rng.choice(d.features), 'SubtargetFeature')}>"
     if rng.random() < 0.1:
         body.append("let AsmMatchConverter = \"convertByHand\";")
+    tied = [op for op in ins if op.split(":")[0] == reference(d.gpr, "RegisterClass")]
+    if outs and tied and outs[0].split(":")[0] == tied[0].split(":")[0] and rng.random() < 0.3:
+        body.append(f"let Constraints = \"{tied[0].split(':')[1]} = {outs[0].split(':')[1]}\";")
     if rng.random() < 0.05:
         body.append("let PostEncoderMethod = \"adjustEncoding\";")
     bases = f"Inst{d.ns}<(outs {', '.join(outs)}), (ins {', '.join(ins)}), \"\">"
@@ -221,8 +242,22 @@ def draw_aliases(d):
         operands = outs + ins
         if any(":" not in op or op.split(":")[0] not in {k for k, w, _ in d.operand_kinds if w in ("reg", "imm")} for op in operands):
             continue
-        text = "alias" + str(rng.randint(0, 9)) + "".join(f" {op.split(':')[1]}" for op in operands)
-        d.add(f"def : InstAlias<{rdl_string(text)}, ({reference(name, 'Instruction')} {', '.join(operands)}), {rng.randint(0, 3)}>;")
+        # Some operands are given as a fixed register or a number.
+        arguments = []
+        for op in operands:
+            kind = op.split(":")[0]
+            if kind == reference(d.gpr, "RegisterClass") and rng.random() < 0.3:
+                arguments.append(reference(d.regs[-1], "Register"))
+            elif kind.endswith("imm") and rng.random() < 0.3:
+                arguments.append(str(rng.choice([0, -1, 7, 255])))
+            else:
+                arguments.append(op)
+        text = "alias" + str(rng.randint(0, 9)) + "".join(f" {arg.split(':')[1]}" for arg in arguments if ":" in arg)
+        predicates = ""
+        if d.predicates and rng.random() < 0.3:
+            predicates = f" {{ let Predicates = [{reference(rng.choice(d.predicates), 'Predicate')}]; }}"
+        d.add(f"def : InstAlias<{rdl_string(text)}, ({reference(name, 'Instruction')} {', '.join(arguments)}), "
+              f"{rng.randint(0, 3)}>{predicates or ';'}")
     for alias in rng.sample(MNEMONIC_ALIASES, rng.randint(0, 2)):
         spelling = rdl_string(alias)
         d.add(f"def : MnemonicAlias<{spelling}, \"add0\">;")

@@ -2,6 +2,7 @@
 the characters that C++ literals and comments treat specially."""
 
 import keyword
+import re
 
 # Words that are identifiers to the record language but not to C++.
 CPP_KEYWORDS = ["this", "union", "int", "new", "delete", "class", "default", "register", "case"]
@@ -57,7 +58,12 @@ RDL_KEYWORDS = {"bit", "bits", "class", "code", "dag", "def", "defm", "field", "
 
 
 def is_rdl_identifier(name):
-    return name not in RDL_KEYWORDS and name != "" and all(c.isalnum() or c == "_" for c in name)
+    """Whether the name can be written bare. Digits before "x" and a hexadecimal digit, or before
+    "b" and a binary digit, are read as a number, as in 7xf."""
+    if name in RDL_KEYWORDS or name == "" or not all(c.isalnum() or c == "_" for c in name):
+        return False
+    rest = name.lstrip("0123456789")
+    return rest != "" and not re.match(r"x[0-9a-fA-F]|b[01]", rest) if rest != name else True
 
 
 def definition(name):

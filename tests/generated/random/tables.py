@@ -15,7 +15,6 @@ def draw(d):
     draw_intrinsics(d)
     draw_attributes(d)
     draw_options(d)
-    draw_relations(d)
 
 
 def draw_conventions(d):
@@ -169,11 +168,3 @@ def draw_options(d):
         quoted = ", ".join(rdl_string(prefix) for prefix in prefixes)
         d.add(f"def {definition(name)} : Option<{kind}, [{quoted}], {rdl_string(spelling)}> {{ {' '.join(fields)} }}")
         options.append(name)
-
-
-def draw_relations(d):
-    """A relation between the instructions that come in a plain and a wide form."""
-    if not getattr(d, "related", None) or d.rng.random() < 0.5:
-        return
-    d.add(f"def {d.names.plain('getWideForm')} : InstrMapping<\"Related\", [\"Family\"], [\"Form\"], "
-          f"[\"plain\"], [[\"wide\"]]>;")

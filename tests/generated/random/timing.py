@@ -38,7 +38,7 @@ def draw(d):
     if rng.random() < 0.5:
         processors += draw_itineraries(d)
     if rng.random() < 0.6:
-        processors += draw_models(d)
+        processors += draw_models(d, with_itineraries=processors[:1])
     # Every model must have a processor; some processors have none.
     for number in range(max(len(processors), rng.randint(1, 3))):
         features = ", ".join(reference(f, "SubtargetFeature") for f in rng.sample(d.features, min(len(d.features), 2)))
@@ -90,7 +90,8 @@ def draw_itineraries(d):
     return [("ProcItin", reference(itineraries, "ProcessorItineraries"))]
 
 
-def draw_models(d):
+def draw_models(d, with_itineraries):
+    """Per-operand models; with itineraries given, the first model also carries them."""
     rng = d.rng
     d.writes = [d.names.any("Write") for _ in range(rng.randint(1, 4))]
     d.reads = [d.names.any("Read") for _ in range(rng.randint(0, 3))]
@@ -117,8 +118,11 @@ def draw_models(d):
         model = d.names.any("Model")
         models.append(("SchedModel", reference(model, "SchedMachineModel")))
         complete = rng.random() < 0.2
+        carried = ""
+        if with_itineraries and len(models) == 1 and rng.random() < 0.5:
+            carried = f" let Itineraries = {with_itineraries.pop()[1]};"
         d.add(f"def {definition(model)} : SchedMachineModel {{ let IssueWidth = {rng.randint(1, 4)}; "
-              f"let MicroOpBufferSize = {rng.choice([0, 16])}; let CompleteModel = 0; }}")
+              f"let MicroOpBufferSize = {rng.choice([0, 16])}; let CompleteModel = 0;{carried} }}")
         d.add(f"let SchedModel = {reference(model, 'SchedMachineModel')} in {{")
         units = [d.names.any("Port") for _ in range(rng.randint(1, 3))]
         for number, unit in enumerate(units):
@@ -144,6 +148,15 @@ def draw_models(d):
             own = d.names.plain("WriteOwn")
             d.add(f"  def {own} : SchedWriteRes<{rng.randint(1, 6)}, [{resources[0]}]>;")
             d.add(f"  def : SchedAlias<{reference(d.writes[0], 'SchedWrite')}, {own}>;")
-        d.instrw = getattr(d, "instrw", []) + [(models[-1][1], resources[0])]
+        # Other writes for the instructions of one mnemonic, which the instructions drawn later may have.
+        if rng.random() < 0.4:
+            own = d.names.plain("WriteFor")
+            d.add(f"  def {own} : SchedWriteRes<{rng.randint(1, 6)}, [{resources[-1]}]>;")
+            # The first instruction is always called I0.
+            which = rng.choice(['(instregex "I0")', '(instregex "I", "SEL")'])
+            d.add(f"  def : InstRW<{which}, [{own}]>;")
+        if d.itinerary_classes and rng.random() < 0.4:
+            d.add(f"  def : ItinRW<[{reference(d.itinerary_classes[0], 'InstrItinClass')}], "
+                  f"[{reference(d.writes[0], 'SchedWrite')}]>;")
         d.add("}")
     return models
