@@ -13,19 +13,21 @@ PUNCTUATION = [", ", " ", "\\$", '"', "\\\\", "?", "*/", "[", "]", "(", ")", "'"
 
 def draw(d):
     rng = d.rng
-    d.operand_kinds = draw_operands(d)
+    inner = []
     if rng.random() < 0.6:
         d.variants = 2
-        d.add(f"def {d.names.plain('Second')} : AsmParserVariant<1, \"second\"> {{ let RegisterPrefix = \"%\"; }}")
-        d.target_body = f" {{ let AssemblyParserVariants = [DefaultAsmParserVariant, {d.names.taken and 'Second0'}]; }}"
+        second = d.names.plain("Second")
+        d.add(f"def {second} : AsmParserVariant<1, \"second\"> {{ let RegisterPrefix = \"%\"; }}")
+        inner.append(f"let AssemblyParserVariants = [DefaultAsmParserVariant, {second}];")
     else:
         d.variants = 1
-    if rng.random() < 0.3:
+    d.pass_subtarget = rng.random() < 0.3
+    if d.pass_subtarget:
         writer = d.names.plain("Writer")
         d.add(f"def {writer} : AsmWriter {{ let PassSubtarget = 1; }}")
-        body = d.target_body.strip()
-        inner = body[1:-1].strip() if body.startswith("{") else ""
-        d.target_body = f" {{ {inner} let AssemblyWriters = [{writer}]; }}"
+        inner.append(f"let AssemblyWriters = [{writer}];")
+    d.target_body = f" {{ {' '.join(inner)} }}" if inner else ";"
+    d.operand_kinds = draw_operands(d)
     d.instructions = []
     d.add(f"class Inst{d.ns}<dag outs, dag ins, string asm> : Instruction<outs, ins, asm> {{")
     d.add(f"  let Namespace = {rdl_string(d.ns)};")
@@ -92,7 +94,8 @@ def draw_operands(d):
             fields.append(f"let EncoderMethod = \"encodeImm{number}\";")
         if rng.random() < 0.3:
             fields.append(f"let DecoderMethod = \"decodeImm{number}\";")
-        if rng.random() < 0.3:
+        # The printer hands the predicate the subtarget, which it has only when passed one.
+        if d.pass_subtarget and rng.random() < 0.5:
             fields.append('let MCOperandPredicate = [{ return MCOp.isImm(); }];')
         if rng.random() < 0.2:
             fields.append('let OperandType = "OPERAND_PCREL";')
@@ -186,6 +189,8 @@ def draw_instruction(d):
         if what in ("reg", "imm", "mem"):
             asm_operands.append(operand)
             fields.append((operand, width))
+    if rng.random() < 0.05:
+        ins.append("variable_ops")
     mnemonic = rng.choice(["add", "ld", "mv", "x", "jmp", "n?p", "st.w"])
     mnemonic += str(rng.randint(0, 4))
     body = [f"let AsmString = {rdl_string(asm_text(d, mnemonic, asm_operands))};"]

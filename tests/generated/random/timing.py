@@ -51,7 +51,7 @@ def draw(d):
 
 def draw_itineraries(d):
     rng = d.rng
-    units = [d.names.any("Unit") for _ in range(rng.choice([1, 2, 4, 16]))]
+    units = [d.names.any("Unit") for _ in range(rng.choice([0, 1, 2, 4, 16]))]
     for unit in units:
         d.add(f"def {definition(unit)} : PipelineUnit;")
     paths = [d.names.any("Path") for _ in range(rng.randint(0, 2))]
@@ -70,7 +70,7 @@ def draw_itineraries(d):
     timings = []
     for name in classes:
         stages = []
-        for _ in range(rng.randint(0, 3)):
+        for _ in range(rng.randint(0, 3) if units else 0):
             taken = ", ".join(reference(u, "PipelineUnit") for u in rng.sample(units, rng.randint(1, min(3, len(units)))))
             stages.append(f"Stage<[{taken}], {rng.randint(1, 3)}>")
         cycles = [rng.randint(0, 4) for _ in range(rng.randint(0, 3))]
