@@ -57,8 +57,13 @@ inline const Conditions* const Subtarget = nullptr;
 """
 
 
+# The C++ keywords among the names that descriptions are drawn with.
+KEYWORDS = {"this", "union", "int", "new", "delete", "class", "default", "register", "case"}
+
+
 def identifiers(names):
-    return [name for name in names if re.fullmatch(r"[A-Za-z_]\w*", name)]
+    """Those of the names that C++ can declare."""
+    return [name for name in names if re.fullmatch(r"[A-Za-z_]\w*", name) and name not in KEYWORDS]
 
 
 def callables(names, result, const=""):
@@ -108,8 +113,7 @@ def feature_members(r):
     for _, fields in r.of("SubtargetFeature"):
         member, value = fields.get("Attribute", '""')[1:-1], fields.get("Value", '""')[1:-1]
         members[member] = "bool" if value in ("true", "false") else "int"
-    return "".join(f"  {kind} {member} = {{}};\n" for member, kind in sorted(members.items())
-                   if re.fullmatch(r"[A-Za-z_]\w*", member))
+    return "".join(f"  {members[member]} {member} = {{}};\n" for member in identifiers(sorted(members)))
 
 
 def subtarget(r, out):
@@ -320,8 +324,8 @@ ID getIntrinsicForMSBuiltin(const char* TargetPrefix, const char* BuiltinName);
 
 
 def options(r, out):
-    flags = ", ".join(f"{name} = {1 << number}" for number, (name, _) in enumerate(r.of("OptionFlag"))
-                      if re.fullmatch(r"[A-Za-z_]\w*", name))
+    names = identifiers(name for name, _ in r.of("OptionFlag"))
+    flags = ", ".join(f"{name} = {1 << number}" for number, name in enumerate(names))
     return f"""namespace {{
 enum Flag {{ NoFlag = 0, {flags} }};
 #define PREFIX(Name, Texts) const char* const Name[] = Texts;
@@ -414,10 +418,10 @@ def whole(r, out):
     """One unit for all that `out` holds but the units apart, as a compiler would include them."""
     text = HEAD + prelude(r, out, {table: "all" for table in ("register-info", "subtarget", "instr-info")
                                    if table in out})
-    bodies = {make for action, (make, _) in BODIES.items() if action in out}
+    bodies = {make for action, (make, _) in BODIES.items() if needs(action) <= set(out)}
     for action, (make, _) in BODIES.items():
         if make in bodies:
-            text += make(r, out)
+            text += make(r, {other: path for other, path in out.items() if needs(other) <= set(out)})
             bodies.discard(make)
     return text
 
