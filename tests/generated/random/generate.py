@@ -14,7 +14,7 @@ import registers
 import selection
 import tables
 import timing
-from spelling import Names, definition, rdl_string
+from spelling import Names, definition
 
 TARGET_NAMES = ["Rand", "Mx", "Tgt", "Z80k", "Emu"]
 

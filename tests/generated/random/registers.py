@@ -1,7 +1,7 @@
 """Registers: plain ones with alternative names and aliases, pairs and quads made of them, tuples,
 classes built with every set operator, alternative orders and callee-saved sets."""
 
-from spelling import definition, edge_count, rdl_string, reference, text
+from spelling import definition, rdl_string, reference, text
 
 SET_OPERATORS = ["add", "sub", "and", "shl", "trunc", "rotl", "rotr", "decimate", "interleave"]
 
@@ -142,7 +142,6 @@ def draw_pairs(d):
 
 def draw_tuples(d):
     """Triples of registers that follow each other, named by the language after their parts."""
-    rng = d.rng
     indices = [d.names.plain("t") for _ in range(3)]
     for offset, index in enumerate(indices):
         d.add(f"def {index} : SubRegIndex<{32 * offset}, 32> {{ let Namespace = {rdl_string(d.ns)}; }}")

@@ -2,7 +2,7 @@
 with stages, bypasses and combined units, and per-operand models with resources, groups,
 variants, sequences, overrides and read advances."""
 
-from spelling import definition, edge_count, rdl_string, reference, text
+from spelling import definition, rdl_string, reference, text
 
 CONDITIONS = ["MI->getNumOperands() > 2", "SchedModel->getProcessorID() == 1",
               "MI->getOpcode() % 2 == 0"]
@@ -117,12 +117,12 @@ def draw_models(d, with_itineraries):
     for _ in range(rng.randint(1, 2)):
         model = d.names.any("Model")
         models.append(("SchedModel", reference(model, "SchedMachineModel")))
-        complete = rng.random() < 0.2
+        post_ra = rng.random() < 0.2
         carried = ""
         if with_itineraries and len(models) == 1 and rng.random() < 0.5:
             carried = f" let Itineraries = {with_itineraries.pop()[1]};"
         d.add(f"def {definition(model)} : SchedMachineModel {{ let IssueWidth = {rng.randint(1, 4)}; "
-              f"let MicroOpBufferSize = {rng.choice([0, 16])}; let CompleteModel = 0;{carried} }}")
+              f"let MicroOpBufferSize = {rng.choice([0, 16])}; let PostRAScheduler = {int(post_ra)};{carried} }}")
         d.add(f"let SchedModel = {reference(model, 'SchedMachineModel')} in {{")
         units = [d.names.any("Port") for _ in range(rng.randint(1, 3))]
         for number, unit in enumerate(units):
