@@ -32,6 +32,8 @@ FLAGS = ["-std=c++20", "-w"]
 
 
 class Program:
+    """The rundel under test, its actions, and the compiler that checks its text."""
+
     def __init__(self, rundel, compiler):
         self.rundel, self.compiler = rundel, compiler
         text = subprocess.run([rundel, "-help"], capture_output=True, text=True, check=True).stdout
@@ -146,6 +148,11 @@ def fault_of(program, folder, text, action, shared):
     return f"does not compile: {error}" if error else None
 
 
+def essence(symptom):
+    """The symptom without the places in the output, which move as lines are deleted."""
+    return symptom and re.sub(r"[\w./-]+:\d+:\d+: ", "", symptom)
+
+
 def reduce(program, folder, text, action, symptom, shared, budget):
     """Deletes lines, in chunks that halve, while the same symptom remains, for at most `budget`
     seconds."""
@@ -156,7 +163,7 @@ def reduce(program, folder, text, action, symptom, shared, budget):
         start, changed = 0, False
         while start < len(lines) and time.monotonic() < deadline:
             candidate = lines[:start] + lines[start + chunk:]
-            if fault_of(program, folder, "".join(candidate), action, shared) == symptom:
+            if essence(fault_of(program, folder, "".join(candidate), action, shared)) == essence(symptom):
                 lines, changed = candidate, True
             else:
                 start += chunk
