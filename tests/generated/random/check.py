@@ -4,7 +4,8 @@ rundel on the descriptions that generate.py draws from each seed, and compiles e
 run accepts against tests/consumer.
 
 A fault is a run that ends in a signal, a time-out or a status other than 0 and 1; a status 1
-without a message or with an output file left; or a status 0 whose text does not compile. Each
+without a message or with an output file left; a report of a sanitizer; or a status 0 whose text
+does not compile. Each
 fault is printed with its seed, its action, its first error and the description cut down to the
 lines that keep that error. A refusal of a drawn description is counted, not failed: the share of
 runs that each action accepted is printed at the end, and --keep writes the refused descriptions
@@ -57,8 +58,14 @@ class Program:
         return consumers.Records(done.stdout.decode(errors="replace"))
 
 
+SANITIZER = re.compile(r"^.*(?:ERROR: \w+Sanitizer|: runtime error: ).*$", re.MULTILINE)
+
+
 def run_fault(status, messages, left):
-    """What is wrong with a run that did not end in an acceptance; None for a plain refusal."""
+    """What is wrong with a run, short of its text; None for an acceptance or a plain refusal. The
+    sanitizers end a run with status 1 too, so their reports are looked for in the messages."""
+    if report := SANITIZER.search(messages):
+        return f"sanitizer: {report[0]}"
     if status == 1:
         if not messages.strip():
             return "status 1 without a message"
@@ -140,10 +147,9 @@ def fault_of(program, folder, text, action, shared):
     """The symptom of `action` on `text`, or None."""
     trial = Trial(program, folder, text)
     status, messages, left = trial.run(action)
-    if status != 0:
-        return run_fault(status, messages, left)
-    if action not in consumers.COMPILED:
-        return None
+    symptom = run_fault(status, messages, left)
+    if symptom or status != 0 or action not in consumers.COMPILED:
+        return symptom
     error = trial.compile(action, shared)
     return f"does not compile: {error}" if error else None
 
@@ -185,7 +191,7 @@ def check_seed(program, seed, scratch, shared):
         symptom = run_fault(status, messages, left)
         if status == 1 and symptom is None:
             refusals.append((action, messages))
-        if status == 0 and action in consumers.COMPILED and (action in consumers.APART or not whole):
+        if not symptom and status == 0 and action in consumers.COMPILED and (action in consumers.APART or not whole):
             error = trial.compile(action, shared)
             symptom = f"does not compile: {error}" if error else None
         if symptom:
