@@ -76,24 +76,78 @@ void dissect(const Scanner& Scan, OpRange Ops, TextRange Range, std::span<vorn_r
   }
 }
 
+namespace {
+
+/// The choice that a path meets before anything else can branch, if there is one.
+std::optional<size_t> findFirstChoice(const vorn_regprog& Program) {
+  const auto [First, Last] = Program.whole();
+  for (size_t State = First; State != Last; ++State) {
+    const Operation Op = Program.Ops[State];
+    if (Op.Code == OP_CHOICE_BEGIN)
+      return State;
+    if (!Op.readsCharacter() && !Op.isAssertion() && Op.Code != OP_PASS && Op.Code != OP_LPAREN &&
+        Op.Code != OP_RPAREN)
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+Backtracker::Backtracker(const Scanner& Scan, bool IsYesOrNo)
+    : Scan(Scan), Program(Scan.program()) {
+  StepsLeft.assign(1, MaxSteps);
+  const std::optional<size_t> FirstChoice =
+      IsYesOrNo ? findFirstChoice(Program) : std::optional<size_t>();
+  if (!FirstChoice)
+    return;
+  CounterOfAlternative.assign(Program.Ops.size(), 0);
+  CounterOfAlternative[*FirstChoice] = 1;
+  StepsLeft.push_back(MaxSteps);
+  for (size_t Link = *FirstChoice + Program.Ops[*FirstChoice].Operand;
+       Program.Ops[Link].Code == OP_OR_NEXT; Link += Program.Ops[Link].Operand) {
+    CounterOfAlternative[Link] = StepsLeft.size();
+    StepsLeft.push_back(MaxSteps);
+  }
+}
+
 RegexStatus Backtracker::match(TextRange Range, std::span<vorn_regmatch_t> Groups) {
   const auto [First, Last] = Program.whole();
   Untried.assign(1, {First, Range.Start});
+  // Up to the first choice a path takes one step for each operation.
+  size_t Counter = 0;
+  if (!CounterOfAlternative.empty())
+    StepsLeft[Counter] = MaxSteps;
+  bool GaveUp = false;
   while (!Untried.empty()) {
     Path Current = Untried.back();
     Untried.pop_back();
     undoChangesFrom(Current.NumChanges);
-    do {
+    while (true) {
       if (Current.State == Last && Current.Position == Range.End)
         return VORN_REG_OK;
-      if (--StepsLeft == 0) {
-        undoChangesFrom(0);
-        return VORN_REG_ESPACE;
+      // Entering an alternative is free, for it leaves the next one waiting.
+      const size_t State = Current.State;
+      const size_t Entered = getCounterOfAlternative(State);
+      if (Entered == 0 && (StepsLeft[Counter] == 0 || --StepsLeft[Counter] == 0)) {
+        // The next alternative of the first choice, if one is left, lies at the bottom.
+        if (Counter == 0 || Untried.empty() ||
+            getCounterOfAlternative(Untried.front().State) == 0) {
+          undoChangesFrom(0);
+          return VORN_REG_ESPACE;
+        }
+        GaveUp = true;
+        Untried.resize(1);
+        break;
       }
-    } while (Current.State != Last && step(Current, Range.End, Groups));
+      if (State == Last || !step(Current, Range.End, Groups))
+        break;
+      if (Entered != 0)
+        Counter = Entered;
+    }
   }
   undoChangesFrom(0);
-  return VORN_REG_NOMATCH;
+  return GaveUp ? VORN_REG_ESPACE : VORN_REG_NOMATCH;
 }
 
 /// Takes Current over one operation. Returns false if the path ends there.

@@ -18,15 +18,15 @@ void dissect(const Scanner& Scan, OpRange Ops, TextRange Range, std::span<vorn_r
 /// path after the other.
 class Backtracker {
 public:
-  explicit Backtracker(const Scanner& Scan) : Scan(Scan), Program(Scan.program()) {}
+  /// Where only whether there is a match is asked, any alternative that matches answers it. Then
+  /// each alternative of the choice that every path meets first has steps of its own, so that one
+  /// that takes too long keeps no other from answering.
+  Backtracker(const Scanner& Scan, bool IsYesOrNo);
 
   /// Sets Groups, which must be unset, if the program matches exactly Range; otherwise leaves them
   /// unset. There can be exponentially many paths, so once all calls together have taken too many
-  /// steps the answer is VORN_REG_ESPACE.
+  /// steps, in each alternative that has steps of its own, the answer is VORN_REG_ESPACE.
   RegexStatus match(TextRange Range, std::span<vorn_regmatch_t> Groups);
-
-  /// Gives the calls that follow as many steps as the first had.
-  void renewSteps() { StepsLeft = MaxSteps; }
 
 private:
   struct Path {
@@ -48,11 +48,20 @@ private:
   void tryLater(Path Current, size_t State);
   void assign(int64_t& Variable, size_t Position);
   void undoChangesFrom(size_t NumChanges);
+  /// The entry of StepsLeft for the alternative that State begins, or 0.
+  size_t getCounterOfAlternative(size_t State) const {
+    return CounterOfAlternative.empty() ? 0 : CounterOfAlternative[State];
+  }
 
   const Scanner& Scan;
   const vorn_regprog& Program;
   static constexpr size_t MaxSteps = size_t(1) << 24;
-  size_t StepsLeft = MaxSteps;
+  /// The steps left before the choice that every path enters once, before it can branch, or in all
+  /// where its alternatives do not count apart; then those left in each of its alternatives.
+  std::vector<size_t> StepsLeft;
+  /// For the OP_CHOICE_BEGIN and the OP_OR_NEXT of that choice, which begin its alternatives, their
+  /// entry of StepsLeft; 0 for every other state. Empty where alternatives do not count apart.
+  std::vector<size_t> CounterOfAlternative;
   /// Kept here rather than on the call stack, which a long pattern would overflow.
   std::vector<Path> Untried;
   std::vector<Change> Changes;

@@ -24,18 +24,16 @@ TextRange locateMatch(const Scanner& Scan, size_t Cold) {
 }
 
 /// Tries the candidates that the scanner finds, from left to right and from long to short. Where
-/// only whether there is a match is asked, any candidate that matches answers it, so each candidate
-/// has steps of its own, and one that runs out of them keeps no later one from answering.
+/// only whether there is a match is asked, any candidate that matches answers it, so one that takes
+/// too long to decide keeps no later one from answering.
 RegexStatus searchWithReferences(const Scanner& Scan, size_t Cold, bool IsYesOrNo,
                                  std::span<vorn_regmatch_t> Groups) {
   const OpRange Whole = Scan.program().whole();
-  Backtracker Search(Scan);
+  Backtracker Search(Scan, IsYesOrNo);
   bool GaveUp = false;
   for (size_t Start = Cold; Start <= Scan.text().size(); ++Start) {
     for (auto End = Scan.slowScan(Whole, {Start, Scan.text().size()}); End;
          End = Scan.shorterMatch(Whole, {Start, *End})) {
-      if (IsYesOrNo)
-        Search.renewSteps();
       const RegexStatus Status = Search.match({Start, *End}, Groups);
       if (Status == VORN_REG_NOMATCH)
         continue;

@@ -35,6 +35,9 @@ struct Selector : BenchSelector<SelectionDAGISel> {
 struct Steps : Selector {
 #include "Steps-dag-isel.inc"
 };
+struct Quoted : Selector {
+#include "Quoted-dag-isel.inc"
+};
 struct Few : Selector {
 #include "Few-dag-isel.inc"
   static constexpr const char* Name = "Few";
@@ -106,6 +109,10 @@ TEST(DAGSelector, SkipsLandOnBoundariesWhereTheirWidthChanges) {
 TEST(DAGSelector, OmittingCommentsKeepsTheBytes) {
   EXPECT_EQ(ManyWithoutComments().load().Bytes, Many().load().Bytes);
   EXPECT_EQ(PaddedWithoutComments().load().Bytes, Padded().load().Bytes);
+}
+
+TEST(DAGSelector, NamesInCommentsLeaveTheTableWhole) {
+  EXPECT_EQ(Quoted().select("SUB(a, b)"), "Word(a, b)");
 }
 
 TEST(DAGSelector, TakesEveryKindOfStep) {

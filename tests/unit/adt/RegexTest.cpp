@@ -234,10 +234,19 @@ TEST(Regex, AsksOnlyWhetherItMatchesWhenNoGroupIsWanted) {
   EXPECT_FALSE(Either.match(Text, &Groups));
   EXPECT_TRUE(Either.gaveUp());
 
-  // A candidate that takes too long does not use up the steps of the next one.
-  Regex Late("^(A*)*B\\1C|^A");
-  EXPECT_TRUE(Late.match(Text));
-  EXPECT_FALSE(Late.gaveUp());
+  // An alternative that takes too long does not use up the steps of the next one, whether that
+  // matches a shorter candidate or the same.
+  for (const char* Pattern :
+       {"^(A*)*B\\1C|^A", "^(A*)*B\\1C|^A+BA+C", "^(A*)*B\\1C|(A*)*B\\2C|^A+B"}) {
+    Regex Late(Pattern);
+    EXPECT_TRUE(Late.match(Text)) << Pattern;
+    EXPECT_FALSE(Late.gaveUp()) << Pattern;
+  }
+
+  // Too costly means that no alternative answered within its steps.
+  Regex None("^(A*)*B\\1C|^(A*)*B\\2C|^A+BA+D");
+  EXPECT_FALSE(None.match(Text));
+  EXPECT_TRUE(None.gaveUp());
 }
 
 TEST(RegexEngine, HonoursTheFlagsThatRegexDoesNotOffer) {

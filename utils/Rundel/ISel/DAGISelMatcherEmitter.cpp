@@ -259,9 +259,12 @@ void MatcherTableEmitter::emitCompletion(const CompleteMatchMatcher& Complete, u
 }
 
 void MatcherTableEmitter::emitPatternComment(const PatternToMatch& Pattern, unsigned Indent) {
-  OS.PadToColumn(2 * Indent) << "// Src: " << *Pattern.getSrcPattern()
+  // The trees quote the names of records, which may hold line breaks.
+  OS.PadToColumn(2 * Indent) << "// Src: "
+                             << escapeForComment(Pattern.getSrcPattern()->getAsString())
                              << " - Complexity = " << Pattern.getPatternComplexity(CGP) << '\n';
-  OS.PadToColumn(2 * Indent) << "// Dst: " << *Pattern.getDstPattern() << '\n';
+  OS.PadToColumn(2 * Indent) << "// Dst: "
+                             << escapeForComment(Pattern.getDstPattern()->getAsString()) << '\n';
 }
 
 void MatcherTableEmitter::emitMoveOrRecord(const Matcher& N) {

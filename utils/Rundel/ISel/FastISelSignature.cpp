@@ -7,6 +7,8 @@
 #include "Target/CodeGenRegisters.h"
 #include "Target/CodeGenTarget.h"
 #include "vorn/ADT/StringExtras.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>
@@ -58,6 +60,10 @@ unsigned ImmPredicateSet::numberFor(TreePredicateFn Pred) {
   if (PredsByName.size() == MaxSize)
     reportFatalPatternError(Fragment, "The fast selector cannot have more than " + Twine(MaxSize) +
                                           " immediate predicates!");
+  // The predicate's function, and those that select with it, are named after the fragment.
+  if (!isCppIdentifier(Pred.getFnName()))
+    PrintFatalError(Fragment,
+                    "pattern fragment '" + Fragment->getName() + "' is not a valid C++ identifier");
   PredsByName.push_back(Pred);
   return Number = PredsByName.size();
 }

@@ -4,6 +4,7 @@
 #include "Backends.h"
 
 #include "EmitterSupport.h"
+#include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/raw_ostream.h"
@@ -100,10 +101,12 @@ void emitMergeFunction(const RecordKeeper& Records, raw_ostream& OS) {
 } // namespace
 
 void EmitAttributes(RecordKeeper& Records, raw_ostream& OS) {
-  // Each attribute has a class named after it, and an enumerator of the kind of its own name.
-  for (const char* Kind : {"EnumAttr", "StrBoolAttr"})
-    for (const Record* Attr : Records.getAllDerivedDefinitions(Kind))
-      checkCppIdentifier(Attr->getName(), Attr, "attribute");
+  // Each attribute names a class, and one with an enumerator also the enumerator.
+  for (const Record* Attr : Records.getAllDerivedDefinitions("EnumAttr"))
+    checkCppIdentifier(Attr->getName(), Attr, "attribute");
+  for (const Record* Attr : Records.getAllDerivedDefinitions("StrBoolAttr"))
+    if (!isCppIdentifier(Attr->getName() + "Attr"))
+      PrintFatalError(Attr, "attribute '" + Attr->getName() + "' is not a valid C++ identifier");
   emitEnumerators(Records, OS);
   emitNameLookup(Records, OS);
 

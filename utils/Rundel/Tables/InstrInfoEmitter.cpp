@@ -6,11 +6,14 @@
 #include "EmitterSupport.h"
 #include "Tables/CodeGenMapTable.h"
 #include "Target/CodeGenSchedule.h"
+#include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
+
+#include <algorithm>
 
 namespace vorn {
 namespace {
@@ -72,12 +75,25 @@ void InstrInfoEmitter::run(raw_ostream& OS) const {
   EmitMapTable(Records, Target, OS);
 }
 
+void InstrInfoEmitter::checkNamespace() const {
+  // The namespace of the enumeration may be nested.
+  SmallVector<StringRef, 2> Parts;
+  StringRef(Namespace).split(Parts, "::");
+  if (std::ranges::all_of(Parts, isCppIdentifier))
+    return;
+  const auto Owner = std::ranges::find(
+      Target.getInstrsByEnum(), Namespace,
+      [](const CodeGenInstruction* Inst) -> const std::string& { return Inst->Namespace; });
+  PrintFatalError((*Owner)->TheDef, "namespace '" + Namespace + "' is not a valid C++ identifier");
+}
+
 void InstrInfoEmitter::emitEnums(raw_ostream& OS) const {
   const GuardedSection Section(OS, "GET_INSTRINFO_ENUM");
   OS << "namespace vorn {\n\n";
   if (Namespace.empty())
     PrintFatalError("No instructions defined!");
 
+  checkNamespace();
   OS << "namespace " << Namespace << " {\n  enum {\n";
   unsigned Opcode = 0;
   for (const CodeGenInstruction* Inst : Target.getInstrsByEnum())

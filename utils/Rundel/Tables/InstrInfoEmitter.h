@@ -19,6 +19,8 @@ public:
 
 private:
   // InstrInfoEmitter.cpp
+  /// Ends the run unless the namespace of the instructions can be spelled.
+  void checkNamespace() const;
   void emitEnums(raw_ostream& OS) const;
   void emitClassDeclaration(raw_ostream& OS) const;
   void emitClassConstructor(raw_ostream& OS) const;

@@ -94,9 +94,10 @@ void emitBuiltinSearch(StringRef Prefix, const BuiltinsByName& Builtins, raw_ost
 void IntrinsicEmitter::run() {
   for (const CodeGenIntrinsic& Int : Intrinsics) {
     checkCppIdentifier(Int.EnumName, Int.TheDef, "intrinsic");
-    // The prefix names the table of the target's builtins and the type of its IDs.
-    if (!Int.TargetPrefix.empty())
-      checkCppIdentifier(Int.TargetPrefix, Int.TheDef, "target prefix");
+    // The prefix begins the names of the table of the target's builtins and of the type of its IDs.
+    if (!Int.TargetPrefix.empty() && !isCppIdentifier(Int.TargetPrefix + "Names"))
+      PrintFatalError(Int.TheDef,
+                      "target prefix '" + Int.TargetPrefix + "' is not a valid C++ identifier");
   }
   OS << HideSetjmpMacro;
   emitEnumeration();

@@ -190,6 +190,10 @@ void EmitOptParser(RecordKeeper& Records, raw_ostream& OS) {
     checkOptionName(R);
     for (const Record* Flag : R->getValueAsListOfDefs("Flags"))
       checkCppIdentifier(Flag->getName(), R, "option flag");
+    // The flags of its group are written with its own.
+    if (const Record* Group = getDefOrNull(R->getValueInit("Group")))
+      for (const Record* Flag : Group->getValueAsListOfDefs("Flags"))
+        checkCppIdentifier(Flag->getName(), Group, "option flag");
   }
   emitSourceFileHeader("Option Parsing Definitions", OS);
 

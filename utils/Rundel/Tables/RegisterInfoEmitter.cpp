@@ -129,6 +129,15 @@ constexpr StringRef CommonMembers =
       const MachineFunction &MF);
 )";
 
+/// A table entry is a class number plus 1 in 16 bits, which the defined classes alone can outgrow.
+/// They are refused before the bank infers further classes, in time and memory quadratic in them.
+CodeGenRegBank& getBankOfFewClasses(const CodeGenTarget& Target, RecordKeeper& Records) {
+  if (Records.getClass("RegisterClass") &&
+      Records.getAllDerivedDefinitions("RegisterClass").size() >= CodeGenRegBank::MaxCount)
+    PrintFatalError("Too many register classes.");
+  return Target.getRegBank();
+}
+
 } // namespace
 
 void reportOutOfRange(StringRef What, const Record* R) {
@@ -148,11 +157,24 @@ RegisterInfoEmitter::RegisterInfoEmitter(RecordKeeper& Records, raw_ostream& OS)
     : Records(Records),
       OS(OS),
       Target(Records),
-      Bank(Target.getRegBank()),
+      Bank(getBankOfFewClasses(Target, Records)),
       ClassName(Target.getName() + "GenRegisterInfo") {}
 
 void RegisterInfoEmitter::run() {
   checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
+  // The namespaces of the first register, class and index hold the enumerations and the classes,
+  // and the first also begins the names of tables.
+  const auto CheckNamespace = [](StringRef Namespace, const Record* Owner) {
+    if (!Namespace.empty() && Owner)
+      checkCppIdentifier(Namespace, Owner, "namespace");
+  };
+  if (!Bank.getRegisters().empty())
+    CheckNamespace(Bank.getRegisterNamespace(), Bank.getRegisters().front().TheDef);
+  if (!Bank.getRegClasses().empty())
+    CheckNamespace(Bank.getRegClasses().front().Namespace, Bank.getRegClasses().front().getDef());
+  if (!Bank.getSubRegIndices().empty())
+    CheckNamespace(Bank.getSubRegIndices().front().Namespace,
+                   Bank.getSubRegIndices().front().TheDef);
   checkCounts(Bank);
   Bank.computeDerivedInfo();
   checkClassRanges(Bank);
