@@ -107,9 +107,10 @@ def draw_operands(d):
         kinds.append((reference(wrapped, "RegisterOperand"), "reg", 5))
     if rng.random() < 0.3:
         memory = d.names.any("mem")
-        d.add(f"def {d.names.plain('MemSyntax')} : AsmOperandClass<\"Mem\"> {{ let ParserMethod = \"parseMem\"; }}")
+        syntax = d.names.plain("MemSyntax")
+        d.add(f"def {syntax} : AsmOperandClass<\"Mem\"> {{ let ParserMethod = \"parseMem\"; }}")
         d.add(f"def {definition(memory)} : Operand<i32, (ops {reference(d.gpr, 'RegisterClass')}, i32imm)> {{ "
-              f"let ParserMatchClass = MemSyntax0; let EncoderMethod = \"encodeMem\"; let DecoderMethod = \"decodeMem\"; "
+              f"let ParserMatchClass = {syntax}; let EncoderMethod = \"encodeMem\"; let DecoderMethod = \"decodeMem\"; "
               f"let PrintMethod = \"printMem\"; }}")
         kinds.append((reference(memory, "Operand"), "mem", 8))
     if rng.random() < 0.2:
