@@ -232,8 +232,12 @@ def shared_folder(program, scratch):
 
 
 def parse_seeds(text):
-    first, _, last = text.partition("-")
-    return range(int(first), int(last or first) + 1)
+    """Seeds such as 1-20, or 3,7,10-12."""
+    seeds = []
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        seeds += range(int(first), int(last or first) + 1)
+    return seeds
 
 
 def main():

@@ -56,7 +56,7 @@ def draw_relation(d):
             name = d.names.any("Rel")
             d.add(f"def {definition(name)} : Inst{d.ns}<(outs), (ins), \"rel{family}{form}\">, "
                   f"Related<\"f{family}\", \"{form}\"> {{ let isPseudo = 1; }}")
-    d.add(f"def {d.names.any('getWide')} : InstrMapping<\"Related\", [\"Family\"], [\"Form\"], "
+    d.add(f"def {definition(d.names.any('getWide'))} : InstrMapping<\"Related\", [\"Family\"], [\"Form\"], "
           "[\"plain\"], [[\"wide\"]]>;")
 
 
@@ -234,7 +234,8 @@ def draw_instruction(d):
     same = [entry for entry in d.instructions if not entry[3] and not entry[4] and entry[1] == outs and entry[2] == ins]
     if pseudo and same and rng.random() < 0.7:
         # The lowering passes each operand on as it stands.
-        bases += f", PseudoInstExpansion<({reference(same[0][0], 'Instruction')} {', '.join(outs + ins)})>"
+        arguments = ", ".join(op for op in outs + ins if op != "variable_ops")
+        bases += f", PseudoInstExpansion<({reference(same[0][0], 'Instruction')} {arguments})>"
     d.add(f"def {definition(name)} : {bases}{mixins} {{")
     d.lines += [f"  {line}" for line in body]
     d.add("}")

@@ -25,7 +25,7 @@ def draw(d):
         if ways:
             names = ", ".join(rdl_string(f"{way.lower()}{number}") for way in ways)
             fields.append(f"let AltNames = [{names}];")
-            fields.append(f"let RegAltNameIndices = [{', '.join(ways)}];")
+            fields.append(f"let RegAltNameIndices = [{', '.join(reference(way, 'RegAltNameIndex') for way in ways)}];")
         if rng.random() < 0.1:
             fields.append(f"let CostPerUse = {rng.randint(1, 3)};")
         asm = rng.choice([f"r{number}", f"r{number}", "", text(rng)]) if rng.random() < 0.2 else f"r{number}"
