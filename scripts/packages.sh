@@ -1,4 +1,5 @@
 # Sourced by the other scripts: the Debian packages that building, testing and the demo need.
+# A script that needs more passes them to install_missing_packages.
 
 packages=(
   binutils-x86-64-linux-gnu
@@ -18,7 +19,7 @@ packages=(
 
 install_missing_packages() {
   local package missing=() as_root=()
-  for package in "${packages[@]}"; do
+  for package in "${packages[@]}" "$@"; do
     [[ $(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null) == installed ]] ||
       missing+=("$package")
   done

@@ -6,13 +6,13 @@
 #include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/FoldingSet.h"
 #include "vorn/ADT/SmallVector.h"
-#include "vorn/ADT/StringMap.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 
 #include <algorithm>
 #include <cassert>
 #include <utility>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -46,9 +46,63 @@ const T* getByProfile(const FoldingSetNodeID& ID, CreateFn Create) {
   return Value;
 }
 
-/// Never destroyed, since this map, unlike the others, would free its entries one by one.
-StringMap<const StringInit*>& getStringPool() {
-  static auto& ThePool = *Pool::create<StringMap<const StringInit*>>();
+/// The string values by text. Names, texts and code pass through it by the hundred thousand, so it
+/// hashes each text once, with the hash that the value keeps anyway, and probes a flat table that
+/// holds the hashes beside the values. Nothing walks it, so the order of its slots shows nowhere.
+class StringPool {
+public:
+  const StringInit* find(StringRef Text) const {
+    return Slots.empty() ? nullptr : Slots[findSlot(Text, StringInit::hash(Text))].Value;
+  }
+
+  const StringInit* get(StringRef Text) {
+    const uint32_t Hash = StringInit::hash(Text);
+    if (2 * (NumValues + 1) > Slots.size())
+      grow();
+    Slot& Found = Slots[findSlot(Text, Hash)];
+    if (!Found.Value) {
+      Found = {Hash, Pool::create<StringInit>(Text)};
+      ++NumValues;
+    }
+    return Found.Value;
+  }
+
+private:
+  struct Slot {
+    uint32_t Hash = 0;
+    const StringInit* Value = nullptr;
+  };
+
+  size_t findSlot(StringRef Text, uint32_t Hash) const {
+    const size_t Mask = Slots.size() - 1;
+    size_t Index = Hash & Mask;
+    while (Slots[Index].Value &&
+           (Slots[Index].Hash != Hash || Slots[Index].Value->getValue() != Text))
+      Index = (Index + 1) & Mask;
+    return Index;
+  }
+
+  void grow() {
+    std::vector<Slot> Old =
+        std::exchange(Slots, std::vector<Slot>(std::max<size_t>(64, 2 * Slots.size())));
+    const size_t Mask = Slots.size() - 1;
+    for (const Slot& Entry : Old) {
+      if (!Entry.Value)
+        continue;
+      size_t Index = Entry.Hash & Mask;
+      while (Slots[Index].Value)
+        Index = (Index + 1) & Mask;
+      Slots[Index] = Entry;
+    }
+  }
+
+  std::vector<Slot> Slots;
+  size_t NumValues = 0;
+};
+
+/// Never destroyed: the values live to the end of the run.
+StringPool& getStringPool() {
+  static auto& ThePool = *Pool::create<StringPool>();
   return ThePool;
 }
 
@@ -115,11 +169,9 @@ const IntInit* IntInit::get(int64_t Value) {
   return getOrCreate<IntInit>(ThePool, Value, Value);
 }
 
-const StringInit* StringInit::get(StringRef Text) {
-  return getOrCreate<StringInit>(getStringPool(), Text, Text);
-}
+const StringInit* StringInit::get(StringRef Text) { return getStringPool().get(Text); }
 
-const StringInit* StringInit::find(StringRef Text) { return getStringPool().lookup(Text); }
+const StringInit* StringInit::find(StringRef Text) { return getStringPool().find(Text); }
 
 ListInit::ListInit(ArrayRef<const Init*> Elements, const RecTy* ElementType)
     : TypedInit(Kind::List, joinDependencies(Elements), ElementType->getListTy()),
@@ -152,12 +204,16 @@ DagInit::DagInit(const Init* Operator, const StringInit* Name, ArrayRef<const In
 
 const DagInit* DagInit::get(const Init* Operator, StringRef Name, ArrayRef<const Init*> Args,
                             ArrayRef<const StringInit*> ArgNames) {
+  return get(Operator, StringInit::get(Name), Args, ArgNames);
+}
+
+const DagInit* DagInit::get(const Init* Operator, const StringInit* Name,
+                            ArrayRef<const Init*> Args, ArrayRef<const StringInit*> ArgNames) {
   assert(Args.size() == ArgNames.size() && "every argument needs a name, if only an empty one");
-  const StringInit* NameValue = StringInit::get(Name);
   FoldingSetNodeID ID;
-  profileDag(ID, Operator, NameValue, Args, ArgNames);
+  profileDag(ID, Operator, Name, Args, ArgNames);
   return getByProfile<DagInit>(
-      ID, [&] { return Pool::create<DagInit>(Operator, NameValue, Args, ArgNames); });
+      ID, [&] { return Pool::create<DagInit>(Operator, Name, Args, ArgNames); });
 }
 
 const DagInit* DagInit::get(const Init* Operator, StringRef Name,

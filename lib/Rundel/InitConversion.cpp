@@ -121,6 +121,11 @@ bool isInstanceOf(const Init* V, const Record* Class) {
 } // namespace
 
 const Init* Init::convertInitializerTo(const RecTy* Ty) const {
+  // Most values are stored in fields of their own type, and for these types that changes nothing.
+  if (const RecTy* Own = getTypeOrNull(this); Own == Ty) {
+    if (isa<IntRecTy, StringRecTy, DagRecTy, BitRecTy>(Ty) || isa<BitsInit>(this))
+      return this;
+  }
   if (isa<BitRecTy>(Ty))
     return convertToBit(this);
   if (const auto* Bits = dyn_cast<BitsRecTy>(Ty))

@@ -109,7 +109,18 @@ const Init* joinLists(ArrayRef<const BinOpInit*> Links, ArrayRef<const Init*> Pi
 class Resolver {
 public:
   Resolver(const Record& R, const RecordVal* RV, StringRef Owner)
-      : R(R), RV(RV), Replaced(getReplacedFields(RV)), Owner(Owner) {}
+      : R(R), RV(RV), Replaced(getReplacedFields(RV)), Owner(Owner) {
+    if (RV)
+      Bound = ArrayRef<RecordVal>(*RV);
+  }
+
+  /// Replaces the references to all of `Fields` at once. Their values must be constant, so that
+  /// none of them can bring in a reference to another.
+  Resolver(const Record& R, ArrayRef<RecordVal> Fields, StringRef Owner)
+      : R(R), RV(&Fields.front()), Replaced(NoFields), Owner(Owner), Bound(Fields) {
+    for (const RecordVal& Field : Fields)
+      Replaced |= getReplacedFields(&Field);
+  }
 
   const Init* resolve(const Init* V) {
     if (!V->dependsOn(Replaced))
@@ -169,8 +180,9 @@ private:
 
   const Record& R;
   const RecordVal* const RV; ///< The one field whose references are replaced; null for all.
-  const FieldMask Replaced;  ///< A value that depends on none of these stays as it is.
+  FieldMask Replaced;        ///< A value that depends on none of these stays as it is.
   const StringRef Owner;
+  ArrayRef<RecordVal> Bound; ///< The fields whose references are replaced, if not all.
 
   size_t NumVisits = 0;
   DenseMap<const Init*, const Init*> Results; ///< Null for a value that is still being resolved.
@@ -217,8 +229,12 @@ const Init* Resolver::resolveCompound(const Init* V) {
 }
 
 const RecordVal* Resolver::findField(const VarInit* Var) const {
-  if (RV)
-    return RV->getNameInit() == Var->getNameInit() ? RV : nullptr;
+  if (RV) {
+    for (const RecordVal& Field : Bound)
+      if (Field.getNameInit() == Var->getNameInit())
+        return &Field;
+    return nullptr;
+  }
   const RecordVal* Field = R.getValue(Var->getNameInit());
   return Field && !isa<UnsetInit>(Field->getValue()) ? Field : nullptr;
 }
@@ -229,24 +245,37 @@ const Init* Resolver::resolveVariable(const VarInit* Var) const {
 }
 
 const Init* Resolver::resolveBits(const BitsInit* Bits) {
-  SmallVector<const Init*, 32> NewBits(Bits->getBits().begin(), Bits->getBits().end());
+  // An instruction word has dozens of bits whose references stay, so the copy waits for a change.
+  const ArrayRef<const Init*> OldBits = Bits->getBits();
+  SmallVector<const Init*, 64> NewBits;
   const Init* Var = nullptr;
   const Init* NewVar = nullptr;
-  for (const Init*& Bit : NewBits) {
+  // An encoding keeps its references to operand fields, whose bits are all unset.
+  const BitsInit* KeptFor = nullptr;
+  for (size_t Index = 0; Index != OldBits.size(); ++Index) {
+    const Init* Bit = OldBits[Index];
     if (!Bit->dependsOn(Replaced))
       continue;
-    if (Bit->getBitVar() != Var) {
-      Var = Bit->getBitVar();
+    const auto* Ref = dyn_cast<VarBitInit>(Bit);
+    if (const Init* BitVar = Ref ? Ref->getBitVar() : Bit; BitVar != Var) {
+      Var = BitVar;
       NewVar = settle(Var);
+      KeptFor = RV ? nullptr : dyn_cast<BitsInit>(NewVar);
+      if (KeptFor &&
+          !std::ranges::all_of(KeptFor->getBits(), [](const Init* B) { return isa<UnsetInit>(B); }))
+        KeptFor = nullptr;
     }
-    if (NewVar == Var)
+    const unsigned BitNum = Ref ? Ref->getBitNum() : 0;
+    if (NewVar == Var || (KeptFor && BitNum < KeptFor->getNumBits()))
       continue;
-    // An encoding keeps its references to operand fields, whose bits are all unset.
-    const Init* NewBit = selectBit(NewVar, Bit->getBitNum());
-    if (RV || !isa<UnsetInit>(NewBit))
-      Bit = NewBit;
+    const Init* NewBit = selectBit(NewVar, BitNum);
+    if ((!RV && isa<UnsetInit>(NewBit)) || NewBit == Bit)
+      continue;
+    if (NewBits.empty())
+      NewBits.assign(OldBits.begin(), OldBits.end());
+    NewBits[Index] = NewBit;
   }
-  return Bits->getBits() == NewBits ? Bits : BitsInit::get(NewBits);
+  return NewBits.empty() ? Bits : BitsInit::get(NewBits);
 }
 
 const Init* Resolver::resolveList(const ListInit* List) {
@@ -263,7 +292,7 @@ const Init* Resolver::resolveDag(const DagInit* Dag) {
   const Init* Operator = resolve(Dag->getOperator());
   if (Operator == Dag->getOperator() && Dag->getArgs() == Args)
     return Dag;
-  return DagInit::get(Operator, Dag->getName(), Args, Dag->getArgNames());
+  return DagInit::get(Operator, Dag->getNameInit(), Args, Dag->getArgNames());
 }
 
 /// The inner value is resolved first, so that `a.b.c` reaches as far as `a.b` does. Only the
@@ -416,6 +445,8 @@ bool Resolver::substitutionRepeats(const Init* V) {
 }
 
 const Init* Resolver::selectBit(const Init* V, unsigned Bit) const {
+  if (const auto* Literal = dyn_cast<BitsInit>(V); Literal && Bit < Literal->getNumBits())
+    return Literal->getBit(Bit);
   if (!V->hasBits())
     fail("Cannot select a bit of '" + V->getAsString() + "'");
   return V->getBit(Bit);
@@ -432,6 +463,13 @@ const Init* Resolver::selectElement(const Init* V, unsigned Index) const {
 
 const Init* Init::resolveReferences(const Record& R, const RecordVal* RV, StringRef Owner) const {
   return Resolver(R, RV, Owner).resolve(this);
+}
+
+const Init* Init::resolveReferencesTo(const Record& R, ArrayRef<RecordVal> Fields,
+                                      StringRef Owner) const {
+  if (Fields.empty())
+    return this;
+  return Resolver(R, Fields, Owner).resolve(this);
 }
 
 } // namespace vorn

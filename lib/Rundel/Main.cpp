@@ -67,9 +67,10 @@ bool isSameFile(StringRef First, StringRef Second) {
   const std::string Path = sys::fs::comparablePath(First);
   if (Path != sys::fs::comparablePath(Second))
     return false;
-  // A device, such as /dev/null, may well take both.
+  // A device or a pipe, such as /dev/null or standard output, may well take both. The name itself
+  // is asked, as the path of a pipe that standard output leads to is no name to open.
   sys::fs::file_status Status;
-  return sys::fs::status(Path, Status) || Status.Type == sys::fs::FileType::Regular;
+  return sys::fs::status(First, Status) || Status.Type == sys::fs::FileType::Regular;
 }
 
 /// Returns null, having said why, if the file cannot be created.

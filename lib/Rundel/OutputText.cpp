@@ -1,4 +1,5 @@
-// Escapes the description's texts for the places of generated C++ they are written to.
+// Escapes the description's texts for the places of generated C++ they are written to, and
+// qualifies names.
 
 #include "vorn/Rundel/OutputText.h"
 
@@ -112,6 +113,10 @@ bool isCppIdentifier(StringRef Name) {
 void checkCppIdentifier(StringRef Name, const Record* Owner, const Twine& What) {
   if (!isCppIdentifier(Name))
     PrintFatalError(Owner, What + " '" + Name + "' is not a valid C++ identifier");
+}
+
+std::string qualify(StringRef Namespace, StringRef Name) {
+  return Namespace.empty() ? Name.str() : (Namespace + "::" + Name).str();
 }
 
 } // namespace vorn

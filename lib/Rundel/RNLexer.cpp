@@ -36,6 +36,13 @@ constexpr Spelling Keywords[] = {
     {"string", rntok::String},
 };
 
+constexpr auto KeywordStarts = [] {
+  std::array<bool, UCHAR_MAX + 1> Starts{};
+  for (const auto& Keyword : Keywords)
+    Starts[static_cast<unsigned char>(Keyword.Text.front())] = true;
+  return Starts;
+}();
+
 constexpr Spelling BangOperators[] = {
     {"add", rntok::BangAdd},         {"and", rntok::BangAnd},
     {"cast", rntok::BangCast},       {"con", rntok::BangCon},
@@ -248,6 +255,9 @@ rntok::TokKind RNLexer::LexIdentifier() {
   TokStart = CurPtr - 1;
   CurPtr = skipWhile(CurPtr, isNameChar);
   CurText = StringRef(TokStart, CurPtr - TokStart);
+  // Most names are no keyword, and most of those start with a letter that begins none.
+  if (!KeywordStarts[static_cast<unsigned char>(*TokStart)])
+    return rntok::Id;
   return lookUp(Keywords, {TokStart, CurPtr}).value_or(rntok::Id);
 }
 

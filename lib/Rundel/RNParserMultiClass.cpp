@@ -261,12 +261,13 @@ bool RNParser::ResolveMulticlassDefArgs(Record& Instance, SMLoc DefmLoc, SMLoc R
                                         const SubMultiClassReference& Ref, bool RemoveBound) {
   const Record& Template = Ref.Referenced->OwnRecord;
   const ArrayRef<const Init*> Names = Template.getTemplateArgs();
-  for (size_t Index = 0; Index != Ref.Arguments.size(); ++Index) {
-    if (substitute(Instance, DefmLoc, Names[Index], Ref.Arguments[Index]))
-      return true;
-    if (RemoveBound)
-      Instance.removeValue(Names[Index]);
-  }
+  if (!Instance.bindConstants(Names.slice(0, Ref.Arguments.size()), Ref.Arguments, RemoveBound))
+    for (size_t Index = 0; Index != Ref.Arguments.size(); ++Index) {
+      if (substitute(Instance, DefmLoc, Names[Index], Ref.Arguments[Index]))
+        return true;
+      if (RemoveBound)
+        Instance.removeValue(Names[Index]);
+    }
 
   for (size_t Index = Ref.Arguments.size(); Index != Names.size(); ++Index)
     if (lacksDefault(Instance, Names[Index]))

@@ -134,9 +134,11 @@ bool RNParser::AddSubClass(Record& Rec, const SubClassReference& Ref) {
     return true;
 
   // An argument that is left to its default stays a field, and is resolved with the record.
-  for (size_t Index = 0; Index != Ref.Arguments.size(); ++Index)
-    if (bindArgument(Rec, Loc, Class.getTemplateArgs()[Index], Ref.Arguments[Index]))
-      return true;
+  const ArrayRef<const Init*> Names = Class.getTemplateArgs().slice(0, Ref.Arguments.size());
+  if (!Rec.bindConstants(Names, Ref.Arguments, /*RemoveBound=*/true))
+    for (size_t Index = 0; Index != Ref.Arguments.size(); ++Index)
+      if (bindArgument(Rec, Loc, Names[Index], Ref.Arguments[Index]))
+        return true;
   return checkDefaults(Rec, Loc, Class, Ref.Arguments.size()) || addSuperClasses(Rec, Ref);
 }
 

@@ -5,7 +5,9 @@
 #include "vorn/Rundel/Error.h"
 #include "vorn/Support/raw_ostream.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <ranges>
 #include <utility>
 
@@ -18,9 +20,40 @@ Record* RecordKeeper::NameTable::find(StringRef Name) const {
 
 Record* RecordKeeper::NameTable::add(std::unique_ptr<Record> R) {
   const auto* Name = cast<StringInit>(R->getNameInit());
-  const auto [Entry, IsNew] = InOrder.try_emplace(Name->getValue(), std::move(R));
+  const auto [Entry, IsNew] = ByName.insert({Name, R.get()});
   assert(IsNew && "Record already exists");
-  return ByName[Name] = Entry->second.get();
+  (void)IsNew;
+  Sorted = Sorted && (Records.empty() || Records.back().first < Name->getValue());
+  Records.emplace_back(Name->getValue(), std::move(R));
+  return Entry->second;
+}
+
+const RecordKeeper::RecordMap& RecordKeeper::NameTable::inOrder() const {
+  if (Sorted)
+    return Records;
+  // The first eight bytes, read as one number, order nearly all pairs of names without comparing
+  // texts. The names are distinct, so the order is total.
+  std::vector<std::pair<uint64_t, uint32_t>> Keys;
+  Keys.reserve(Records.size());
+  for (uint32_t Index = 0; Index != Records.size(); ++Index) {
+    const StringRef Name = Records[Index].first;
+    uint64_t Prefix = 0;
+    for (size_t Byte = 0; Byte != sizeof(Prefix); ++Byte)
+      Prefix = Prefix << 8 | (Byte < Name.size() ? static_cast<unsigned char>(Name[Byte]) : 0);
+    Keys.emplace_back(Prefix, Index);
+  }
+  std::ranges::sort(Keys, [&](const auto& Left, const auto& Right) {
+    if (Left.first != Right.first)
+      return Left.first < Right.first;
+    return Records[Left.second].first < Records[Right.second].first;
+  });
+  RecordMap InOrder;
+  InOrder.reserve(Records.size());
+  for (const uint32_t Index : std::views::values(Keys))
+    InOrder.push_back(std::move(Records[Index]));
+  Records = std::move(InOrder);
+  Sorted = true;
+  return Records;
 }
 
 Record* RecordKeeper::addClass(std::unique_ptr<Record> Class) {

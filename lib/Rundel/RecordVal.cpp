@@ -97,6 +97,10 @@ const RecordVal* FieldTable::find(const Init* Name) const {
   return Text && Index ? getField(findSlot(Text)) : nullptr;
 }
 
+const RecordVal* FieldTable::find(const StringInit* Name) const {
+  return Index ? getField(findSlot(Name)) : nullptr;
+}
+
 const RecordVal* FieldTable::find(StringRef Name) const {
   const uint32_t Hash = StringInit::hash(Name);
   const auto IsWanted = [&](const StringInit* Other) {

@@ -2,6 +2,7 @@
 
 #include "vorn/Support/FormattedStream.h"
 
+#include <cstring>
 #include <utility>
 
 namespace vorn {
@@ -27,6 +28,12 @@ void formatted_raw_ostream::count(StringRef Text) {
     ++Line;
     Column = 0;
     Text = Text.substr(Break + 1);
+  }
+  // Generated text seldom holds a tab or a carriage return; without them, the width is the length.
+  const auto Holds = [&](char C) { return std::memchr(Text.data(), C, Text.size()) != nullptr; };
+  if (Text.empty() || (!Holds('\t') && !Holds('\r'))) {
+    Column += Text.size();
+    return;
   }
   for (const char C : Text) {
     if (C == '\r')

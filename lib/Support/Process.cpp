@@ -32,9 +32,12 @@ void Process::OpenClosedStandardStreams() {
   for (const int FD : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (::fcntl(FD, F_GETFD) != -1 || errno != EBADF)
       continue;
-    // The lower ones are open by now, so this takes the free one.
-    const int Opened = retryIfInterrupted(
-        [&] { return ::open("/dev/null", FD == STDIN_FILENO ? O_RDONLY : O_WRONLY); });
+    // Reading the input from a closed standard input, or writing the output to a closed standard
+    // output, must still fail, so these two are opened the other way round and refuse as before;
+    // what goes to a closed standard error is dropped. The lower ones are open by now, so this
+    // takes the free one.
+    const int Mode = FD == STDOUT_FILENO ? O_RDONLY : O_WRONLY;
+    const int Opened = retryIfInterrupted([&] { return ::open("/dev/null", Mode); });
     if (Opened >= 0 && Opened != FD) {
       ::dup2(Opened, FD);
       ::close(Opened);

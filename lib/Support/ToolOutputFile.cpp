@@ -88,9 +88,13 @@ int tool_output_file::CleanupInstaller::open(std::error_code& Error, sys::fs::Op
       return FD;
     }
   }
-  // A folder that takes no new file may still let us write the old one.
-  if (Previous.empty())
+  // A folder that takes no new file may still let us write the old one. Written in place through a
+  // link, it must not outlive a failure under its name, so where the file itself cannot be removed
+  // the link goes instead; the link is followed only while the file is there.
+  if (Previous.empty()) {
     registerForRemoval(Previous, Target);
+    registerForRemoval(Link, FileName);
+  }
   return openInPlace(Error, Flags);
 }
 
@@ -110,10 +114,12 @@ tool_output_file::CleanupInstaller::~CleanupInstaller() {
   if (!Keep) {
     if (!Temporary.empty())
       sys::fs::remove(Temporary);
-    if (!Previous.empty())
-      sys::fs::discardOutputFile(Previous.c_str());
+    for (const std::string* Name : {&Previous, &Link}) {
+      if (!Name->empty())
+        sys::fs::discardOutputFile(Name->c_str());
+    }
   }
-  for (const std::string* Name : {&Temporary, &Previous}) {
+  for (const std::string* Name : {&Temporary, &Previous, &Link}) {
     if (!Name->empty())
       sys::DontRemoveFileOnSignal(*Name);
   }

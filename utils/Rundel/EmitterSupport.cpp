@@ -38,10 +38,6 @@ std::string fillIn(StringRef Fixed, std::initializer_list<Placeholder> Placehold
   return Text;
 }
 
-std::string qualify(StringRef Namespace, StringRef Name) {
-  return Namespace.empty() ? Name.str() : (Namespace + "::" + Name).str();
-}
-
 std::string toHexLiteral(uint64_t Value) { return "0x" + utohexstr(Value); }
 
 void emitWrappedNumbers(ArrayRef<unsigned> Numbers, size_t PerLine, StringRef Suffix,
@@ -51,10 +47,13 @@ void emitWrappedNumbers(ArrayRef<unsigned> Numbers, size_t PerLine, StringRef Su
 }
 
 unsigned NumberedTexts::getIndex(StringRef Text) {
-  const auto [Entry, IsNew] = Indices.emplace_second(Text, Texts.size());
-  if (IsNew)
-    Texts.push_back(Entry->first);
-  return Entry->second;
+  if (const auto Known = Indices.find(Text); Known != Indices.end())
+    return Known->second;
+  const unsigned Index = Texts.size();
+  const std::string_view Kept = Storage.emplace_back(Text);
+  Indices.try_emplace(Kept, Index);
+  Texts.push_back(Kept);
+  return Index;
 }
 
 const char* getMinimalTypeForRange(uint64_t Range) {

@@ -10,6 +10,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -62,9 +63,6 @@ struct Placeholder {
 /// What is filled in is not searched again. For the rows of large tables, use the stream itself.
 std::string fillIn(StringRef Fixed, std::initializer_list<Placeholder> Placeholders);
 
-/// `Name` as it is written from outside `Namespace`, which may be empty.
-std::string qualify(StringRef Namespace, StringRef Name);
-
 /// "0x" and the value in upper-case hexadecimal.
 std::string toHexLiteral(uint64_t Value);
 
@@ -89,15 +87,17 @@ private:
   std::vector<const T*> Objects;
 };
 
-/// The same for texts, which are told apart by their content.
+/// The same for texts, which are told apart by their content. Texts may be long, such as the
+/// bodies of decoders, so they are hashed a word at a time.
 class NumberedTexts {
 public:
   unsigned getIndex(StringRef Text);
   ArrayRef<StringRef> getTexts() const { return Texts; }
 
 private:
-  StringMap<unsigned> Indices;
-  std::vector<StringRef> Texts; ///< The keys of `Indices`.
+  DenseMap<std::string_view, unsigned> Indices; ///< Keys view `Storage`.
+  std::deque<std::string> Storage;              ///< Never moves a text.
+  std::vector<StringRef> Texts;
 };
 
 /// The name of the narrowest unsigned type that holds `Range`.

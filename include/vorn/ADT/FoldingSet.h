@@ -31,9 +31,11 @@ public:
   void AddPointers(ArrayRef<T*> Pointers) {
     const size_t Start = Words.size();
     const size_t NumBytes = Pointers.size() * sizeof(T*);
-    Words.resize(Start + NumBytes / sizeof(uint32_t));
+    // The words are written over at once, so they need no zeros first.
+    Words.reserve(Start + NumBytes / sizeof(uint32_t));
     if (NumBytes != 0)
-      std::memcpy(&Words[Start], Pointers.begin(), NumBytes);
+      std::memcpy(Words.data() + Start, Pointers.begin(), NumBytes);
+    Words.set_size(Start + NumBytes / sizeof(uint32_t));
   }
 
   /// Adds one word, and a second for a 64-bit value whose high half is not zero.

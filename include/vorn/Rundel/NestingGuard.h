@@ -40,8 +40,13 @@ private:
     PrintFatalError(Locs, "Value is nested too deeply");
   }
 
-  /// The rest is the parser's and the backends', which recurse on their own account.
+  /// The rest is the parser's and the backends', which recurse on their own account. The address
+  /// sanitizer's frames are some ten times larger, so it gets a larger share for the same depth.
+#ifdef __SANITIZE_ADDRESS__
+  static constexpr intptr_t StackBudget = RunStackSize / 4;
+#else
   static constexpr intptr_t StackBudget = RunStackSize / 16;
+#endif
 
   static inline unsigned Depth = 0;
   static inline intptr_t OutermostFrame = 0;

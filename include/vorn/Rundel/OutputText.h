@@ -1,5 +1,5 @@
-// How texts of the description are written into generated C++, so that what the compiler reads is
-// what the description says.
+// How texts and names of the description are written into generated C++, so that what the compiler
+// reads is what the description says. The target model names things with these too.
 
 #pragma once
 
@@ -30,5 +30,8 @@ bool isCppIdentifier(StringRef Name);
 /// Ends the run with an error at `Owner` unless `Name`, which the output uses as an identifier,
 /// can be one. `What` says what the name is, as in "register class".
 void checkCppIdentifier(StringRef Name, const Record* Owner, const Twine& What);
+
+/// `Name` as it is written from outside `Namespace`, which may be empty.
+std::string qualify(StringRef Namespace, StringRef Name);
 
 } // namespace vorn

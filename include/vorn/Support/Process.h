@@ -12,7 +12,8 @@ public:
   Process() = delete;
 
   /// Opens /dev/null on whichever of standard input, output and error the process was started
-  /// without, so that no file opened later takes their place and receives the diagnostics.
+  /// without, so that no file opened later takes their place and receives the diagnostics. Reading
+  /// the one or writing the others fails as on the closed descriptor, except for standard error.
   static void OpenClosedStandardStreams();
 
   static unsigned getPageSize();

@@ -50,8 +50,11 @@ private:
     /// Where the text is written until then; empty when it is written in place.
     std::string Temporary;
     /// What a failure removes besides the temporary file: the previous output, but nothing that
-    /// was reached through a link.
+    /// was reached through a link, unless it is written in place.
     std::string Previous;
+    /// The link through which the file is written in place, removed by a failure that could not
+    /// remove the file behind it.
+    std::string Link;
     bool Keep = false;
   };
 

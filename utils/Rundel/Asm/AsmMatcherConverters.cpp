@@ -1,28 +1,16 @@
-// Writes the code that builds a machine instruction from the operands of a matched statement.
-//
-// Matchables that build theirs alike share a signature. A signature is a row of steps in a table of
-// bytes, and a step is a conversion kind with one argument. Two generated functions run a row:
-// one makes the machine operands, the other only numbers them for inline assembly.
+// Works out the conversions of each matchable, and writes the code that runs them.
 
-#include "Asm/AsmMatcherEmitter.h"
+#include "Asm/ConversionTable.h"
 
 #include "vorn/ADT/StringExtras.h"
-#include "vorn/ADT/StringMap.h"
 #include "vorn/Rundel/OutputText.h"
 
 #include <algorithm>
+#include <cassert>
 #include <variant>
 
 namespace vorn {
 namespace {
-
-/// One way to make machine operands, with its statements in each of the two functions.
-struct ConversionKind {
-  std::string Name;
-  std::string ConvertCode = {};
-  std::string ConstraintCode = {}; ///< Empty where that function does nothing for the kind.
-  bool IsCustom = false;           ///< It calls a converter that makes the whole instruction.
-};
 
 /// What one result operand, or a custom converter, adds to a row.
 struct Conversion {
@@ -126,39 +114,7 @@ std::vector<Conversion> getConversions(const AsmMatcherInfo& Info, const Matchab
   return Conversions;
 }
 
-/// The distinct kinds and rows, each in order of first use.
-class ConversionTable {
-public:
-  explicit ConversionTable(const AsmMatcherInfo& Info);
-
-  /// Returns the signature of the matchable, and adds its row if that is new.
-  std::string add(const MatchableInfo& Matchable);
-  void emit(raw_ostream& OS) const;
-
-private:
-  struct Step {
-    uint8_t KindID;
-    uint8_t Argument;
-    bool operator==(const Step&) const = default;
-  };
-  struct Row {
-    std::string Signature;
-    std::vector<Step> Steps;
-  };
-
-  unsigned getConverterOperandID(ConversionKind Kind);
-  Step encode(Conversion Operand, const MatchableInfo& Matchable);
-  void emitEnumerations(raw_ostream& OS) const;
-  void emitRows(raw_ostream& OS) const;
-  void emitLoop(std::string ConversionKind::*Code, raw_ostream& OS) const;
-
-  const AsmMatcherInfo& Info;
-  std::vector<ConversionKind> Kinds;
-  StringMap<unsigned> KindIDs;
-  std::vector<Row> Rows;
-  StringMap<size_t> RowOfSignature;
-  size_t Width = 2; ///< Two bytes for each step of the longest row, and one that ends it.
-};
+} // namespace
 
 ConversionTable::ConversionTable(const AsmMatcherInfo& Info) : Info(Info) {
   getConverterOperandID({"CVT_Done"});
@@ -166,6 +122,14 @@ ConversionTable::ConversionTable(const AsmMatcherInfo& Info) : Info(Info) {
       {"CVT_Reg", getRenderCode(Info, "addRegOperands", 1), getConstraintCode("r")});
   getConverterOperandID(
       {"CVT_Tied", getAddOperandCode("Inst.getOperand(*(p + 1))"), "      ++NumMCOperands;\n"});
+  for (const MatchableInfo* Matchable : Info.Matchables)
+    add(*Matchable);
+}
+
+const std::string& ConversionTable::getSignature(const MatchableInfo& Matchable) const {
+  const auto Found = RowOfMatchable.find(&Matchable);
+  assert(Found != RowOfMatchable.end() && "The matchable has no row");
+  return Rows[Found->second].Signature;
 }
 
 /// The number of the first kind of this name.
@@ -176,23 +140,24 @@ unsigned ConversionTable::getConverterOperandID(ConversionKind Kind) {
   return Entry->second;
 }
 
-ConversionTable::Step ConversionTable::encode(Conversion Operand, const MatchableInfo& Matchable) {
-  const bool IsCustom = Operand.Kind.IsCustom;
-  const unsigned ID = getConverterOperandID(std::move(Operand.Kind));
+ConversionTable::Step ConversionTable::encode(ConversionKind Kind, unsigned Argument,
+                                              const MatchableInfo& Matchable) {
+  const bool IsCustom = Kind.IsCustom;
+  const unsigned ID = getConverterOperandID(std::move(Kind));
   if (Kinds[ID].IsCustom != IsCustom)
     Matchable.fail("an AsmMatchConverter has the name of conversion kind '" + Kinds[ID].Name + "'");
   if (ID > UINT8_MAX)
     Matchable.fail("too many operand conversion kinds (at most 256)");
-  if (Operand.Argument > UINT8_MAX)
+  if (Argument > UINT8_MAX)
     Matchable.fail("operand number does not fit the conversion table (at most 255)");
-  return {static_cast<uint8_t>(ID), static_cast<uint8_t>(Operand.Argument)};
+  return {static_cast<uint8_t>(ID), static_cast<uint8_t>(Argument)};
 }
 
-std::string ConversionTable::add(const MatchableInfo& Matchable) {
+void ConversionTable::add(const MatchableInfo& Matchable) {
   Row NewRow{"Convert", {}};
   for (Conversion& Operand : getConversions(Info, Matchable)) {
     NewRow.Signature += Operand.SignaturePiece;
-    NewRow.Steps.push_back(encode(std::move(Operand), Matchable));
+    NewRow.Steps.push_back(encode(std::move(Operand.Kind), Operand.Argument, Matchable));
   }
   if (NewRow.Steps.empty())
     NewRow.Signature += "_NoOperands";
@@ -200,10 +165,10 @@ std::string ConversionTable::add(const MatchableInfo& Matchable) {
   Width = std::max(Width, 2 * NewRow.Steps.size() + 1);
   const auto [Entry, IsNew] = RowOfSignature.emplace_second(NewRow.Signature, Rows.size());
   if (IsNew)
-    Rows.push_back(NewRow);
+    Rows.push_back(std::move(NewRow));
   else if (Rows[Entry->second].Steps != NewRow.Steps)
     Matchable.fail("two different conversions have the signature '" + NewRow.Signature + "'");
-  return NewRow.Signature;
+  RowOfMatchable.insert({&Matchable, Entry->second});
 }
 
 void ConversionTable::emit(raw_ostream& OS) const {
@@ -263,15 +228,6 @@ void ConversionTable::emitLoop(std::string ConversionKind::*Code, raw_ostream& O
     if (!(Kind.*Code).empty() || Kind.IsCustom)
       OS << "    case " << Kind.Name << ":\n" << Kind.*Code << "      break;\n";
   OS << "    }\n  }\n";
-}
-
-} // namespace
-
-void emitConvertFuncs(AsmMatcherInfo& Info, raw_ostream& OS) {
-  ConversionTable Table(Info);
-  for (MatchableInfo* Matchable : Info.Matchables)
-    Matchable->ConversionSignature = Table.add(*Matchable);
-  Table.emit(OS);
 }
 
 } // namespace vorn

@@ -156,39 +156,68 @@ static const char *getSubtargetFeatureName(uint64_t Val) {
   OS << "}\n\n";
 }
 
-void emitComputeAvailableFeatures(const AsmMatcherInfo& Info, raw_ostream& OS) {
+/// The tests of the `AssemblerCondString` of each feature, in the order of the features.
+using FeatureConditions = std::vector<std::vector<FeatureTest>>;
+
+FeatureConditions getFeatureConditions(const AsmMatcherInfo& Info) {
+  FeatureConditions Conditions;
+  for (const Record* Def : std::views::keys(Info.SubtargetFeatures)) {
+    Conditions.push_back(parseFeatureTests(Def->getValueAsString("AssemblerCondString"), Def));
+    // Blanks around the name do no harm where it is written.
+    for (const FeatureTest& Test : Conditions.back())
+      checkCppIdentifier(Test.Feature.trim(WhiteSpace), Def, "feature of AssemblerCondString");
+  }
+  return Conditions;
+}
+
+void emitComputeAvailableFeatures(const AsmMatcherInfo& Info, const FeatureConditions& Conditions,
+                                  raw_ostream& OS) {
   OS << "uint64_t " << Info.ParserClass << R"(::
 ComputeAvailableFeatures(const FeatureBitset& FB) const {
   uint64_t Features = 0;
 )";
-  for (const auto& [Def, Feature] : Info.SubtargetFeatures) {
+  for (auto Condition = Conditions.begin();
+       const SubtargetFeatureInfo& Feature : std::views::values(Info.SubtargetFeatures)) {
     OS << "  if (";
     ListSeparator And(" && ");
-    for (const FeatureTest& Test :
-         parseFeatureTests(Def->getValueAsString("AssemblerCondString"), Def)) {
-      // Blanks around the name do no harm where it is written.
-      checkCppIdentifier(Test.Feature.trim(WhiteSpace), Def, "feature of AssemblerCondString");
+    for (const FeatureTest& Test : *Condition++)
       OS << And << (Test.IsNegated ? "(!FB[" : "(FB[") << Info.Target.getName()
          << "::" << Test.Feature << "])";
-    }
     OS << ")\n    Features |= " << Feature.getEnumName() << ";\n";
   }
   OS << "  return Features;\n}\n\n";
 }
 
-void emitImplementation(AsmMatcherInfo& Info, ArrayRef<OperandMatchEntry> OperandMatchInfo,
-                        raw_ostream& OS) {
-  const GuardedSection Section(OS, "GET_MATCHER_IMPLEMENTATION", Style);
-  // With a prefix, an alias might lead to a mnemonic that was left out.
-  const bool AliasesWritten = MatchPrefix.getValue().empty() && emitMnemonicAliases(Info, OS);
-  emitConvertFuncs(Info, OS);
-  emitMatchClasses(Info, OS);
-  emitComputeAvailableFeatures(Info, OS);
+/// What the section GET_MATCHER_IMPLEMENTATION is written from. It is worked out and checked in
+/// the order in which it is written, before anything is.
+struct Implementation {
+  explicit Implementation(const AsmMatcherInfo& Info)
+      // With a prefix, an alias might lead to a mnemonic that was left out.
+      : Aliases(MatchPrefix.getValue().empty() ? getMnemonicAliasCode(Info) : MnemonicAliasCode()),
+        Conversions(Info),
+        Features(getFeatureConditions(Info)),
+        Mnemonics(Info.Matchables) {
+    checkOpcodesFit(Info);
+  }
 
-  const MnemonicTable Mnemonics(Info.Matchables);
-  emitMatcher(Info, Mnemonics, AliasesWritten, OS);
+  const MnemonicAliasCode Aliases; ///< Empty unless the aliases are written.
+  const ConversionTable Conversions;
+  const FeatureConditions Features;
+  const MnemonicTable Mnemonics;
+};
+
+void emitImplementation(const AsmMatcherInfo& Info, const Implementation& Parts,
+                        ArrayRef<OperandMatchEntry> OperandMatchInfo, raw_ostream& OS) {
+  const GuardedSection Section(OS, "GET_MATCHER_IMPLEMENTATION", Style);
+  const bool AliasesWritten = !Parts.Aliases.empty();
+  if (AliasesWritten)
+    emitMnemonicAliases(Info, Parts.Aliases, OS);
+  Parts.Conversions.emit(OS);
+  emitMatchClasses(Info, OS);
+  emitComputeAvailableFeatures(Info, Parts.Features, OS);
+  emitMatcher(Info, Parts.Mnemonics, AliasesWritten, OS);
   if (!OperandMatchInfo.empty())
-    emitCustomOperandParsing(Info, OperandMatchInfo, Mnemonics, OS);
+    emitCustomOperandParsing(Info, OperandMatchInfo, Parts.Mnemonics, OS);
 }
 
 } // namespace
@@ -203,19 +232,22 @@ std::string getFeatureMask(ArrayRef<const SubtargetFeatureInfo*> Features) {
 }
 
 void EmitAsmMatcher(RecordKeeper& Records, raw_ostream& OS) {
-  emitSourceFileHeader("Assembly Matcher Source Fragment", OS);
   const CodeGenTarget Target(Records);
   AsmMatcherInfo Info(Records, Target);
   Info.buildInfo(MatchPrefix.getValue());
   DEBUG_WITH_TYPE("instruction_info", std::ranges::for_each(Info.Matchables, &MatchableInfo::dump));
   DEBUG_WITH_TYPE("ambiguous_instrs", reportAmbiguities(Info.Matchables));
   const std::vector<OperandMatchEntry> OperandMatchInfo = collectOperandMatchInfo(Info);
+  const Implementation Parts(Info);
+  for (MatchableInfo* Matchable : Info.Matchables)
+    Matchable->ConversionSignature = Parts.Conversions.getSignature(*Matchable);
 
+  emitSourceFileHeader("Assembly Matcher Source Fragment", OS);
   emitDeclarations(Info, !OperandMatchInfo.empty(), OS);
   emitOperandDiagnosticTypes(Info, OS);
   emitRegisterMatcher(Info, OS);
   emitSubtargetFeatureNames(Info, OS);
-  emitImplementation(Info, OperandMatchInfo, OS);
+  emitImplementation(Info, Parts, OperandMatchInfo, OS);
 }
 
 } // namespace vorn

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "Asm/AsmMatcherInfo.h"
+#include "Asm/ConversionTable.h"
 #include "Asm/MnemonicTable.h"
 #include "vorn/ADT/ArrayRef.h"
+#include "vorn/Rundel/StringMatcher.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <cstdint>
@@ -29,17 +31,25 @@ const char* getMatchClassType(const AsmMatcherInfo& Info);
 /// The features as an expression: "Feature_A|Feature_B", or "0".
 std::string getFeatureMask(ArrayRef<const SubtargetFeatureInfo*> Features);
 
-/// Writes `applyMnemonicAliases` if there are any, and returns whether it did.
-bool emitMnemonicAliases(const AsmMatcherInfo& Info, raw_ostream& OS);
+/// For each variant, and then for all of them, each mnemonic that an alias replaces with the code
+/// that replaces it.
+using MnemonicAliasCode = std::vector<std::vector<StringMatcher::StringPair>>;
 
-/// Writes the table and the functions that turn parsed operands into machine operands, and gives
-/// each matchable its `ConversionSignature`.
-void emitConvertFuncs(AsmMatcherInfo& Info, raw_ostream& OS);
+/// Checks the mnemonic aliases and works out their code; empty if there are none.
+MnemonicAliasCode getMnemonicAliasCode(const AsmMatcherInfo& Info);
+
+/// Writes `applyMnemonicAliases`.
+void emitMnemonicAliases(const AsmMatcherInfo& Info, const MnemonicAliasCode& Code,
+                         raw_ostream& OS);
 
 /// Writes `MatchClassKind` and the functions that test an operand against a class.
 void emitMatchClasses(const AsmMatcherInfo& Info, raw_ostream& OS);
 
-/// Writes a table of matchables for each variant, and the functions that search them.
+/// A fatal error if the table cannot number the instructions of the matchables.
+void checkOpcodesFit(const AsmMatcherInfo& Info);
+
+/// Writes a table of matchables for each variant, and the functions that search them. Each
+/// matchable has its `ConversionSignature`.
 void emitMatcher(const AsmMatcherInfo& Info, const MnemonicTable& Mnemonics, bool AliasesWritten,
                  raw_ostream& OS);
 

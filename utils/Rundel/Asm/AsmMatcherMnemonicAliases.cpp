@@ -53,8 +53,9 @@ std::string getReplacementCode(StringRef From, ArrayRef<const Record*> Aliases,
   return Code + "return;";
 }
 
-void emitMnemonicAliasVariant(const AsmMatcherInfo& Info, ArrayRef<Record*> Aliases,
-                              StringRef VariantName, unsigned Indent, raw_ostream& OS) {
+std::vector<StringMatcher::StringPair> getVariantCode(const AsmMatcherInfo& Info,
+                                                      ArrayRef<Record*> Aliases,
+                                                      StringRef VariantName) {
   std::map<StringRef, std::vector<const Record*>> BySource;
   for (const Record* Alias : Aliases)
     if (Alias->getValueAsString("AsmVariantName") == VariantName)
@@ -63,28 +64,35 @@ void emitMnemonicAliasVariant(const AsmMatcherInfo& Info, ArrayRef<Record*> Alia
   std::vector<StringMatcher::StringPair> Matches;
   for (const auto& [From, Group] : BySource)
     Matches.emplace_back(From, getReplacementCode(From, Group, Info));
-  StringMatcher("Mnemonic", Matches, OS).Emit(Indent);
+  return Matches;
 }
 
 } // namespace
 
-bool emitMnemonicAliases(const AsmMatcherInfo& Info, raw_ostream& OS) {
+MnemonicAliasCode getMnemonicAliasCode(const AsmMatcherInfo& Info) {
   const std::vector<Record*>& Aliases = Info.Records.getAllDerivedDefinitions("MnemonicAlias");
+  MnemonicAliasCode Code;
   if (Aliases.empty())
-    return false;
+    return Code;
+  for (const AsmVariantInfo& Variant : Info.Variants)
+    Code.push_back(getVariantCode(Info, Aliases, Variant.TheDef->getValueAsString("Name")));
+  Code.push_back(getVariantCode(Info, Aliases, ""));
+  return Code;
+}
 
+void emitMnemonicAliases(const AsmMatcherInfo& Info, const MnemonicAliasCode& Code,
+                         raw_ostream& OS) {
   OS << "static void applyMnemonicAliases(StringRef &Mnemonic, uint64_t Features, "
         "unsigned VariantID) {\n"
         "  switch (VariantID) {\n";
-  for (const AsmVariantInfo& Variant : Info.Variants) {
-    OS << "    case " << Variant.AsmVariantNo << ":\n";
-    emitMnemonicAliasVariant(Info, Aliases, Variant.TheDef->getValueAsString("Name"), 2, OS);
+  for (size_t Index = 0; Index != Info.Variants.size(); ++Index) {
+    OS << "    case " << Info.Variants[Index].AsmVariantNo << ":\n";
+    StringMatcher("Mnemonic", Code[Index], OS).Emit(2);
     OS << "    break;\n";
   }
   OS << "  }\n";
-  emitMnemonicAliasVariant(Info, Aliases, "", 0, OS);
+  StringMatcher("Mnemonic", Code.back(), OS).Emit(0);
   OS << "}\n\n";
-  return true;
 }
 
 } // namespace vorn

@@ -144,13 +144,6 @@ constexpr StringRef FailureReport =
   return Match_MissingFeature;
 )";
 
-void checkOpcodesFit(const CodeGenTarget& Target) {
-  constexpr size_t MaxInstructions = UINT16_MAX + 1;
-  const std::vector<const CodeGenInstruction*>& Instructions = Target.getInstrsByEnum();
-  if (Instructions.size() > MaxInstructions)
-    PrintFatalError(Instructions[MaxInstructions]->TheDef, "too many instructions (at most 65536)");
-}
-
 /// Writes the rows of the matchables, and the functions that search them.
 class MatcherWriter {
 public:
@@ -320,10 +313,18 @@ void MatcherWriter::emitSuccess() const {
 
 } // namespace
 
+void checkOpcodesFit(const AsmMatcherInfo& Info) {
+  // Without matchables the target may have no instructions to number at all.
+  if (Info.Matchables.empty())
+    return;
+  constexpr size_t MaxInstructions = UINT16_MAX + 1;
+  const std::vector<const CodeGenInstruction*>& Instructions = Info.Target.getInstrsByEnum();
+  if (Instructions.size() > MaxInstructions)
+    PrintFatalError(Instructions[MaxInstructions]->TheDef, "too many instructions (at most 65536)");
+}
+
 void emitMatcher(const AsmMatcherInfo& Info, const MnemonicTable& Mnemonics, bool AliasesWritten,
                  raw_ostream& OS) {
-  if (!Info.Matchables.empty())
-    checkOpcodesFit(Info.Target);
   const MatcherWriter Writer(Info, Mnemonics, OS);
   Mnemonics.emit(OS);
   Writer.emitMatchEntry();

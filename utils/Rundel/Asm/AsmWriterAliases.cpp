@@ -1,12 +1,9 @@
 // Writes `printAliasInstr`, which prints an instruction as the first of its aliases that fits its
 // operands.
 
-#include "Asm/AsmWriterEmitter.h"
+#include "Asm/AsmWriterAliases.h"
 
-#include "Asm/IAPrinter.h"
 #include "Asm/MethodName.h"
-#include "EmitterSupport.h"
-#include "Target/CodeGenInstAlias.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
@@ -60,39 +57,6 @@ constexpr StringRef AliasInterpreter = R"(  unsigned I = 0;
   return true;
 )";
 
-/// Gathers the aliases that can be printed, and writes the functions that print them.
-class AliasWriter {
-public:
-  AliasWriter(const CodeGenTarget& Target, const RecordKeeper& Records,
-              const PrinterClass& Printer);
-
-  void emit(raw_ostream& OS) const;
-
-private:
-  void collectAliases(const RecordKeeper& Records);
-  size_t countBlanks(StringRef AsmString, const Record* Owner) const;
-  std::optional<IAPrinter> makeCandidate(const CodeGenInstAlias& Alias);
-  void addRecordOperand(IAPrinter& Candidate, StringRef Name, const Record* Type, unsigned OpIdx);
-  std::optional<unsigned> getPrintMethodIndex(const Record* Type);
-  unsigned getPredicateIndex(const Record* Type);
-
-  void emitFunctionHead(raw_ostream& OS) const;
-  void emitPrintAliasInstr(raw_ostream& OS) const;
-  void emitPrintCustomAliasOperand(raw_ostream& OS) const;
-  void emitValidatorHead(raw_ostream& OS) const;
-  void emitValidator(raw_ostream& OS) const;
-
-  const CodeGenTarget& Target;
-  const PrinterClass& Printer;
-
-  /// Both by the qualified name of the result instruction, in the order of trying.
-  std::map<std::string, std::vector<std::pair<CodeGenInstAlias, int>>> Aliases;
-  std::map<StringRef, std::vector<IAPrinter>> Cases;
-
-  NumberedTexts PrintMethods;
-  NumberedObjects<Record> PredicateTypes; ///< The operand types with a predicate.
-};
-
 /// Of aliases with equal conditions none can be preferred, so all of them go.
 void dropAmbiguous(std::vector<IAPrinter>& Candidates) {
   if (Candidates.size() < 2)
@@ -102,6 +66,8 @@ void dropAmbiguous(std::vector<IAPrinter>& Candidates) {
     ++Counts[Candidate.Conditions];
   std::erase_if(Candidates, [&](const IAPrinter& Each) { return Counts[Each.Conditions] > 1; });
 }
+
+} // namespace
 
 AliasWriter::AliasWriter(const CodeGenTarget& Target, const RecordKeeper& Records,
                          const PrinterClass& Printer)
@@ -115,6 +81,19 @@ AliasWriter::AliasWriter(const CodeGenTarget& Target, const RecordKeeper& Record
     dropAmbiguous(Candidates);
     if (!Candidates.empty())
       Cases.emplace(Opcode, std::move(Candidates));
+  }
+
+  // In the order in which they are written.
+  for (auto& [Opcode, Candidates] : Cases)
+    for (IAPrinter& Candidate : Candidates)
+      Candidate.encode();
+  if (Cases.empty())
+    return;
+  for (const Record* Type : PredicateTypes.getObjects()) {
+    const auto* Code = dyn_cast<StringInit>(Type->getValueInit("MCOperandPredicate"));
+    if (!Code)
+      PrintFatalError(Type, "MCOperandPredicate must be a string");
+    PredicateCodes.push_back(Code->getValue());
   }
 }
 
@@ -299,20 +278,9 @@ void AliasWriter::emitValidator(raw_ostream& OS) const {
     vorn_unreachable("Unknown MCOperandPredicate kind");
     break;
 )";
-  for (unsigned Number = 1; const Record* Type : PredicateTypes.getObjects()) {
-    const auto* Code = dyn_cast<StringInit>(Type->getValueInit("MCOperandPredicate"));
-    if (!Code)
-      PrintFatalError(Type, "MCOperandPredicate must be a string");
-    OS << "  case " << Number++ << ": {\n" << Code->getValue() << "\n    }\n";
-  }
+  for (unsigned Number = 1; const StringRef Code : PredicateCodes)
+    OS << "  case " << Number++ << ": {\n" << Code << "\n    }\n";
   OS << "  }\n}\n\n";
-}
-
-} // namespace
-
-void EmitPrintAliasInstruction(const CodeGenTarget& Target, const RecordKeeper& Records,
-                               const PrinterClass& Printer, raw_ostream& OS) {
-  AliasWriter(Target, Records, Printer).emit(OS);
 }
 
 } // namespace vorn

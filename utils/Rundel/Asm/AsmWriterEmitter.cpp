@@ -2,6 +2,7 @@
 
 #include "Asm/AsmWriterEmitter.h"
 
+#include "Asm/AsmWriterAliases.h"
 #include "Backends.h"
 #include "EmitterSupport.h"
 #include "SequenceToOffsetTable.h"
@@ -45,26 +46,49 @@ StringRef getRegisterName(const Record* Reg, StringRef AltName) {
   return Names[Position];
 }
 
-void emitRegisterNameString(StringRef AltName, const std::deque<CodeGenRegister>& Registers,
-                            raw_ostream& OS) {
-  std::vector<StringRef> Names;
+/// The names of all registers in one way of naming, and where each starts in their string.
+struct RegisterNameTable {
+  RegisterNameTable(StringRef AltName, const std::deque<CodeGenRegister>& Registers);
+
+  StringRef AltName;
   SequenceToOffsetTable<StringRef> Table;
+  std::vector<unsigned> Offsets;
+};
+
+RegisterNameTable::RegisterNameTable(StringRef AltName,
+                                     const std::deque<CodeGenRegister>& Registers)
+    : AltName(AltName) {
+  std::vector<StringRef> Names;
   Table.add("");
   for (const CodeGenRegister& Reg : Registers)
     Table.add(Names.emplace_back(getRegisterName(Reg.TheDef, AltName)));
   Table.layout();
-  std::vector<unsigned> Offsets;
   for (const StringRef Name : Names)
     Offsets.push_back(Table.get(Name));
+}
 
-  OS << "  static const char AsmStrs" << AltName << "[] = {\n";
-  Table.emit(OS, printChar);
+/// One table for each way of naming if there are two or more, else one of the names alone.
+std::vector<RegisterNameTable> getRegisterNameTables(const CodeGenTarget& Target) {
+  const std::deque<CodeGenRegister>& Registers = Target.getRegBank().getRegisters();
+  const std::vector<const Record*>& AltNameIndices = Target.getAltNameIndices();
+  std::vector<RegisterNameTable> Tables;
+  if (AltNameIndices.size() <= 1)
+    Tables.emplace_back("", Registers);
+  else
+    for (const Record* Index : AltNameIndices)
+      Tables.emplace_back(Index->getName(), Registers);
+  return Tables;
+}
+
+void emitRegisterNameString(const RegisterNameTable& Names, raw_ostream& OS) {
+  OS << "  static const char AsmStrs" << Names.AltName << "[] = {\n";
+  Names.Table.emit(OS, printChar);
   OS << "  };\n\n";
 
   constexpr size_t OffsetsPerLine = 14;
-  OS << "  static const " << getMinimalTypeForRange(Table.size() - 1) << " RegAsmOffset" << AltName
-     << "[] = {";
-  emitWrappedNumbers(Offsets, OffsetsPerLine, "", OS);
+  OS << "  static const " << getMinimalTypeForRange(Names.Table.size() - 1) << " RegAsmOffset"
+     << Names.AltName << "[] = {";
+  emitWrappedNumbers(Names.Offsets, OffsetsPerLine, "", OS);
   OS << "\n  };\n\n";
 }
 
@@ -85,7 +109,7 @@ void emitAltNameSwitch(ArrayRef<const Record*> AltNameIndices, StringRef Namespa
 }
 
 void emitGetRegisterName(const CodeGenTarget& Target, const PrinterClass& Printer,
-                         raw_ostream& OS) {
+                         ArrayRef<RegisterNameTable> Names, raw_ostream& OS) {
   const std::deque<CodeGenRegister>& Registers = Target.getRegBank().getRegisters();
   const std::vector<const Record*>& AltNameIndices = Target.getAltNameIndices();
   const bool HasAltNames = AltNameIndices.size() > 1;
@@ -96,12 +120,11 @@ void emitGetRegisterName(const CodeGenTarget& Target, const PrinterClass& Printe
   OS << fillIn(
       GetRegisterNameHead,
       {{"Class", Printer.Name}, {"Signature", Signature}, {"NumRegs", Registers.size() + 1}});
+  for (const RegisterNameTable& Table : Names)
+    emitRegisterNameString(Table, OS);
   if (HasAltNames) {
-    for (const Record* Index : AltNameIndices)
-      emitRegisterNameString(Index->getName(), Registers, OS);
     emitAltNameSwitch(AltNameIndices, Namespace, OS);
   } else {
-    emitRegisterNameString("", Registers, OS);
     OS << R"(  assert (*(AsmStrs+RegAsmOffset[RegNo-1]) &&
           "Invalid alt name index for register!");
   return AsmStrs+RegAsmOffset[RegNo-1];
@@ -124,7 +147,6 @@ std::vector<AsmWriterInst> parsePrograms(const CodeGenTarget& Target, unsigned V
 } // namespace
 
 void EmitAsmWriter(RecordKeeper& Records, raw_ostream& OS) {
-  emitSourceFileHeader("Assembly Writer Source Fragment", OS);
   const CodeGenTarget Target(Records);
   const Record* Writer = Target.getAsmWriter();
   const unsigned Variant = Writer->getValueAsInt("Variant");
@@ -133,10 +155,13 @@ void EmitAsmWriter(RecordKeeper& Records, raw_ostream& OS) {
                              Variant, Writer->getValueAsInt("PassSubtarget") != 0};
   checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   checkCppIdentifier(Printer.Name, Writer, "printer class");
+  const std::vector<RegisterNameTable> Names = getRegisterNameTables(Target);
+  const AliasWriter Aliases(Target, Records, Printer);
 
+  emitSourceFileHeader("Assembly Writer Source Fragment", OS);
   EmitPrintInstruction(Target, Programs, Printer, OS);
-  emitGetRegisterName(Target, Printer, OS);
-  EmitPrintAliasInstruction(Target, Records, Printer, OS);
+  emitGetRegisterName(Target, Printer, Names, OS);
+  Aliases.emit(OS);
 }
 
 } // namespace vorn

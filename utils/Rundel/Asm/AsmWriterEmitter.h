@@ -26,8 +26,4 @@ struct PrinterClass {
 void EmitPrintInstruction(const CodeGenTarget& Target, ArrayRef<AsmWriterInst> Programs,
                           const PrinterClass& Printer, raw_ostream& OS);
 
-/// Writes `printAliasInstr` and the functions that it calls.
-void EmitPrintAliasInstruction(const CodeGenTarget& Target, const RecordKeeper& Records,
-                               const PrinterClass& Printer, raw_ostream& OS);
-
 } // namespace vorn

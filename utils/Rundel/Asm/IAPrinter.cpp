@@ -76,12 +76,11 @@ const IAPrinter::Slot* IAPrinter::findOperand(StringRef Name) const {
 void IAPrinter::print(raw_ostream& OS) const {
   OS << "    if (" << join(Conditions, " &&\n        ") << ") {\n"
      << "      // " << escapeForComment(Alias->Result->getAsString()) << '\n'
-     << "      AsmString = \"";
-  printEncodedString(OS);
-  OS << "\";\n      break;\n    }\n";
+     << "      AsmString = \"" << Encoded << "\";\n      break;\n    }\n";
 }
 
-void IAPrinter::printEncodedString(raw_ostream& OS) const {
+void IAPrinter::encode() {
+  raw_string_ostream OS(Encoded);
   // Escapes that the alias spells out pass through.
   bool IsEscaped = false;
   bool InFirstWord = true;
@@ -105,7 +104,7 @@ void IAPrinter::printEncodedString(raw_ostream& OS) const {
     else
       OS << C;
     if (C == '$')
-      printEncodedOperand(Rest, OS);
+      encodeOperand(Rest, OS);
     IsEscaped = C == '\\' && !IsEscaped;
   }
 }
@@ -125,7 +124,7 @@ void IAPrinter::checkNumberEscape(StringRef Rest, bool& InFirstWord) const {
     InFirstWord = false;
 }
 
-void IAPrinter::printEncodedOperand(StringRef& Rest, raw_ostream& OS) const {
+void IAPrinter::encodeOperand(StringRef& Rest, raw_ostream& OS) const {
   StringRef Name;
   if (Rest.starts_with('{'))
     std::tie(Name, Rest) = Rest.drop_front().split('}');

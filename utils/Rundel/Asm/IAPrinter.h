@@ -31,16 +31,20 @@ public:
   void addOperand(StringRef Name, Slot Where);
   const Slot* findOperand(StringRef Name) const;
 
+  /// Encodes the assembly string once all operands are known. An operand that the result does not
+  /// have is a fatal error.
+  void encode();
+
   /// Writes the statement that selects the encoded string if all conditions hold.
   void print(raw_ostream& OS) const;
 
 private:
-  void printEncodedString(raw_ostream& OS) const;
+  void encodeOperand(StringRef& Rest, raw_ostream& OS) const;
   void checkNumberEscape(StringRef Rest, bool& InFirstWord) const;
-  void printEncodedOperand(StringRef& Rest, raw_ostream& OS) const;
 
   const CodeGenInstAlias* Alias;
   std::map<StringRef, Slot> OperandSlots;
+  std::string Encoded; ///< The text of the string literal.
 };
 
 } // namespace vorn

@@ -106,7 +106,7 @@ public:
   SmallVector<const SubtargetFeatureInfo*, 4> RequiredFeatures;
   bool HasDeprecation = false;
   bool UseInstAsmMatchConverter = true;
-  std::string ConversionSignature; ///< Set when the converters are written.
+  std::string ConversionSignature; ///< Set from the conversion table before any text is written.
 
 private:
   void collectRequiredFeatures(const AsmMatcherInfo& Info);

@@ -33,12 +33,6 @@ uint64_t getFixedBits(const Record* Def) {
   return getFixedOnes(Bits);
 }
 
-/// Which bit of the variable a bit of the encoding is; -1 if it is none of them.
-int64_t getVariableBit(StringRef VarName, const BitsInit* Bits, int Bit) {
-  const Init* Value = Bits->getBit(Bit);
-  return refersToVariable(Value, VarName) ? int64_t{Value->getBitNum()} : -1;
-}
-
 /// Writes the body of one instruction's case.
 class CaseWriter {
 public:
@@ -46,6 +40,7 @@ public:
       : Def(Inst.TheDef),
         Operands(Inst.Operands),
         Bits(Def->getValueAsBitsInit("Inst")),
+        References(Bits->getBits()),
         Positional(Operands, Target.getInstructionSet()),
         OS(OS) {}
 
@@ -55,11 +50,12 @@ private:
   void AddCodeToMergeInOperand(StringRef VarName);
   std::optional<unsigned> findMachineOperand(StringRef VarName);
   void emitOperandValue(StringRef VarName, unsigned Flat);
-  int emitRun(StringRef VarName, int TopBit);
+  int emitRun(StringRef VarName, const StringInit* Var, int TopBit);
 
   const Record* Def;
   const CGIOperandList& Operands;
   const BitsInit* Bits;
+  BitReferences References;
   PositionalOperands Positional;
   raw_ostream& OS;
 };
@@ -75,11 +71,12 @@ void CaseWriter::run() {
 }
 
 void CaseWriter::AddCodeToMergeInOperand(StringRef VarName) {
-  int Bit = static_cast<int>(Bits->getNumBits()) - 1;
-  while (Bit >= 0 && getVariableBit(VarName, Bits, Bit) < 0)
-    --Bit;
-  if (Bit < 0)
+  const StringInit* Var = References.find(VarName);
+  if (!Var)
     return;
+  int Bit = static_cast<int>(Bits->getNumBits()) - 1;
+  while (References.getFieldBit(Var, Bit) < 0)
+    --Bit;
 
   const std::optional<unsigned> Flat = findMachineOperand(VarName);
   if (!Flat) {
@@ -90,7 +87,7 @@ void CaseWriter::AddCodeToMergeInOperand(StringRef VarName) {
   }
   emitOperandValue(VarName, *Flat);
   while (Bit >= 0)
-    Bit -= getVariableBit(VarName, Bits, Bit) < 0 ? 1 : emitRun(VarName, Bit);
+    Bit -= References.getFieldBit(Var, Bit) < 0 ? 1 : emitRun(VarName, Var, Bit);
 }
 
 std::optional<unsigned> CaseWriter::findMachineOperand(StringRef VarName) {
@@ -118,14 +115,14 @@ void CaseWriter::emitOperandValue(StringRef VarName, unsigned Flat) {
 }
 
 /// Merges the consecutive bits of the variable that end at `TopBit`, and returns how many they are.
-int CaseWriter::emitRun(StringRef VarName, int TopBit) {
-  const int64_t TopVarBit = getVariableBit(VarName, Bits, TopBit);
+int CaseWriter::emitRun(StringRef VarName, const StringInit* Var, int TopBit) {
+  const int64_t TopVarBit = References.getFieldBit(Var, TopBit);
   if (TopVarBit >= MaxInstBits)
     PrintFatalError(Def,
                     "operand bit " + Twine(TopVarBit) + " of '" + VarName + "' is beyond bit 63");
   int Length = 1;
   while (Length <= TopBit && Length <= TopVarBit &&
-         getVariableBit(VarName, Bits, TopBit - Length) == TopVarBit - Length)
+         References.getFieldBit(Var, TopBit - Length) == TopVarBit - Length)
     ++Length;
 
   const uint64_t RunOfOnes = UINT64_MAX >> (MaxInstBits - Length);
@@ -150,7 +147,11 @@ private:
   /// The instructions that share each case text.
   using CaseMap = std::map<std::string, std::vector<const CodeGenInstruction*>>;
 
-  void emitFixedBitsTable(raw_ostream& OS) const;
+  /// The fixed bits of each instruction in enumeration order; none for one that is not encoded.
+  using FixedBits = std::vector<std::optional<uint64_t>>;
+
+  FixedBits collectFixedBits() const;
+  void emitFixedBitsTable(const FixedBits& Table, raw_ostream& OS) const;
   CaseMap collectCases() const;
   static void emitSwitch(const CaseMap& Cases, raw_ostream& OS);
 
@@ -161,24 +162,34 @@ private:
 void CodeEmitterGen::run(raw_ostream& OS) {
   checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   Target.reverseBitsForLittleEndianEncoding();
+  // Both tables are made, and every instruction checked, before the first byte.
+  const FixedBits Table = collectFixedBits();
+  const CaseMap Cases = collectCases();
   OS << "uint64_t " << Target.getName() << R"(MCCodeEmitter::getBinaryCodeForInstr(const MCInst &MI,
     SmallVectorImpl<MCFixup> &Fixups,
     const MCSubtargetInfo &STI) const {
 )";
-  emitFixedBitsTable(OS);
-  emitSwitch(collectCases(), OS);
+  emitFixedBitsTable(Table, OS);
+  emitSwitch(Cases, OS);
   OS << "  return Value;\n}\n\n";
 }
 
-void CodeEmitterGen::emitFixedBitsTable(raw_ostream& OS) const {
+CodeEmitterGen::FixedBits CodeEmitterGen::collectFixedBits() const {
+  FixedBits Table;
+  for (const CodeGenInstruction* Inst : Target.getInstrsByEnum())
+    Table.push_back(isEncodable(*Inst) ? std::optional(getFixedBits(Inst->TheDef)) : std::nullopt);
+  return Table;
+}
+
+void CodeEmitterGen::emitFixedBitsTable(const FixedBits& Table, raw_ostream& OS) const {
   OS << "  static const uint64_t InstBits[] = {\n";
-  for (const CodeGenInstruction* Inst : Target.getInstrsByEnum()) {
-    if (!isEncodable(*Inst)) {
+  const std::vector<const CodeGenInstruction*>& Instructions = Target.getInstrsByEnum();
+  for (size_t I = 0; I != Table.size(); ++I) {
+    if (!Table[I]) {
       OS << "    UINT64_C(0),\n";
       continue;
     }
-    const uint64_t Value = getFixedBits(Inst->TheDef);
-    OS << "    UINT64_C(" << Value << "),\t// " << Inst->TheDef->getName() << '\n';
+    OS << "    UINT64_C(" << *Table[I] << "),\t// " << Instructions[I]->TheDef->getName() << '\n';
   }
   OS << "    UINT64_C(0)\n  };\n";
 }
@@ -186,14 +197,16 @@ void CodeEmitterGen::emitFixedBitsTable(raw_ostream& OS) const {
 CodeEmitterGen::CaseMap CodeEmitterGen::collectCases() const {
   CaseMap Cases;
   std::string Text;
+  // A case is written in many small pieces, which a buffer gathers before they reach the text.
+  raw_string_ostream TextOS(Text);
+  TextOS.SetBufferSize(1024);
   for (const Record* Def : Records.getAllDerivedDefinitions("Instruction")) {
     const CodeGenInstruction& Inst = Target.getInstruction(Def);
     if (!isEncodable(Inst))
       continue;
-    Text.clear();
-    raw_string_ostream TextOS(Text);
     CaseWriter(Target, Inst, TextOS).run();
     Cases[TextOS.str()].push_back(&Inst);
+    Text.clear();
   }
   return Cases;
 }

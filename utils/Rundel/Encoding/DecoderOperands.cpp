@@ -71,11 +71,16 @@ private:
   const Record* Def;
   const CGIOperandList& Operands;
   ArrayRef<const Init*> Bits;
+  BitReferences References;
   std::vector<OperandState> States; ///< By operand index.
 };
 
 OperandAnalysis::OperandAnalysis(const CodeGenInstruction& Inst, const BitsInit* Bits)
-    : Def(Inst.TheDef), Operands(Inst.Operands), Bits(Bits->getBits()), States(Operands.size()) {
+    : Def(Inst.TheDef),
+      Operands(Inst.Operands),
+      Bits(Bits->getBits()),
+      References(this->Bits),
+      States(Operands.size()) {
   for (unsigned Index = 0; Index != Operands.size(); ++Index) {
     if (const std::optional<unsigned> Tie = getFirstTie(Operands[Index])) {
       const unsigned Partner = Operands.getSubOperandNumber(*Tie).first;
@@ -91,12 +96,15 @@ void OperandAnalysis::assignPositionalFields(const Record* InstructionSet) {
     const std::string& Name = Field.getName();
     if (unsigned Index; !isOperandField(Field) || Operands.hasOperandNamed(Name, Index))
       continue;
-    const auto RefersToField = [&](const Init* Bit) { return refersToVariable(Bit, Name); };
-    const auto First = std::ranges::find_if(Bits, RefersToField);
-    if (First == Bits.end())
+    const StringInit* Var = References.find(Name);
+    if (!Var)
       continue;
-    const unsigned Start = First - Bits.begin();
-    const unsigned Width = std::find_if_not(First, Bits.end(), RefersToField) - First;
+    const ArrayRef<const StringInit*> Names = References.getNames();
+    const auto First = std::ranges::find(Names, Var);
+    const unsigned Start = First - Names.begin();
+    const unsigned Width =
+        std::find_if(First, Names.end(), [&](const StringInit* Other) { return Other != Var; }) -
+        First;
 
     const std::optional<unsigned> Flat = Positional.next();
     if (!Flat)
@@ -169,32 +177,43 @@ const OperandInfo* OperandAnalysis::findTiedStep(unsigned Index, unsigned Partne
 void OperandAnalysis::addNamedStep(const Record* Type, StringRef Name, StringRef PartnerName,
                                    OperandInfoList& Steps) const {
   OperandInfo Step = describeType(stripRegisterOperand(Type));
+  const StringInit* Own = References.find(Name);
+  const StringInit* Partner = References.find(PartnerName);
+  const ArrayRef<const StringInit*> Names = References.getNames();
   for (unsigned Position = 0; Position != Bits.size(); ++Position) {
-    const Init* Bit = Bits[Position];
-    if (!refersToVariable(Bit, Name) && !refersToVariable(Bit, PartnerName))
+    const StringInit* Var = Names[Position];
+    if (!Var || (Var != Own && Var != Partner))
       continue;
+    const unsigned FieldBit = References.getFieldBits()[Position];
     FieldSlice* Last = Step.Slices.empty() ? nullptr : &Step.Slices.back();
     if (Last && Position == Last->Start + Last->Width &&
-        (isa<VarInit>(Bit) || Bit->getBitNum() == Last->Offset + Last->Width))
+        (isa<VarInit>(Bits[Position]) || FieldBit == Last->Offset + Last->Width))
       ++Last->Width;
     else
-      Step.Slices.push_back({Position, 1, Bit->getBitNum()});
+      Step.Slices.push_back({Position, 1, FieldBit});
   }
   if (!Step.Slices.empty())
     Steps.push_back(std::move(Step));
 }
 
-/// Writes the statements that put an operand's value into `tmp`.
-void emitGather(ArrayRef<FieldSlice> Slices, raw_ostream& OS) {
+/// Appends the statements that put an operand's value into `tmp`. Decoder texts are built for
+/// every instruction, so they are appended to directly rather than through a stream.
+void appendGather(ArrayRef<FieldSlice> Slices, std::string& Text) {
   const bool IsSplit = Slices.size() != 1;
   if (IsSplit)
-    OS << "    tmp = 0;\n";
+    Text += "    tmp = 0;\n";
   for (const auto& [Start, Width, Offset] : Slices) {
-    OS << "    tmp " << (IsSplit ? "|=" : "=") << " fieldFromInstruction(insn, " << Start << ", "
-       << Width << ')';
-    if (IsSplit || Offset != 0)
-      OS << " << " << Offset;
-    OS << ";\n";
+    Text += IsSplit ? "    tmp |= fieldFromInstruction(insn, "
+                    : "    tmp = fieldFromInstruction(insn, ";
+    Text += std::to_string(Start);
+    Text += ", ";
+    Text += std::to_string(Width);
+    Text += ')';
+    if (IsSplit || Offset != 0) {
+      Text += " << ";
+      Text += std::to_string(Offset);
+    }
+    Text += ";\n";
   }
 }
 
@@ -219,16 +238,21 @@ std::optional<OperandInfoList> populateInstruction(const CodeGenTarget& Target,
 
 std::string getDecoderText(const OperandInfoList& Operands, const DecoderSyntax& Syntax) {
   std::string Text;
-  raw_string_ostream OS(Text);
   for (const auto& [Slices, Decoder, IsComplete] : Operands) {
     if (!Slices.empty())
-      emitGather(Slices, OS);
-    if (Decoder.empty())
-      OS << "    MI.addOperand(MCOperand::createImm(tmp));\n";
-    else
-      OS << "    " << Syntax.CheckPrefix << Decoder << "(MI, " << (Slices.empty() ? "insn" : "tmp")
-         << ", Address, Decoder)" << Syntax.CheckSuffix << " { "
-         << (IsComplete ? "" : "DecodeComplete = false; ") << "return MCDisassembler::Fail; }\n";
+      appendGather(Slices, Text);
+    if (Decoder.empty()) {
+      Text += "    MI.addOperand(MCOperand::createImm(tmp));\n";
+      continue;
+    }
+    Text += "    ";
+    Text += Syntax.CheckPrefix;
+    Text += Decoder;
+    Text += Slices.empty() ? "(MI, insn" : "(MI, tmp";
+    Text += ", Address, Decoder)";
+    Text += Syntax.CheckSuffix;
+    Text += IsComplete ? " { return MCDisassembler::Fail; }\n"
+                       : " { DecodeComplete = false; return MCDisassembler::Fail; }\n";
   }
   return Text;
 }

@@ -2,6 +2,8 @@
 
 #include "Encoding/InstBits.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 uint64_t getFixedOnes(const BitsInit* Bits) {
@@ -11,9 +13,30 @@ uint64_t getFixedOnes(const BitsInit* Bits) {
   return Value;
 }
 
-bool refersToVariable(const Init* Bit, StringRef VarName) {
-  const auto* Var = dyn_cast<VarInit>(Bit->getBitVar());
-  return Var && StringRef(Var->getName()) == VarName;
+BitReferences::BitReferences(ArrayRef<const Init*> Bits)
+    : Names(Bits.size(), nullptr), FieldBits(Bits.size(), 0) {
+  const StringInit* Previous = nullptr;
+  for (size_t Position = 0; Position != Bits.size(); ++Position) {
+    const Init* Whole = Bits[Position];
+    if (const auto* Part = dyn_cast<VarBitInit>(Whole)) {
+      Whole = Part->getBitVar();
+      FieldBits[Position] = Part->getBitNum();
+    }
+    const auto* Var = dyn_cast<VarInit>(Whole);
+    if (!Var)
+      continue;
+    const StringInit* Name = Names[Position] = Var->getNameInit();
+    // The bits of a field mostly lie side by side.
+    if (Name != Previous && std::ranges::find(Distinct, Name) == Distinct.end())
+      Distinct.push_back(Name);
+    Previous = Name;
+  }
+}
+
+const StringInit* BitReferences::find(StringRef Name) const {
+  const auto Found = std::ranges::find_if(
+      Distinct, [&](const StringInit* Known) { return StringRef(Known->getValue()) == Name; });
+  return Found == Distinct.end() ? nullptr : *Found;
 }
 
 PositionalOperands::PositionalOperands(const CGIOperandList& Operands, const Record* InstructionSet)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Target/CGIOperandList.h"
+#include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringRef.h"
 #include "vorn/Rundel/Record.h"
 
@@ -22,8 +23,34 @@ inline std::optional<bool> getFixedBit(const Init* Bit) {
 /// The number whose bits are set where `Bits`, at most 64 of them, are the constant 1.
 uint64_t getFixedOnes(const BitsInit* Bits);
 
-/// Whether `Bit` is the field `VarName` itself or one of its bits; `Bit->getBitNum()` tells which.
-bool refersToVariable(const Init* Bit, StringRef VarName);
+/// The fields that the bits of an encoding refer to, worked out once so that each operand's bits
+/// are found by comparing names as values rather than as text: names are unique values, so two
+/// bits refer to the same field exactly when their names are equal.
+class BitReferences {
+public:
+  explicit BitReferences(ArrayRef<const Init*> Bits);
+
+  /// The name that some bit refers to and that reads `Name`; null if no bit refers to it.
+  const StringInit* find(StringRef Name) const;
+
+  /// The name of the field that each bit is or is a bit of, null for a bit that is neither; by
+  /// bit position.
+  ArrayRef<const StringInit*> getNames() const { return Names; }
+
+  /// Which bit of the field each bit of the encoding is, where it is one; by bit position.
+  ArrayRef<unsigned> getFieldBits() const { return FieldBits; }
+
+  /// Which bit of the field `Name` the bit at `Position` is; -1 if it is none of them.
+  int64_t getFieldBit(const StringInit* Name, unsigned Position) const {
+    return Names[Position] == Name ? int64_t{FieldBits[Position]} : -1;
+  }
+
+private:
+  // Most words have at most 64 bits, and name few fields.
+  SmallVector<const StringInit*, 64> Names;
+  SmallVector<unsigned, 64> FieldBits;
+  SmallVector<const StringInit*, 8> Distinct; ///< In order of first use.
+};
 
 /// Whether a field of an instruction waits for an operand to give it a value.
 inline bool isOperandField(const RecordVal& Field) {

@@ -114,17 +114,19 @@ void EmitDAGISel(RecordKeeper& Records, raw_ostream& OS) {
   if (ErrorsPrinted != 0)
     return;
 
+  DEBUG(dumpPatterns(CGP));
+  const MatcherChain Root = OptimizeMatcher(buildChains(CGP), CGP);
+
+  std::string Heading;
+  raw_string_ostream HeadingOS(Heading);
   emitSourceFileHeader(
       "DAG Instruction Selector for the " + escapeForComment(CGP.getTarget().getName()) + " target",
-      OS);
-  OS << R"(// *** NOTE: This file is #included into the middle of the target
+      HeadingOS);
+  HeadingOS << R"(// *** NOTE: This file is #included into the middle of the target
 // *** instruction selector class.  These functions are really methods.
 
 )";
-  DEBUG(dumpPatterns(CGP));
-
-  const MatcherChain Root = OptimizeMatcher(buildChains(CGP), CGP);
-  EmitMatcherTable(Root.get(), CGP, OS);
+  EmitMatcherTable(Root.get(), CGP, OS, HeadingOS.str());
 }
 
 } // namespace vorn

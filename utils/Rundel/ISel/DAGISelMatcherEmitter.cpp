@@ -7,7 +7,6 @@
 #include "ISel/DAGISelSupportFunctions.h"
 #include "Patterns/CodeGenDAGPatterns.h"
 #include "Target/CodeGenRegisters.h"
-#include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/CommandLine.h"
@@ -26,14 +25,6 @@ constexpr unsigned TopLevelIndent = 6;
 constexpr unsigned CommentColumn = 30;
 constexpr unsigned HistogramColumn = 40;
 
-/// `Value`, for an operand of one byte; a fatal error if it does not fit.
-unsigned asByte(size_t Value, StringRef What) {
-  if (Value > UINT8_MAX)
-    PrintFatalError("Matcher table operand out of range: " + What + " " + Twine(Value) +
-                    " does not fit in one byte");
-  return Value;
-}
-
 std::string onOneLine(std::string Text) {
   std::ranges::replace_if(
       Text, [](char C) { return C == '\n' || C == '\r'; }, ' ');
@@ -51,11 +42,13 @@ void BuildHistogram(const Matcher* M, std::vector<unsigned>& OpcodeFreq) {
   }
 }
 
-/// Writes the selector for one tree. Entries stand at column 2 * Indent.
+/// Writes the selector for one tree, from its layout and the numbers of the code that its steps
+/// call. Entries stand at column 2 * Indent.
 class MatcherTableEmitter {
 public:
-  MatcherTableEmitter(const Matcher* Root, const CodeGenDAGPatterns& CGP, raw_ostream& OS)
-      : Root(Root), CGP(CGP), Layout(Root), Support(CGP), OS(OS) {}
+  MatcherTableEmitter(const Matcher* Root, const CodeGenDAGPatterns& CGP,
+                      const MatcherLayout& Layout, const SupportFunctions& Support, raw_ostream& OS)
+      : Root(Root), CGP(CGP), Layout(Layout), Support(Support), OS(OS) {}
 
   void run();
 
@@ -101,8 +94,8 @@ private:
 
   const Matcher* const Root;
   const CodeGenDAGPatterns& CGP;
-  const MatcherLayout Layout;
-  SupportFunctions Support;
+  const MatcherLayout& Layout;
+  const SupportFunctions& Support;
   formatted_raw_ostream OS;
 };
 
@@ -232,7 +225,7 @@ void MatcherTableEmitter::emitMachineNode(const EmitNodeMatcherCommon& Emit, uns
     OS << "|OPFL_Variadic" << Node.NumFixedArityOperands;
   OS << ",\n";
 
-  OS.PadToColumn(2 * Indent + 4) << asByte(Node.VTs.size(), "count");
+  OS.PadToColumn(2 * Indent + 4) << Node.VTs.size();
   note("/*#VTs*/");
   OS << ", ";
   for (const MVT::SimpleValueType VT : Node.VTs)
@@ -269,7 +262,7 @@ void MatcherTableEmitter::emitPatternComment(const PatternToMatch& Pattern, unsi
 
 void MatcherTableEmitter::emitMoveOrRecord(const Matcher& N) {
   if (const auto* Move = dyn_cast<MoveChildMatcher>(&N)) {
-    write("OPC_MoveChild, ", asByte(Move->ChildNo, "child"), ',');
+    write("OPC_MoveChild, ", Move->ChildNo, ',');
   } else if (const auto* Child = dyn_cast<RecordChildMatcher>(&N)) {
     write("OPC_RecordChild", Child->ChildNo, ',');
     noteAside('#', Child->ResultNo, " = ", Child->WhatFor);
@@ -284,11 +277,10 @@ void MatcherTableEmitter::emitMoveOrRecord(const Matcher& N) {
 void MatcherTableEmitter::emitCheck(const Matcher& N) {
   switch (N.getKind()) {
     case Matcher::CheckSame:
-      return write("OPC_CheckSame, ", asByte(cast<CheckSameMatcher>(N).MatchNumber, "slot"), ',');
+      return write("OPC_CheckSame, ", cast<CheckSameMatcher>(N).MatchNumber, ',');
     case Matcher::CheckChildSame: {
       const auto& Check = cast<CheckChildSameMatcher>(N);
-      return write("OPC_CheckChild", Check.ChildNo, "Same, ", asByte(Check.MatchNumber, "slot"),
-                   ',');
+      return write("OPC_CheckChild", Check.ChildNo, "Same, ", Check.MatchNumber, ',');
     }
     case Matcher::CheckOpcode:
       return write("OPC_CheckOpcode, TARGET_VAL(", cast<CheckOpcodeMatcher>(N).Opcode.getEnumName(),
@@ -326,12 +318,10 @@ void MatcherTableEmitter::emitCheck(const Matcher& N) {
 /// The checks that call the target's code.
 void MatcherTableEmitter::emitCodeCheck(const Matcher& N) {
   if (const auto* OfPattern = dyn_cast<CheckPatternPredicateMatcher>(&N)) {
-    const unsigned Number = Support.numberPatternPredicate(OfPattern->Predicate);
-    write("OPC_CheckPatternPredicate, ", asByte(Number, "pattern predicate"), ',');
+    write("OPC_CheckPatternPredicate, ", Layout.getCodeNumber(N), ',');
     noteAside(escapeForComment(onOneLine(OfPattern->Predicate)));
   } else if (const auto* OfNode = dyn_cast<CheckPredicateMatcher>(&N)) {
-    const unsigned Number = Support.getNodePredicate(OfNode->Predicate);
-    write("OPC_CheckPredicate, ", asByte(Number, "node predicate"), ',');
+    write("OPC_CheckPredicate, ", Layout.getCodeNumber(N), ',');
     noteAside(escapeForComment(OfNode->Predicate.getFnName()));
   } else {
     emitComplexPatternCheck(cast<CheckComplexPatMatcher>(N));
@@ -340,9 +330,8 @@ void MatcherTableEmitter::emitCodeCheck(const Matcher& N) {
 
 void MatcherTableEmitter::emitComplexPatternCheck(const CheckComplexPatMatcher& Check) {
   const ComplexPattern& Pattern = Check.Pattern;
-  OS << "OPC_CheckComplexPat, /*CP*/"
-     << asByte(Support.numberComplexPattern(Pattern), "complex pattern") << ", /*#*/"
-     << asByte(Check.MatchNumber, "slot") << ',';
+  OS << "OPC_CheckComplexPat, /*CP*/" << Layout.getCodeNumber(Check) << ", /*#*/"
+     << Check.MatchNumber << ',';
   noteAside(Pattern.getSelectFunc(), ":$", Check.Name);
   noteSlots(Check.FirstResult, Pattern.getNumOperands());
   if (Pattern.hasProperty(SDNPHasChain))
@@ -361,21 +350,17 @@ void MatcherTableEmitter::emitResultStep(const Matcher& N) {
     case Matcher::EmitRegister:
       return emitRegister(cast<EmitRegisterMatcher>(N));
     case Matcher::EmitConvertToTarget:
-      return write("OPC_EmitConvertToTarget, ",
-                   asByte(cast<EmitConvertToTargetMatcher>(N).Slot, "slot"), ',');
+      return write("OPC_EmitConvertToTarget, ", cast<EmitConvertToTargetMatcher>(N).Slot, ',');
     case Matcher::EmitMergeInputChains:
       return emitChainMerge(cast<EmitMergeInputChainsMatcher>(N));
     case Matcher::EmitCopyToReg: {
       const auto& Copy = cast<EmitCopyToRegMatcher>(N);
-      write("OPC_EmitCopyToReg, ", asByte(Copy.SrcSlot, "slot"), ", ");
-      asByte(Copy.DestReg->EnumValue, "register"); // Written by name, but it too must fit.
-      return write(getQualifiedName(Copy.DestReg->TheDef), ',');
+      return write("OPC_EmitCopyToReg, ", Copy.SrcSlot, ", ",
+                   getQualifiedName(Copy.DestReg->TheDef), ',');
     }
     case Matcher::EmitNodeXForm: {
       const auto& Emit = cast<EmitNodeXFormMatcher>(N);
-      OS << "OPC_EmitNodeXForm, "
-         << asByte(Support.numberNodeXForm(Emit.Transform), "node transform") << ", "
-         << asByte(Emit.Slot, "slot") << ',';
+      OS << "OPC_EmitNodeXForm, " << Layout.getCodeNumber(N) << ", " << Emit.Slot << ',';
       return noteAside(escapeForComment(Emit.Transform->getName()));
     }
     case Matcher::MarkGlueResults:
@@ -402,9 +387,9 @@ void MatcherTableEmitter::emitRegister(const EmitRegisterMatcher& Emit) {
 void MatcherTableEmitter::emitChainMerge(const EmitMergeInputChainsMatcher& Merge) {
   if (hasImpliedSlot(Merge))
     return write("OPC_EmitMergeInputChains1_", Merge.ChainNodes.front(), ',');
-  write("OPC_EmitMergeInputChains, ", asByte(Merge.ChainNodes.size(), "count"), ", ");
+  write("OPC_EmitMergeInputChains, ", Merge.ChainNodes.size(), ", ");
   for (const unsigned Slot : Merge.ChainNodes)
-    write(asByte(Slot, "slot"), ", ");
+    write(Slot, ", ");
 }
 
 void MatcherTableEmitter::startEntry(unsigned Indent, unsigned CurrentIdx) {
@@ -424,7 +409,7 @@ void MatcherTableEmitter::EmitVBRValue(uint64_t Val) {
 
 /// Writes the number of the slots, then each in VBR form.
 void MatcherTableEmitter::emitSlots(ArrayRef<unsigned> Slots, StringRef CountComment) {
-  OS << asByte(Slots.size(), "count");
+  OS << Slots.size();
   note(CountComment);
   OS << ", ";
   for (const unsigned Slot : Slots)
@@ -438,8 +423,12 @@ void MatcherTableEmitter::noteSlots(unsigned First, unsigned Count) {
 
 } // namespace
 
-void EmitMatcherTable(const Matcher* TheMatcher, const CodeGenDAGPatterns& CGP, raw_ostream& OS) {
-  MatcherTableEmitter(TheMatcher, CGP, OS).run();
+void EmitMatcherTable(const Matcher* TheMatcher, const CodeGenDAGPatterns& CGP, raw_ostream& OS,
+                      StringRef Heading) {
+  SupportFunctions Support(CGP);
+  const MatcherLayout Layout(TheMatcher, Support);
+  OS << Heading;
+  MatcherTableEmitter(TheMatcher, CGP, Layout, Support, OS).run();
 }
 
 } // namespace vorn

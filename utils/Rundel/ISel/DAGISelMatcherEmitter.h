@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include "vorn/ADT/StringRef.h"
+
 namespace vorn {
 
 class CodeGenDAGPatterns;
@@ -9,7 +11,9 @@ class Matcher;
 class raw_ostream;
 
 /// Writes the function `SelectCode`, which holds the table, and the functions that the table refers
-/// to. `TheMatcher` is null for a target without patterns.
-void EmitMatcherTable(const Matcher* TheMatcher, const CodeGenDAGPatterns& CGP, raw_ostream& OS);
+/// to. `TheMatcher` is null for a target without patterns. `Heading` is written first, once the
+/// table is laid out and known to fit.
+void EmitMatcherTable(const Matcher* TheMatcher, const CodeGenDAGPatterns& CGP, raw_ostream& OS,
+                      StringRef Heading = "");
 
 } // namespace vorn

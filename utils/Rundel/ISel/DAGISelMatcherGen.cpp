@@ -37,10 +37,7 @@ MatcherChain ConvertPatternToMatcher(const PatternToMatch& Pattern, unsigned Var
   if (Variant >= (Root ? Root->getRootNodes().size() : 1))
     return nullptr;
 
-  MatcherGen Gen(Pattern, CGP);
-  Gen.EmitMatcherCode(Variant);
-  Gen.EmitResultCode();
-  return Gen.takeChain();
+  return MatcherGen(Pattern, CGP).buildChain(Variant);
 }
 
 MatcherGen::MatcherGen(const PatternToMatch& Pattern, const CodeGenDAGPatterns& CGP)
@@ -51,6 +48,12 @@ MatcherGen::MatcherGen(const PatternToMatch& Pattern, const CodeGenDAGPatterns& 
       UntypedSource(Pattern.getSrcRecord(), Source->clone(UntypedNodes), /*IsInput=*/true, CGP) {
   UntypedSource.getOnlyTree()->RemoveAllTypes();
   inferPossibleTypes();
+}
+
+MatcherChain MatcherGen::buildChain(unsigned Variant) && {
+  EmitMatcherCode(Variant);
+  EmitResultCode();
+  return std::move(FirstMatcher);
 }
 
 void MatcherGen::fail(const Twine& Message) const {
@@ -80,7 +83,7 @@ void MatcherGen::EmitMatcherCode(unsigned Variant) {
   if (std::string Condition = Pattern.getPredicateCheck(); !Condition.empty())
     appendMatcher<CheckPatternPredicateMatcher>(std::move(Condition));
   for (const auto& [N, Slot] : PendingComplexPatterns)
-    emitComplexPatternCheck(N, Slot);
+    appendComplexPatternCheck(N, Slot);
 }
 
 void MatcherGen::inferPossibleTypes() {
@@ -153,23 +156,23 @@ void MatcherGen::reportUnknownLeaf(const TreePatternNode* N) const {
 void MatcherGen::emitOperatorChecks(const TreePatternNode* N, TreePatternNode* NodeNoTypes) {
   if (N->is(Role::ComplexPattern))
     return recordComplexOperator(N);
-  if (emitMaskCheck(N))
-    return emitChildChecks(N->getChild(0), NodeNoTypes->getChild(0), 0);
+  if (appendMaskCheck(N))
+    return appendChildChecks(N->getChild(0), NodeNoTypes->getChild(0), 0);
 
-  const SDNodeInfo& Info = CGP.getSDNodeInfo(N->getOperator());
+  const SDNodeInfo& Info = CGP.getSDNodeInfo(*N);
   appendMatcher<CheckOpcodeMatcher>(Info);
   if (Info.hasProperty(SDNPMemOperand))
     appendMatcher<RecordMemRefMatcher>();
-  emitChainAndGlueSteps(N, Info);
+  appendChainAndGlueSteps(N, Info);
 
   // The chain is the first operand in the compiler's graph, but patterns do not show it.
   const unsigned FirstOperand = Info.hasProperty(SDNPHasChain) ? 1 : 0;
   for (unsigned I = 0; I != N->getNumChildren(); ++I)
-    emitChildChecks(N->getChild(I), NodeNoTypes->getChild(I), FirstOperand + I);
+    appendChildChecks(N->getChild(I), NodeNoTypes->getChild(I), FirstOperand + I);
 }
 
-void MatcherGen::emitChildChecks(const TreePatternNode* Child, TreePatternNode* ChildNoTypes,
-                                 unsigned OperandNo) {
+void MatcherGen::appendChildChecks(const TreePatternNode* Child, TreePatternNode* ChildNoTypes,
+                                   unsigned OperandNo) {
   appendMatcher<MoveChildMatcher>(OperandNo);
   EmitMatchCode(Child, ChildNoTypes);
   appendMatcher<MoveParentMatcher>();
@@ -177,7 +180,7 @@ void MatcherGen::emitChildChecks(const TreePatternNode* Child, TreePatternNode* 
 
 /// The compiler drops those bits from the constant of an "and" or "or" that it knows not to matter,
 /// so a mask of several bits needs a check of its own. Returns whether `N` got one.
-bool MatcherGen::emitMaskCheck(const TreePatternNode* N) {
+bool MatcherGen::appendMaskCheck(const TreePatternNode* N) {
   const bool IsAnd = N->isOperatorNamed("and");
   if ((!IsAnd && !N->isOperatorNamed("or")) || N->getNumChildren() < 2)
     return false;
@@ -189,7 +192,7 @@ bool MatcherGen::emitMaskCheck(const TreePatternNode* N) {
     return false;
 
   if (N == Source)
-    appendMatcher<CheckOpcodeMatcher>(CGP.getSDNodeInfo(N->getOperator()));
+    appendMatcher<CheckOpcodeMatcher>(CGP.getSDNodeInfo(*N));
   if (IsAnd)
     appendMatcher<CheckAndImmMatcher>(Value);
   else
@@ -197,7 +200,7 @@ bool MatcherGen::emitMaskCheck(const TreePatternNode* N) {
   return true;
 }
 
-void MatcherGen::emitChainAndGlueSteps(const TreePatternNode* N, const SDNodeInfo& Info) {
+void MatcherGen::appendChainAndGlueSteps(const TreePatternNode* N, const SDNodeInfo& Info) {
   const std::string& Name = N->getOperator()->getName();
   if (Info.hasProperty(SDNPHasChain)) {
     InputChainSlots.push_back(recordNode("'" + Name + "' chained node"));
@@ -217,7 +220,7 @@ bool MatcherGen::needsFoldingCheck(const TreePatternNode* N) const {
   if (std::ranges::find(RootChildren, N) == RootChildren.end() ||
       CGP.isIntrinsicNode(Source->getOperator()))
     return true;
-  const SDNodeInfo& Root = CGP.getSDNodeInfo(Source->getOperator());
+  const SDNodeInfo& Root = CGP.getSDNodeInfo(*Source);
   return Root.getNumOperands() > 1 || Root.hasProperty(SDNPHasChain) ||
          Root.hasProperty(SDNPInGlue) || Root.hasProperty(SDNPOptInGlue);
 }
@@ -232,7 +235,7 @@ void MatcherGen::recordComplexOperator(const TreePatternNode* N) {
     PendingComplexPatterns.emplace_back(N, NextRecordedOperandNo - 1);
 }
 
-void MatcherGen::emitComplexPatternCheck(const TreePatternNode* N, unsigned Slot) {
+void MatcherGen::appendComplexPatternCheck(const TreePatternNode* N, unsigned Slot) {
   if (N->isLeaf())
     ComplexOperandSlots[N->getName()] = NextRecordedOperandNo;
   unsigned OperandSlot = NextRecordedOperandNo;

@@ -26,12 +26,14 @@ class MatcherGen {
 public:
   MatcherGen(const PatternToMatch& Pattern, const CodeGenDAGPatterns& CGP);
 
-  /// Call these three in this order.
-  void EmitMatcherCode(unsigned Variant);
-  void EmitResultCode();
-  MatcherChain takeChain() { return std::move(FirstMatcher); }
+  /// The steps that match the source in the variant, then those that build the result. The slots
+  /// are counted from the first step, so a generator builds only one chain.
+  MatcherChain buildChain(unsigned Variant) &&;
 
 private:
+  void EmitMatcherCode(unsigned Variant);
+  void EmitResultCode();
+
   using SlotList = SmallVectorImpl<unsigned>;
 
   template <typename Step, typename... Arguments>
@@ -58,25 +60,25 @@ private:
   void EmitLeafMatchCode(const TreePatternNode* N);
   [[noreturn]] void reportUnknownLeaf(const TreePatternNode* N) const;
   void emitOperatorChecks(const TreePatternNode* N, TreePatternNode* NodeNoTypes);
-  void emitChildChecks(const TreePatternNode* Child, TreePatternNode* ChildNoTypes,
-                       unsigned OperandNo);
-  bool emitMaskCheck(const TreePatternNode* N);
-  void emitChainAndGlueSteps(const TreePatternNode* N, const SDNodeInfo& Info);
+  void appendChildChecks(const TreePatternNode* Child, TreePatternNode* ChildNoTypes,
+                         unsigned OperandNo);
+  bool appendMaskCheck(const TreePatternNode* N);
+  void appendChainAndGlueSteps(const TreePatternNode* N, const SDNodeInfo& Info);
   bool needsFoldingCheck(const TreePatternNode* N) const;
   void recordComplexOperator(const TreePatternNode* N);
-  void emitComplexPatternCheck(const TreePatternNode* N, unsigned Slot);
+  void appendComplexPatternCheck(const TreePatternNode* N, unsigned Slot);
   unsigned recordNode(std::string WhatFor);
   bool recordUniqueNode(const std::string& Name);
 
   // Building the result.
   void EmitResultOperand(const TreePatternNode* N, SlotList& ResultOps);
-  void emitNamedOperand(const TreePatternNode* N, SlotList& ResultOps);
+  void appendNamedOperand(const TreePatternNode* N, SlotList& ResultOps);
   unsigned getNamedArgumentSlot(StringRef Name) const;
-  void emitLeafOperand(const TreePatternNode* N, SlotList& ResultOps);
-  void emitEnumerator(std::string Name, unsigned Value, SlotList& ResultOps);
+  void appendLeafOperand(const TreePatternNode* N, SlotList& ResultOps);
+  void appendEnumerator(std::string Name, unsigned Value, SlotList& ResultOps);
   void EmitResultSDNodeXFormAsOperand(const TreePatternNode* N, SlotList& ResultOps);
   void EmitResultInstructionAsOperand(const TreePatternNode* N, SlotList& OutputOps);
-  void emitInstructionOperands(const TreePatternNode* N, MachineNode& Node);
+  void appendInstructionOperands(const TreePatternNode* N, MachineNode& Node);
   void completeRootNode(MachineNode& Node);
   bool needsChain(const TreePatternNode* N, const CodeGenInstruction& II) const;
   bool needsMemRefs(const TreePatternNode* N, const CodeGenInstruction& II) const;

@@ -73,9 +73,9 @@ SmallVector<const Record*, 2> MatcherGen::getExtraResultRegisters() const {
 /// Appends the steps that compute the subtree `N`, and adds the slots of its values to `ResultOps`.
 void MatcherGen::EmitResultOperand(const TreePatternNode* N, SlotList& ResultOps) {
   if (N->hasName())
-    emitNamedOperand(N, ResultOps);
+    appendNamedOperand(N, ResultOps);
   else if (N->isLeaf())
-    emitLeafOperand(N, ResultOps);
+    appendLeafOperand(N, ResultOps);
   else if (N->is(Role::Instruction))
     EmitResultInstructionAsOperand(N, ResultOps);
   else if (N->is(Role::SDNodeXForm))
@@ -84,7 +84,7 @@ void MatcherGen::EmitResultOperand(const TreePatternNode* N, SlotList& ResultOps
     reportUnknownResultNode(N);
 }
 
-void MatcherGen::emitNamedOperand(const TreePatternNode* N, SlotList& ResultOps) {
+void MatcherGen::appendNamedOperand(const TreePatternNode* N, SlotList& ResultOps) {
   const auto Complex = ComplexOperandSlots.find(N->getName());
   const bool IsComplex = Complex != ComplexOperandSlots.end();
   const unsigned Slot = IsComplex ? Complex->second : getNamedArgumentSlot(N->getName());
@@ -103,7 +103,7 @@ unsigned MatcherGen::getNamedArgumentSlot(StringRef Name) const {
   return Entry->second;
 }
 
-void MatcherGen::emitLeafOperand(const TreePatternNode* N, SlotList& ResultOps) {
+void MatcherGen::appendLeafOperand(const TreePatternNode* N, SlotList& ResultOps) {
   if (const auto* Integer = dyn_cast<IntInit>(N->getLeafValue()))
     return appendValue<EmitIntegerMatcher>(ResultOps, Integer->getValue(), getConcreteType(N, 0));
 
@@ -119,17 +119,17 @@ void MatcherGen::emitLeafOperand(const TreePatternNode* N, SlotList& ResultOps) 
     Def = Def->getValueAsDef("RegClass");
   const RecordRoles Roles = Def ? CGP.getRoles(Def) : RecordRoles();
   if (Roles.has(Role::RegisterClass))
-    return emitEnumerator(getQualifiedName(Def) + "RegClassID", Bank().getRegClass(Def)->EnumValue,
-                          ResultOps);
+    return appendEnumerator(getQualifiedName(Def) + "RegClassID",
+                            Bank().getRegClass(Def)->EnumValue, ResultOps);
   if (Roles.has(Role::SubRegIndex))
-    return emitEnumerator(getQualifiedName(Def), Bank().getSubRegIdx(Def)->EnumValue, ResultOps);
+    return appendEnumerator(getQualifiedName(Def), Bank().getSubRegIdx(Def)->EnumValue, ResultOps);
 
   errs() << "unhandled leaf node: \n" << *N << '\n';
   fail("Unhandled leaf node in result pattern!");
 }
 
 /// In the table a name stands for one byte, which holds only seven bits of a number.
-void MatcherGen::emitEnumerator(std::string Name, unsigned Value, SlotList& ResultOps) {
+void MatcherGen::appendEnumerator(std::string Name, unsigned Value, SlotList& ResultOps) {
   if (Value < VBRMoreBytes)
     appendValue<EmitStringIntegerMatcher>(ResultOps, std::move(Name), MVT::i32);
   else
@@ -152,7 +152,7 @@ void MatcherGen::EmitResultInstructionAsOperand(const TreePatternNode* N, SlotLi
   Node.Instruction = &II;
   Node.HasChain = needsChain(N, II);
   Node.HasMemRefs = needsMemRefs(N, II);
-  emitInstructionOperands(N, Node);
+  appendInstructionOperands(N, Node);
   for (unsigned ResNo = 0; ResNo != N->getNumTypes(); ++ResNo)
     Node.VTs.push_back(getConcreteType(N, ResNo));
   if (N == Result)
@@ -169,7 +169,7 @@ void MatcherGen::EmitResultInstructionAsOperand(const TreePatternNode* N, SlotLi
   appendMatcher<EmitNodeMatcher>(std::move(Node), FirstResultSlot);
 }
 
-void MatcherGen::emitInstructionOperands(const TreePatternNode* N, MachineNode& Node) {
+void MatcherGen::appendInstructionOperands(const TreePatternNode* N, MachineNode& Node) {
   const CGIOperandList& Operands = Node.Instruction->Operands;
   const std::string& Name = N->getOperator()->getName();
   SlotList& Slots = Node.Operands;

@@ -1,11 +1,17 @@
-// The size of each kind of table entry.
+// The size of each kind of table entry, and the operands of one byte that must fit.
 
 #include "ISel/DAGISelMatcherLayout.h"
 
+#include "Patterns/TreePattern.h"
 #include "Target/CodeGenRegisters.h"
+#include "Target/ComplexPattern.h"
+#include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Record.h"
 #include "vorn/Support/ErrorHandling.h"
 
 #include <bit>
+#include <optional>
+#include <string>
 
 namespace vorn {
 namespace {
@@ -89,6 +95,78 @@ unsigned getOperandsSize(const Matcher& M) {
   }
 }
 
+/// A fatal error unless `Value` fits an operand of one byte. `Owner`, if known, is the record that
+/// the value belongs to.
+void checkByte(size_t Value, StringRef What, const Record* Owner = nullptr) {
+  if (Value <= UINT8_MAX)
+    return;
+  const std::string Message = ("Matcher table operand out of range: " + What + " " + Twine(Value) +
+                               " does not fit in one byte")
+                                  .str();
+  if (Owner)
+    PrintFatalError(Owner, Message);
+  PrintFatalError(Message);
+}
+
+void checkCounts(ArrayRef<unsigned> Slots, StringRef What) {
+  checkByte(Slots.size(), "count");
+  if (!What.empty())
+    for (const unsigned Slot : Slots)
+      checkByte(Slot, What);
+}
+
+/// The operands of one byte of a step without branches, in the order of the table.
+void checkOperands(const Matcher& M, unsigned CodeNumber) {
+  using enum Matcher::MatcherKind;
+  switch (M.getKind()) {
+    case MoveChild:
+      return checkByte(cast<MoveChildMatcher>(M).ChildNo, "child");
+    case CheckSame:
+      return checkByte(cast<CheckSameMatcher>(M).MatchNumber, "slot");
+    case CheckChildSame:
+      return checkByte(cast<CheckChildSameMatcher>(M).MatchNumber, "slot");
+    case CheckPatternPredicate:
+      return checkByte(CodeNumber, "pattern predicate");
+    case CheckPredicate:
+      return checkByte(CodeNumber, "node predicate",
+                       cast<CheckPredicateMatcher>(M).Predicate.getFragmentPattern()->getRecord());
+    case CheckComplexPat: {
+      const auto& Check = cast<CheckComplexPatMatcher>(M);
+      checkByte(CodeNumber, "complex pattern", Check.Pattern.getRecord());
+      return checkByte(Check.MatchNumber, "slot");
+    }
+    case EmitConvertToTarget:
+      return checkByte(cast<EmitConvertToTargetMatcher>(M).Slot, "slot");
+    case EmitCopyToReg: {
+      const auto& Copy = cast<EmitCopyToRegMatcher>(M);
+      checkByte(Copy.SrcSlot, "slot");
+      // Written by name, but it too must fit.
+      return checkByte(Copy.DestReg->EnumValue, "register", Copy.DestReg->TheDef);
+    }
+    case EmitNodeXForm: {
+      const auto& Emit = cast<EmitNodeXFormMatcher>(M);
+      checkByte(CodeNumber, "node transform", Emit.Transform);
+      return checkByte(Emit.Slot, "slot");
+    }
+    case EmitMergeInputChains:
+      if (const auto& Merge = cast<EmitMergeInputChainsMatcher>(M); !hasImpliedSlot(Merge))
+        checkCounts(Merge.ChainNodes, "slot");
+      return;
+    case EmitNode:
+    case MorphNodeTo: {
+      const MachineNode& Node = cast<EmitNodeMatcherCommon>(M).Node;
+      checkByte(Node.VTs.size(), "count");
+      return checkCounts(Node.Operands, "");
+    }
+    case MarkGlueResults:
+      return checkCounts(cast<MarkGlueResultsMatcher>(M).GlueResultNodes, "");
+    case CompleteMatch:
+      return checkCounts(cast<CompleteMatchMatcher>(M).Results, "");
+    default:
+      return;
+  }
+}
+
 } // namespace
 
 unsigned vbrSize(uint64_t Val) {
@@ -121,14 +199,32 @@ unsigned MatcherLayout::getStepSize(const Matcher& M) const {
   return Size;
 }
 
-unsigned MatcherLayout::measureChain(const Matcher* Chain) {
+unsigned MatcherLayout::measureChain(const Matcher* Chain, SupportFunctions& Support) {
   unsigned Size = 0;
   for (const Matcher* M = Chain; M; M = M->getNext()) {
     for (const MatcherChain& Branch : M->getBranches())
-      BranchSizes.insert({Branch.get(), measureChain(Branch.get())});
+      BranchSizes.insert({Branch.get(), measureChain(Branch.get(), Support)});
+    if (M->getBranches().empty()) {
+      numberCode(*M, Support);
+      checkOperands(*M, getCodeNumber(*M));
+    }
     Size += getStepSize(*M);
   }
   return Size;
+}
+
+void MatcherLayout::numberCode(const Matcher& M, SupportFunctions& Support) {
+  std::optional<unsigned> Number;
+  if (const auto* OfPattern = dyn_cast<CheckPatternPredicateMatcher>(&M))
+    Number = Support.numberPatternPredicate(OfPattern->Predicate);
+  else if (const auto* OfNode = dyn_cast<CheckPredicateMatcher>(&M))
+    Number = Support.getNodePredicate(OfNode->Predicate);
+  else if (const auto* Complex = dyn_cast<CheckComplexPatMatcher>(&M))
+    Number = Support.numberComplexPattern(Complex->Pattern);
+  else if (const auto* Transform = dyn_cast<EmitNodeXFormMatcher>(&M))
+    Number = Support.numberNodeXForm(Transform->Transform);
+  if (Number)
+    CodeNumbers.insert({&M, *Number});
 }
 
 } // namespace vorn

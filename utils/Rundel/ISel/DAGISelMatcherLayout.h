@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ISel/DAGISelMatcher.h"
+#include "ISel/DAGISelSupportFunctions.h"
 #include "vorn/ADT/DenseMap.h"
 
 #include <cstdint>
@@ -28,11 +29,15 @@ bool hasWideRegister(const EmitRegisterMatcher& Emit);
 /// Whether the step has an opcode of its own that implies its operands.
 bool hasImpliedSlot(const EmitMergeInputChainsMatcher& Merge);
 
-/// The sizes within one tree. Each branch is preceded by its size, for the interpreter to skip it,
-/// so sizes are measured from the leaves up before anything is written.
+/// All that the table of one tree needs before it is written. Each branch is preceded by its size,
+/// for the interpreter to skip it, so sizes are measured from the leaves up. The same walk, in the
+/// order of the table, numbers the code that the steps call and checks that each operand of one
+/// byte fits, so that writing the table cannot fail.
 class MatcherLayout {
 public:
-  explicit MatcherLayout(const Matcher* Root) { TotalSize = measureChain(Root); }
+  /// Numbers the code in `Support`. An operand that does not fit is a fatal error.
+  MatcherLayout(const Matcher* Root, SupportFunctions& Support)
+      : TotalSize(measureChain(Root, Support)) {}
 
   unsigned getTotalSize() const { return TotalSize; }
   unsigned getBranchSize(const MatcherChain& Branch) const {
@@ -42,11 +47,17 @@ public:
   /// The bytes of one step, with its branches but without the steps that follow.
   unsigned getStepSize(const Matcher& M) const;
 
+  /// The number of the pattern predicate, node predicate, complex pattern or transform that a step
+  /// calls.
+  unsigned getCodeNumber(const Matcher& M) const { return CodeNumbers.lookup(&M); }
+
 private:
-  unsigned measureChain(const Matcher* Chain);
+  unsigned measureChain(const Matcher* Chain, SupportFunctions& Support);
+  void numberCode(const Matcher& M, SupportFunctions& Support);
 
   DenseMap<const Matcher*, unsigned> BranchSizes;
-  unsigned TotalSize;
+  DenseMap<const Matcher*, unsigned> CodeNumbers;
+  const unsigned TotalSize;
 };
 
 } // namespace vorn

@@ -239,13 +239,13 @@ void EmitFastISel(RecordKeeper& Records, raw_ostream& OS) {
     return;
 
   const CodeGenTarget& Target = CGP.getTarget();
+  const std::string InstNS = getInstQualifier(Target);
+  FastISelMap Map;
+  Map.collectPatterns(CGP);
+
   emitSourceFileHeader(
       "\"Fast\" Instruction Selector for the " + escapeForComment(Target.getName()) + " target",
       OS);
-  const std::string InstNS = getInstQualifier(Target);
-
-  FastISelMap Map;
-  Map.collectPatterns(CGP);
   emitImmediatePredicates(Map.ImmediatePredicates.getPredicates(), OS);
   printFunctionDefinitions(Map, InstNS, OS);
 }

@@ -2,9 +2,11 @@
 
 #include "Patterns/CodeGenDAGPatterns.h"
 
+#include "Target/CodeGenRegisters.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 
+#include <algorithm>
 #include <iterator>
 #include <ranges>
 #include <utility>
@@ -55,8 +57,12 @@ void CodeGenDAGPatterns::loadIntrinsics() {
 // These three read their records last to first, which decides the error that is reported.
 
 void CodeGenDAGPatterns::ParseNodeInfo() {
-  for (const Record* R : Records.getAllDerivedDefinitions("SDNode") | std::views::reverse)
-    SDNodes[R] = std::make_unique<SDNodeInfo>(R);
+  for (const Record* R : Records.getAllDerivedDefinitions("SDNode") | std::views::reverse) {
+    std::unique_ptr<SDNodeInfo>& Info = SDNodes[R];
+    Info = std::make_unique<SDNodeInfo>(R);
+    NumberedSDNodes.push_back(Info.get());
+    SDNodeNumbers[R] = NumberedSDNodes.size();
+  }
   IntrinsicVoidNode = getSDNodeNamed("intrinsic_void");
   IntrinsicWithChainNode = getSDNodeNamed("intrinsic_w_chain");
   IntrinsicWithoutChainNode = getSDNodeNamed("intrinsic_wo_chain");
@@ -127,19 +133,47 @@ const CodeGenIntrinsic* CodeGenDAGPatterns::getIntrinsicByID(int64_t ID) const {
   return ID >= 1 && ID <= std::ssize(Intrinsics) ? &Intrinsics[ID - 1] : nullptr;
 }
 
-RecordRoles CodeGenDAGPatterns::getRoles(const Record* R) const {
-  return Roles.try_emplace(R, R).first->second;
+RecordRoles CodeGenDAGPatterns::getRoles(const Record* R) const { return getFacts(R).first; }
+
+std::pair<RecordRoles, unsigned> CodeGenDAGPatterns::getFacts(const Record* R) const {
+  // Parsing asks about an operator several times in a row.
+  if (R == LastRecord)
+    return LastFacts;
+  LastRecord = R;
+  if (const auto Known = Roles.find(R); Known != Roles.end())
+    return LastFacts = Known->second;
+  const RecordRoles Found(R);
+  const unsigned NodeInfoNumber = Found.has(Role::SDNode) ? SDNodeNumbers.lookup(R) : 0;
+  return LastFacts = Roles.try_emplace(R, Found, NodeInfoNumber).first->second;
+}
+
+const std::pair<EEVT::TypeSet, bool>& CodeGenDAGPatterns::getRegisterClassTypes(
+    const Record* ClassDef) const {
+  if (const auto Known = RegisterClassTypes.find(ClassDef); Known != RegisterClassTypes.end())
+    return Known->second;
+  const auto& VTs = Target.getRegBank().getRegClass(ClassDef)->VTs;
+  const EEVT::TypeSet Types(VTs);
+  return RegisterClassTypes.try_emplace(ClassDef, Types, Types.size() != VTs.size()).first->second;
+}
+
+const EEVT::TypeSet& CodeGenDAGPatterns::getLegalTypes() const {
+  if (!LegalTypes)
+    LegalTypes.emplace(Target.getLegalTypes());
+  return *LegalTypes;
 }
 
 TreePatternNode* CodeGenDAGPatterns::makeOperatorNode(const Record* Operator,
                                                       ArrayRef<TreePatternNode*> Children,
                                                       unsigned NumResults) const {
-  return &Nodes.emplace_back(Operator, getRoles(Operator), Children, NumResults);
+  const auto& [OperatorRoles, NodeInfoNumber] = getFacts(Operator);
+  TreePatternNode& Node = Nodes.emplace_back(Operator, OperatorRoles, Children, NumResults);
+  Node.setNodeInfoNumber(NodeInfoNumber);
+  return &Node;
 }
 
 TreePatternNode* CodeGenDAGPatterns::makeLeaf(const Init* Value) const {
   const Record* R = getDefOrNull(Value);
-  return &Nodes.emplace_back(Value, R ? getRoles(R) : RecordRoles());
+  return &Nodes.emplace_back(Value, R ? getFacts(R).first : RecordRoles());
 }
 
 } // namespace vorn

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ public:
 
   /// Asking for a record of another class is a fatal error at that record.
   const SDNodeInfo& getSDNodeInfo(const Record* R) const;
+  /// That of the node's operator, which the node keeps the number of.
+  const SDNodeInfo& getSDNodeInfo(const TreePatternNode& N) const {
+    const unsigned Number = N.getNodeInfoNumber();
+    return Number ? *NumberedSDNodes[Number - 1] : getSDNodeInfo(N.getOperator());
+  }
   const NodeXForm& getSDNodeTransform(const Record* R) const;
   const ComplexPattern& getComplexPattern(const Record* R) const;
   const DAGDefaultOperand& getDefaultOperand(const Record* R) const;
@@ -84,6 +90,13 @@ public:
 
   RecordRoles getRoles(const Record* R) const;
 
+  /// The types of a register class, and whether it lists one more than once. Inference asks for
+  /// them at every register leaf in every pass.
+  const std::pair<EEVT::TypeSet, bool>& getRegisterClassTypes(const Record* ClassDef) const;
+
+  /// The types of all register classes.
+  const EEVT::TypeSet& getLegalTypes() const;
+
   /// New nodes, with unknown types, that live as long as the database.
   TreePatternNode* makeOperatorNode(const Record* Operator, ArrayRef<TreePatternNode*> Children,
                                     unsigned NumResults) const;
@@ -94,6 +107,9 @@ private:
   /// Nothing walks these maps, and their values never move.
   template <typename T>
   using RecordMap = DenseMap<const Record*, std::unique_ptr<T>>;
+
+  /// The roles of the record, and the number of its `SDNodeInfo` or 0.
+  std::pair<RecordRoles, unsigned> getFacts(const Record* R) const;
 
   void loadIntrinsics();
   void ParseNodeInfo();
@@ -119,12 +135,20 @@ private:
   RecordKeeper& Records;
   CodeGenTarget Target;
   mutable TreePatternNodePool Nodes;
-  mutable DenseMap<const Record*, RecordRoles> Roles;
+  /// The roles of a record, and the number of its `SDNodeInfo` if it is a selection node.
+  mutable DenseMap<const Record*, std::pair<RecordRoles, unsigned>> Roles;
+  mutable const Record* LastRecord = nullptr; ///< The record whose facts `LastFacts` holds.
+  mutable std::pair<RecordRoles, unsigned> LastFacts;
+
+  mutable DenseMap<const Record*, std::pair<EEVT::TypeSet, bool>> RegisterClassTypes;
+  mutable std::optional<EEVT::TypeSet> LegalTypes;
 
   std::vector<CodeGenIntrinsic> Intrinsics; ///< By number, less one.
   DenseMap<const Record*, unsigned> IntrinsicIDs;
 
   RecordMap<SDNodeInfo> SDNodes;
+  std::vector<const SDNodeInfo*> NumberedSDNodes; ///< By number, less one.
+  DenseMap<const Record*, unsigned> SDNodeNumbers;
   RecordMap<NodeXForm> SDNodeXForms;
   RecordMap<ComplexPattern> ComplexPatterns;
   RecordMap<TreePattern> PatternFragments;

@@ -239,11 +239,16 @@ void VariantGenerator::CombineChildVariants(TreePatternNode* Orig,
     for (size_t I = 0; I != Choice.size(); ++I)
       Children.push_back((*ChildVariants[I])[Choice[I]]);
 
-    TreePatternNode Variant = Orig->withChildren(Children);
+    // Most choices give the original tree, which needs no copy to be judged.
     std::string Reason;
-    if (Variant.canPatternMatch(Reason, CDP) && !Out.Index.hasTreeLike(&Variant, DepVars)) {
-      const bool IsOriginal = Variant.getChildren() == Orig->getChildren();
-      Out.List.push_back(IsOriginal ? Orig : &CDP.getNodePool().emplace_back(std::move(Variant)));
+    if (ArrayRef<TreePatternNode*>(Children) == Orig->getChildren()) {
+      if (Orig->canPatternMatch(Reason, CDP) && !Out.Index.hasTreeLike(Orig, DepVars)) {
+        Out.List.push_back(Orig);
+        Out.Index.add(Orig);
+      }
+    } else if (TreePatternNode Variant = Orig->withChildren(Children);
+               Variant.canPatternMatch(Reason, CDP) && !Out.Index.hasTreeLike(&Variant, DepVars)) {
+      Out.List.push_back(&CDP.getNodePool().emplace_back(std::move(Variant)));
       Out.Index.add(Out.List.back());
     }
     if (Out.List.size() > MaxVariants)

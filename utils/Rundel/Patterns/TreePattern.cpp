@@ -118,10 +118,8 @@ bool TreePattern::unifyTypes(ArrayRef<TreePatternNode*> Nodes) {
   return MadeChange;
 }
 
-bool TreePattern::requireResult(const TreePatternNode* N) {
-  if (N->getNumTypes() == 0)
-    error("Node '" + N->getOperator()->getName() + "' has no result, but is used as a value!");
-  return N->getNumTypes() != 0;
+void TreePattern::reportMissingResult(const TreePatternNode* N) {
+  error("Node '" + N->getOperator()->getName() + "' has no result, but is used as a value!");
 }
 
 bool TreePattern::requireOneResult(const TreePatternNode* N) {

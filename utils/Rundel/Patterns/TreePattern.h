@@ -86,7 +86,12 @@ public:
   void resetError() { HasError = false; }
 
   /// Whether the node has at least one result, or exactly one; an error of this pattern if not.
-  bool requireResult(const TreePatternNode* N);
+  bool requireResult(const TreePatternNode* N) {
+    if (N->getNumTypes() != 0)
+      return true;
+    reportMissingResult(N);
+    return false;
+  }
   bool requireOneResult(const TreePatternNode* N);
 
   void print(raw_ostream& OS) const;
@@ -94,6 +99,8 @@ public:
 
 private:
   TreePattern(const Record* TheRecord, bool IsInput, const CodeGenDAGPatterns& Database);
+
+  void reportMissingResult(const TreePatternNode* N);
 
   TreePatternNode* ParseTreePattern(const Init* Value, StringRef OpName);
   TreePatternNode* parseRecordReference(const Record* R, StringRef OpName);

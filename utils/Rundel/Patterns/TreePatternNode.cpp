@@ -50,8 +50,10 @@ void TreePatternNode::print(raw_ostream& OS) const {
     OS << *Val;
   else
     OS << '(' << Def->getName();
-  for (const EEVT::TypeSet& Type : Types)
-    OS << ':' << Type.getName();
+  for (const EEVT::TypeSet& Type : Types) {
+    OS << ':';
+    Type.printName(OS);
+  }
 
   if (!Children.empty())
     OS << ' ';
@@ -173,7 +175,7 @@ unsigned TreePatternNode::getNumMIResults(const CodeGenDAGPatterns& CDP) const {
 bool TreePatternNode::NodeHasProperty(SDNP Property, const CodeGenDAGPatterns& CDP) const {
   if (isLeaf())
     return is(Role::ComplexPattern) && CDP.getComplexPattern(Def).hasProperty(Property);
-  return is(Role::SDNode) && CDP.getSDNodeInfo(Def).hasProperty(Property);
+  return is(Role::SDNode) && CDP.getSDNodeInfo(*this).hasProperty(Property);
 }
 
 bool TreePatternNode::TreeHasProperty(SDNP Property, const CodeGenDAGPatterns& CDP) const {

@@ -62,6 +62,11 @@ public:
   /// The record that a leaf refers to; null for any other node.
   const Record* getLeafRecord() const { return isLeaf() ? Def : nullptr; }
 
+  /// The number by which the database finds the operator's `SDNodeInfo` without a lookup; 0 if
+  /// the operator is no selection node, or was not numbered when the node was made.
+  unsigned getNodeInfoNumber() const { return NodeInfoNumber; }
+  void setNodeInfoNumber(unsigned Number) { NodeInfoNumber = Number; }
+
   /// Whether `getRecord()` has any of the given roles.
   bool is(auto... Wanted) const { return Roles.has(Wanted...); }
   bool isLeafOf(auto... Wanted) const { return isLeaf() && is(Wanted...); }
@@ -176,6 +181,7 @@ private:
   const Record* TransformFn = nullptr;
   SmallVector<TreePatternNode*, 2> Children;
   RecordRoles Roles;
+  unsigned NodeInfoNumber = 0;
 };
 
 raw_ostream& operator<<(raw_ostream& OS, const TreePatternNode& N);

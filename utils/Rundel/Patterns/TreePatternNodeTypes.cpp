@@ -12,9 +12,8 @@ namespace vorn {
 namespace {
 
 EEVT::TypeSet getRegisterClassTypes(const Record* ClassDef, TreePattern& TP) {
-  const auto& VTs = TP.getDatabase().getTarget().getRegBank().getRegClass(ClassDef)->VTs;
-  const EEVT::TypeSet Types(VTs);
-  if (Types.size() != VTs.size())
+  const auto& [Types, ListsTypeTwice] = TP.getDatabase().getRegisterClassTypes(ClassDef);
+  if (ListsTypeTwice)
     TP.error("Register class '" + ClassDef->getName() + "' lists a type more than once!");
   return Types;
 }
@@ -205,7 +204,7 @@ bool TypeRules::applyToIntrinsic(TreePatternNode* N) {
 }
 
 bool TypeRules::applyToSDNode(TreePatternNode* N) {
-  const SDNodeInfo& Info = CDP.getSDNodeInfo(N->getOperator());
+  const SDNodeInfo& Info = CDP.getSDNodeInfo(*N);
   if (!Info.acceptsNumOperands(N->getNumChildren()))
     return refuse(N->getOperator()->getName() + " node requires exactly " +
                   Twine(Info.getNumOperands()) + " operands!");

@@ -4,6 +4,7 @@
 
 #include "Patterns/CodeGenDAGPatterns.h"
 #include "vorn/ADT/StringExtras.h"
+#include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>
 #include <functional>
@@ -107,12 +108,29 @@ SmallVector<MVT, 4> TypeSet::members() const {
 }
 
 std::string TypeSet::getName() const {
-  if (isCompletelyUnknown())
-    return "<empty>";
-  const std::string Names = join(members(), ":", [](MVT VT) {
-    return getEnumName(VT.SimpleTy).substr(StringRef("MVT::").size());
-  });
-  return hasOneType() ? Names : "{" + Names + "}";
+  std::string Name;
+  raw_string_ostream OS(Name);
+  printName(OS);
+  return OS.str();
+}
+
+void TypeSet::printName(raw_ostream& OS) const {
+  if (isCompletelyUnknown()) {
+    OS << "<empty>";
+    return;
+  }
+  const auto Spelling = [](MVT::SimpleValueType VT) {
+    return StringRef(getEnumName(VT)).drop_front(StringRef("MVT::").size());
+  };
+  if (hasOneType()) {
+    OS << Spelling(front());
+    return;
+  }
+  OS << '{';
+  ListSeparator Colon(":");
+  for (TypeSet Rest = *this; Rest.Types; Rest.Types &= Rest.Types - 1)
+    OS << Colon << Spelling(Rest.front());
+  OS << '}';
 }
 
 /// Keeps only the allowed types. If none is left, reports the reason that `Complain` makes of the
@@ -140,7 +158,7 @@ bool TypeSet::narrowToMatch(const TypeSet& Model, StringRef Relation, TreePatter
 
 bool TypeSet::FillWithPossibleTypes(TreePattern& TP, const TypeClass& Class) {
   assert(isCompletelyUnknown());
-  const TypeSet LegalTypes(TP.getDatabase().getTarget().getLegalTypes());
+  const TypeSet& LegalTypes = TP.getDatabase().getLegalTypes();
   if (TP.hasError())
     return false;
   Types = LegalTypes.Types & Class.Members;
@@ -169,8 +187,8 @@ bool TypeSet::EnforceScalar(TreePattern& TP) { return enforceClass(Scalars, TP);
 
 bool TypeSet::EnforceVector(TreePattern& TP) { return enforceClass(Vectors, TP); }
 
-bool TypeSet::MergeInTypeInfo(const TypeSet& InVT, TreePattern& TP) {
-  if (InVT.isCompletelyUnknown() || *this == InVT || TP.hasError())
+bool TypeSet::mergeDifferent(const TypeSet& InVT, TreePattern& TP) {
+  if (TP.hasError())
     return false;
   if (isCompletelyUnknown()) {
     *this = InVT;

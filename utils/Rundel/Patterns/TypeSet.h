@@ -15,6 +15,7 @@
 namespace vorn {
 
 class TreePattern;
+class raw_ostream;
 
 namespace EEVT {
 
@@ -61,11 +62,15 @@ public:
 
   /// "<empty>", "i32" or "{i32:f32}".
   std::string getName() const;
+  void printName(raw_ostream& OS) const;
 
   size_t hash() const { return lowHalf() ^ std::rotl(highHalf(), 32); }
 
   /// Intersects this set with `InVT`; a pointer type and an integer type count as compatible.
-  bool MergeInTypeInfo(const TypeSet& InVT, TreePattern& TP);
+  /// Inference merges about a million times on a large target, mostly sets that say nothing new.
+  bool MergeInTypeInfo(const TypeSet& InVT, TreePattern& TP) {
+    return !InVT.isCompletelyUnknown() && *this != InVT && mergeDifferent(InVT, TP);
+  }
   bool MergeInTypeInfo(MVT::SimpleValueType VT, TreePattern& TP) {
     return MergeInTypeInfo(TypeSet(VT, TP), TP);
   }
@@ -117,6 +122,7 @@ private:
   template <typename Predicate>
   bool narrowToMatch(const TypeSet& Model, StringRef Relation, TreePattern& TP, Predicate Keep);
 
+  bool mergeDifferent(const TypeSet& InVT, TreePattern& TP);
   bool FillWithPossibleTypes(TreePattern& TP, const TypeClass& Class);
   bool enforceClass(const TypeClass& Class, TreePattern& TP);
   bool adoptNumberKindOf(const TypeSet& Model, TreePattern& TP);

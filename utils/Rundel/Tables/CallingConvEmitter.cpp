@@ -39,12 +39,15 @@ std::string getRegisterName(const ListInit* Registers, unsigned Index) {
   PrintFatalError("Unknown " + Class + "!");
 }
 
-/// Writes a prototype and a function for each convention that is not "Custom".
+/// Turns each convention that is not "Custom" into the text of a prototype and a function. The
+/// text is code made from the actions, and every fault of an action is found while it is made, so
+/// it is all made before any of it is written.
 class CallingConvEmitter {
 public:
-  CallingConvEmitter(const RecordKeeper& Records, raw_ostream& OS) : Records(Records), OS(OS) {}
+  explicit CallingConvEmitter(const RecordKeeper& Records) : Records(Records), OS(Text) {}
 
-  void run();
+  /// The prototypes and the functions.
+  std::string run() &&;
 
 private:
   void emitSignature(const Record* CC);
@@ -79,14 +82,13 @@ private:
   raw_ostream& nestedLine() { return OS.indent(2 * Indent); }
 
   const RecordKeeper& Records;
-  raw_ostream& OS;
+  std::string Text;
+  raw_string_ostream OS;
   unsigned Indent = 2;
   unsigned ListCounter = 0; ///< Numbers the tables and offsets of the current function.
 };
 
-void CallingConvEmitter::run() {
-  emitSourceFileHeader("Calling Convention Implementation Fragment", OS);
-
+std::string CallingConvEmitter::run() && {
   // The prototypes let a convention delegate to one further down.
   std::vector<const Record*> Conventions;
   for (const Record* CC : Records.getAllDerivedDefinitions("CallingConv")) {
@@ -99,6 +101,7 @@ void CallingConvEmitter::run() {
 
   for (const Record* CC : Conventions)
     emitFunction(CC);
+  return std::move(OS.str());
 }
 
 void CallingConvEmitter::emitSignature(const Record* CC) {
@@ -309,7 +312,9 @@ void CallingConvEmitter::emitExtensionChoice(StringRef Suffix) {
 } // namespace
 
 void EmitCallingConv(RecordKeeper& Records, raw_ostream& OS) {
-  CallingConvEmitter(Records, OS).run();
+  const std::string Text = CallingConvEmitter(Records).run();
+  emitSourceFileHeader("Calling Convention Implementation Fragment", OS);
+  OS << Text;
 }
 
 } // namespace vorn

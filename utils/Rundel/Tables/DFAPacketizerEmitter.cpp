@@ -25,6 +25,8 @@
 namespace vorn {
 namespace {
 
+constexpr StringRef Banner = "Target DFA Packetizer Tables";
+
 raw_ostream& dumpHeading() {
   constexpr size_t RuleLength = 77;
   return dbgs() << std::string(RuleLength, '-') << '\n';
@@ -102,11 +104,13 @@ void DFAPacketizerEmitter::run(raw_ostream& OS) {
   std::erase_if(Itineraries, [](const Record* Def) { return Def->getName() == "NoItineraries"; });
   // Itineraries without a single class leave the file with nothing but its banner.
   if (!Itineraries.empty() && Records.getAllDerivedDefinitions("InstrItinClass").empty())
-    return;
+    return emitSourceFileHeader(Banner, OS);
   for (const Record* Itinerary : Itineraries)
     collectAllInsnClasses(Itinerary);
 
-  writeTableAndAPI(buildDFA(InsnClasses, Combos), OS);
+  const DFA Automaton = buildDFA(InsnClasses, Combos);
+  emitSourceFileHeader(Banner, OS);
+  writeTableAndAPI(Automaton, OS);
 }
 
 void DFAPacketizerEmitter::collectAllFuncUnits(ArrayRef<Record*> Itineraries) {
@@ -282,7 +286,6 @@ DFAPacketizer *@Target@GenSubtargetInfo::createDFAPacketizer(const InstrItinerar
 } // namespace
 
 void EmitDFAPacketizer(RecordKeeper& Records, raw_ostream& OS) {
-  emitSourceFileHeader("Target DFA Packetizer Tables", OS);
   const CodeGenTarget Target(Records);
   checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   DFAPacketizerEmitter(Records, Target.getName()).run(OS);

@@ -6,6 +6,7 @@
 #include "EmitterSupport.h"
 #include "SequenceToOffsetTable.h"
 #include "Target/CodeGenSchedule.h"
+#include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"
@@ -50,7 +51,7 @@ private:
   std::map<RegisterList, unsigned> Numbers;
 };
 
-std::string getRegClassField(const Record* R) {
+std::string spellRegClassField(const Record* R) {
   if (R->isSubClassOf("RegisterClass"))
     return getQualifiedName(R) + "RegClassID";
   if (R->isSubClassOf("PointerLikeRegClass"))
@@ -64,8 +65,22 @@ std::string getConstraintField(CGIOperandList::ConstraintInfo Constraint) {
   return Constraint.isEarlyClobber() ? "(1 << MCOI::EARLY_CLOBBER)" : "0";
 }
 
+/// The register class fields of operand types, which many instructions share.
+class RegClassFields {
+public:
+  const std::string& get(const Record* R) {
+    if (const auto Known = Fields.find(R); Known != Fields.end())
+      return Known->second;
+    return Fields.try_emplace(R, spellRegClassField(R)).first->second;
+  }
+
+private:
+  DenseMap<const Record*, std::string> Fields;
+};
+
 /// The initializer of the `MCOperandInfo` of one machine operand.
-std::string describeMachineOperand(const CGIOperandList::OperandInfo& Op, unsigned SubIndex) {
+std::string describeMachineOperand(const CGIOperandList::OperandInfo& Op, unsigned SubIndex,
+                                   RegClassFields& RegClasses) {
   const bool HasParts = Op.getNumSubOperands() != 0;
   const Record* R =
       stripRegisterOperand(HasParts ? Op.getSubOperandRecord(SubIndex) : Op.OperandRec);
@@ -77,16 +92,16 @@ std::string describeMachineOperand(const CGIOperandList::OperandInfo& Op, unsign
     Flags += "|(1<<MCOI::Predicate)";
   if (Op.OperandRec->isSubClassOf("OptionalDefOperand"))
     Flags += "|(1<<MCOI::OptionalDef)";
-  return "{ " + getRegClassField(R) + ", " + Flags + ", " + Op.OperandType + ", " +
+  return "{ " + RegClasses.get(R) + ", " + Flags + ", " + Op.OperandType + ", " +
          getConstraintField(Op.Constraints[SubIndex]) + " }, ";
 }
 
 /// The elements of the instruction's array of `MCOperandInfo`.
-std::string GetOperandInfo(const CodeGenInstruction& Inst) {
+std::string GetOperandInfo(const CodeGenInstruction& Inst, RegClassFields& RegClasses) {
   std::string Entries;
   for (const CGIOperandList::OperandInfo& Op : Inst.Operands)
     for (unsigned I = 0; I != Op.MINumOperands; ++I)
-      Entries += describeMachineOperand(Op, I);
+      Entries += describeMachineOperand(Op, I, RegClasses);
   return Entries;
 }
 
@@ -95,8 +110,9 @@ std::string GetOperandInfo(const CodeGenInstruction& Inst) {
 std::vector<std::string> emitOperandInfos(const InstructionList& Instructions, raw_ostream& OS) {
   std::unordered_map<std::string, std::string> NameByEntries = {{"", "nullptr"}};
   std::vector<std::string> Names;
+  RegClassFields RegClasses;
   for (const CodeGenInstruction* Inst : Instructions) {
-    auto& [Entries, Name] = *NameByEntries.try_emplace(GetOperandInfo(*Inst)).first;
+    auto& [Entries, Name] = *NameByEntries.try_emplace(GetOperandInfo(*Inst, RegClasses)).first;
     if (Name.empty()) {
       // The empty array counts as the first, so the numbers start at 2.
       Name = "OperandInfo" + utostr(NameByEntries.size());

@@ -91,6 +91,15 @@ void emitBuiltinSearch(StringRef Prefix, const BuiltinsByName& Builtins, raw_ost
 
 } // namespace
 
+struct BuiltinMap {
+  std::map<StringRef, BuiltinsByName> ByPrefix;
+  StringToOffsetTable Names;
+};
+
+IntrinsicEmitter::IntrinsicEmitter(std::vector<CodeGenIntrinsic> Intrinsics, bool ForTarget,
+                                   raw_ostream& OS)
+    : Intrinsics(std::move(Intrinsics)), ForTarget(ForTarget), OS(OS) {}
+
 void IntrinsicEmitter::run() {
   for (const CodeGenIntrinsic& Int : Intrinsics) {
     checkCppIdentifier(Int.EnumName, Int.TheDef, "intrinsic");
@@ -99,20 +108,29 @@ void IntrinsicEmitter::run() {
       PrintFatalError(Int.TheDef,
                       "target prefix '" + Int.TargetPrefix + "' is not a valid C++ identifier");
   }
+  const std::shared_ptr<const SignatureTables> Signatures = computeSignatureTables();
+  const std::shared_ptr<const AttributeSets> Attributes = computeAttributeSets();
+  std::shared_ptr<const BuiltinMap> ForGCC, ForMS;
+  if (!ForTarget) {
+    ForGCC = computeBuiltinMap("GCC", &CodeGenIntrinsic::GCCBuiltinName);
+    ForMS = computeBuiltinMap("MS", &CodeGenIntrinsic::MSBuiltinName);
+  }
+
+  emitSourceFileHeader("Intrinsic Function Source Fragment", OS);
   OS << HideSetjmpMacro;
   emitEnumeration();
   emitNameTable();
   emitOverloadTable();
-  emitSignatureTables();
-  emitAttributeFunction();
+  emitSignatureTables(*Signatures);
+  emitAttributeFunction(*Attributes);
   if (!ForTarget) {
-    EmitIntrinsicToBuiltinMap("GCC", &CodeGenIntrinsic::GCCBuiltinName);
-    EmitIntrinsicToBuiltinMap("MS", &CodeGenIntrinsic::MSBuiltinName);
+    EmitIntrinsicToBuiltinMap("GCC", *ForGCC);
+    EmitIntrinsicToBuiltinMap("MS", *ForMS);
   }
   OS << RestoreSetjmpMacro;
 }
 
-void IntrinsicEmitter::emitEnumeration() {
+void IntrinsicEmitter::emitEnumeration() const {
   constexpr size_t NameWidth = 40;
   OS << "// Enum values for Intrinsics.h\n#ifdef GET_INTRINSIC_ENUM_VALUES\n";
   for (const CodeGenIntrinsic& Int : Intrinsics) {
@@ -124,7 +142,7 @@ void IntrinsicEmitter::emitEnumeration() {
   OS << "#endif\n\n";
 }
 
-void IntrinsicEmitter::emitNameTable() {
+void IntrinsicEmitter::emitNameTable() const {
   OS << R"(// Intrinsic ID to name table
 #ifdef GET_INTRINSIC_NAME_TABLE
   // Note that entry #0 is the invalid intrinsic!
@@ -134,7 +152,7 @@ void IntrinsicEmitter::emitNameTable() {
   OS << "#endif\n\n";
 }
 
-void IntrinsicEmitter::emitOverloadTable() {
+void IntrinsicEmitter::emitOverloadTable() const {
   OS << R"(// Intrinsic ID to overload bitset
 #ifdef GET_INTRINSIC_OVERLOAD_TABLE
 static const uint8_t OTable[] = {
@@ -154,30 +172,31 @@ return (OTable[id/8] & (1 << (id%8))) != 0;
 )";
 }
 
-void IntrinsicEmitter::EmitIntrinsicToBuiltinMap(StringRef Compiler,
-                                                 std::string CodeGenIntrinsic::*Builtin) {
-  std::map<StringRef, BuiltinsByName> BuiltinsByPrefix;
-  StringToOffsetTable Names;
+std::shared_ptr<const BuiltinMap> IntrinsicEmitter::computeBuiltinMap(
+    StringRef Compiler, std::string CodeGenIntrinsic::*Builtin) const {
+  auto Map = std::make_shared<BuiltinMap>();
   for (const CodeGenIntrinsic& Int : Intrinsics) {
     const StringRef Name = Int.*Builtin;
     if (Name.empty())
       continue;
-    const BuiltinEntry Entry{Int.EnumName, Names.GetOrAddStringOffset(Name)};
-    if (!BuiltinsByPrefix[Int.TargetPrefix].emplace(Name, Entry).second)
+    const BuiltinEntry Entry{Int.EnumName, Map->Names.GetOrAddStringOffset(Name)};
+    if (!Map->ByPrefix[Int.TargetPrefix].emplace(Name, Entry).second)
       PrintFatalError("Intrinsic '" + Int.TheDef->getName() + "': duplicate " + Compiler +
                       " builtin name!");
   }
+  return Map;
+}
 
+void IntrinsicEmitter::EmitIntrinsicToBuiltinMap(StringRef Compiler, const BuiltinMap& Map) const {
   OS << fillIn(BuiltinMapHead, {{"Compiler", Compiler}});
-  Names.EmitCharArray(OS);
+  Map.Names.EmitCharArray(OS);
   OS << "  };\n\n" << BuiltinMapDeclarations;
-  for (const auto& [Prefix, Builtins] : BuiltinsByPrefix)
+  for (const auto& [Prefix, Builtins] : Map.ByPrefix)
     emitBuiltinSearch(Prefix, Builtins, OS);
   OS << "  return Intrinsic::not_intrinsic;\n}\n#endif\n\n";
 }
 
 void EmitIntrinsics(RecordKeeper& Records, raw_ostream& OS, bool TargetOnly) {
-  emitSourceFileHeader("Intrinsic Function Source Fragment", OS);
   IntrinsicEmitter(LoadIntrinsics(Records, TargetOnly), TargetOnly, OS).run();
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <tuple>
 
 namespace vorn {
@@ -36,21 +37,6 @@ struct AttributeComparator {
   bool operator()(const CodeGenIntrinsic* L, const CodeGenIntrinsic* R) const {
     return getKey(L) < getKey(R);
   }
-};
-
-/// The distinct attribute sets, numbered from 1 in order of first use.
-struct AttributeSets {
-  explicit AttributeSets(const std::vector<CodeGenIntrinsic>& Intrinsics) {
-    for (const CodeGenIntrinsic& Int : Intrinsics) {
-      Numbers.try_emplace(&Int, Numbers.size() + 1);
-      if (Numbers.size() > MaxAttributeSets)
-        Int.fail("exceeds the limit of " + Twine(MaxAttributeSets) + " attribute sets");
-      MaxArgumentAttributes = std::max(MaxArgumentAttributes, Int.ArgumentAttributes.size());
-    }
-  }
-
-  std::map<const CodeGenIntrinsic*, unsigned, AttributeComparator> Numbers;
-  size_t MaxArgumentAttributes = 0;
 };
 
 SmallVector<StringRef, 8> getFunctionAttributes(const CodeGenIntrinsic& Int) {
@@ -109,9 +95,26 @@ void emitCase(const CodeGenIntrinsic& Int, unsigned Number, raw_ostream& OS) {
 
 } // namespace
 
-void IntrinsicEmitter::emitAttributeFunction() {
-  const AttributeSets Sets(Intrinsics);
+/// The distinct attribute sets, numbered from 1 in order of first use.
+struct AttributeSets {
+  explicit AttributeSets(const std::vector<CodeGenIntrinsic>& Intrinsics) {
+    for (const CodeGenIntrinsic& Int : Intrinsics) {
+      Numbers.try_emplace(&Int, Numbers.size() + 1);
+      if (Numbers.size() > MaxAttributeSets)
+        Int.fail("exceeds the limit of " + Twine(MaxAttributeSets) + " attribute sets");
+      MaxArgumentAttributes = std::max(MaxArgumentAttributes, Int.ArgumentAttributes.size());
+    }
+  }
 
+  std::map<const CodeGenIntrinsic*, unsigned, AttributeComparator> Numbers;
+  size_t MaxArgumentAttributes = 0;
+};
+
+std::shared_ptr<const AttributeSets> IntrinsicEmitter::computeAttributeSets() const {
+  return std::make_shared<const AttributeSets>(Intrinsics);
+}
+
+void IntrinsicEmitter::emitAttributeFunction(const AttributeSets& Sets) const {
   OS << "// Add parameter attributes that are not common to all intrinsics.\n"
      << "#ifdef GET_INTRINSIC_ATTRIBUTES\n";
   if (ForTarget)

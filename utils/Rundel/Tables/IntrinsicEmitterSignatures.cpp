@@ -188,16 +188,27 @@ void printIITEntry(raw_ostream& OS, unsigned char Code) { OS << unsigned{Code}; 
 
 } // namespace
 
-void IntrinsicEmitter::emitSignatureTables() {
-  constexpr size_t WordsPerLine = 8; // The first line has one less.
+/// The signature of each intrinsic, and the long table of those that do not fit a word.
+struct SignatureTables {
   std::vector<Signature> Signatures;
   SequenceToOffsetTable<Signature> LongTable;
+};
+
+std::shared_ptr<const SignatureTables> IntrinsicEmitter::computeSignatureTables() const {
+  auto Tables = std::make_shared<SignatureTables>();
   for (const CodeGenIntrinsic& Int : Intrinsics) {
-    Signatures.push_back(SignatureEncoder(Int).ComputeFixedEncoding());
-    if (!pack(Signatures.back()))
-      LongTable.add(Signatures.back());
+    Tables->Signatures.push_back(SignatureEncoder(Int).ComputeFixedEncoding());
+    if (!pack(Tables->Signatures.back()))
+      Tables->LongTable.add(Tables->Signatures.back());
   }
-  LongTable.layout();
+  Tables->LongTable.layout();
+  return Tables;
+}
+
+void IntrinsicEmitter::emitSignatureTables(const SignatureTables& Tables) const {
+  constexpr size_t WordsPerLine = 8; // The first line has one less.
+  const std::vector<Signature>& Signatures = Tables.Signatures;
+  const SequenceToOffsetTable<Signature>& LongTable = Tables.LongTable;
 
   OS << R"(// Global intrinsic function declaration type table.
 #ifdef GET_INTRINSIC_GENERATOR_GLOBAL

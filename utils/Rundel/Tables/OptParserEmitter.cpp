@@ -195,11 +195,10 @@ void EmitOptParser(RecordKeeper& Records, raw_ostream& OS) {
       for (const Record* Flag : Group->getValueAsListOfDefs("Flags"))
         checkCppIdentifier(Flag->getName(), Group, "option flag");
   }
-  emitSourceFileHeader("Option Parsing Definitions", OS);
-
   sortOptions(Options);
   const PrefixTable Prefixes = numberPrefixLists(Options);
 
+  emitSourceFileHeader("Option Parsing Definitions", OS);
   emitPrefixes(Prefixes, OS);
   OS << "/////////\n// Groups\n\n#ifdef OPTION\n";
   for (const Record* Group : Groups)

@@ -6,6 +6,7 @@
 #include "Backends.h"
 #include "EmitterSupport.h"
 #include "Tables/RegisterInfoDwarf.h"
+#include "Tables/RegisterInfoMCDesc.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/RundelBackend.h"
@@ -80,10 +81,8 @@ void emitAltNameEnum(ArrayRef<const Record*> Indices, StringRef Namespace, raw_o
     return;
   OS << "\n// Register alternate name indices\n";
   const EnumScope Enum(OS, Namespace);
-  for (size_t I = 0; I != Indices.size(); ++I) {
-    checkCppIdentifier(Indices[I]->getName(), Indices[I], "alternate name index");
+  for (size_t I = 0; I != Indices.size(); ++I)
     OS << "  " << Indices[I]->getName() << ",\t// " << I << '\n';
-  }
   OS << "  NUM_TARGET_REG_ALT_NAMES = " << Indices.size() << '\n';
 }
 
@@ -140,6 +139,15 @@ CodeGenRegBank& getBankOfFewClasses(const CodeGenTarget& Target, RecordKeeper& R
 
 } // namespace
 
+void checkTargetDescRanges(const CodeGenRegBank& Bank) {
+  // Each entry of that table is a class number plus 1.
+  if (!Bank.getSubRegIndices().empty() && Bank.getRegClasses().size() >= CodeGenRegBank::MaxCount)
+    PrintFatalError("Too many register classes.");
+  for (const RegUnit& Unit : Bank.getNativeRegUnits())
+    if (Unit.Weight > UINT8_MAX)
+      reportOutOfRange("Unit weight", Unit.getRoots().front()->TheDef);
+}
+
 void reportOutOfRange(StringRef What, const Record* R) {
   PrintFatalError(R, Twine(What) + " of '" + R->getName() + "' is out of range");
 }
@@ -178,10 +186,16 @@ void RegisterInfoEmitter::run() {
   checkCounts(Bank);
   Bank.computeDerivedInfo();
   checkClassRanges(Bank);
+  // In the order of the text that needs them.
+  if (const std::vector<const Record*>& Indices = Target.getAltNameIndices(); Indices.size() > 1)
+    for (const Record* Index : Indices)
+      checkCppIdentifier(Index->getName(), Index, "alternate name index");
+  const DwarfRegMap Dwarf(Bank);
+  const PackedLists Lists(Bank);
+  checkTargetDescRanges(Bank);
 
   runEnums();
-  const DwarfRegMap Dwarf(Bank);
-  runMCDesc(Dwarf);
+  runMCDesc(Dwarf, Lists);
   runTargetHeader();
   runTargetDesc(Dwarf);
 }

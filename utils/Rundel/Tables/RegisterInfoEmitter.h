@@ -15,6 +15,7 @@
 namespace vorn {
 
 class DwarfRegMap;
+struct PackedLists;
 
 /// Writes the four sections of the register information of one target.
 class RegisterInfoEmitter {
@@ -25,7 +26,7 @@ public:
 
 private:
   void runEnums();
-  void runMCDesc(const DwarfRegMap& Dwarf);
+  void runMCDesc(const DwarfRegMap& Dwarf, const PackedLists& Lists);
   void runTargetHeader();
   void runTargetDesc(const DwarfRegMap& Dwarf);
 
@@ -44,6 +45,10 @@ private:
   CodeGenRegBank& Bank;
   const std::string ClassName; ///< The name of the generated class.
 };
+
+/// Checks what the last section's tables hold and the bank has not checked: the classes that
+/// `getSubClassWithSubReg` numbers, then the weights of the units.
+void checkTargetDescRanges(const CodeGenRegBank& Bank);
 
 /// Reports that a value of `R` does not fit the generated table that holds it.
 [[noreturn]] void reportOutOfRange(StringRef What, const Record* R);

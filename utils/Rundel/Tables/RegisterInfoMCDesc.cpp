@@ -1,6 +1,6 @@
 // The section GET_REGINFO_MC_DESC: what an assembler or disassembler needs to know of registers.
 
-#include "Tables/RegisterInfoEmitter.h"
+#include "Tables/RegisterInfoMCDesc.h"
 
 #include "EmitterSupport.h"
 #include "Tables/RegisterInfoDwarf.h"
@@ -16,10 +16,6 @@
 
 namespace vorn {
 namespace {
-
-using DiffVec = std::vector<uint16_t>;
-using LaneMaskVec = std::vector<unsigned>;
-using StringTable = SequenceToOffsetTable<std::string>;
 
 /// A descriptor packs the scale into the bits below the offset of the unit list.
 constexpr unsigned ScaleLimit = 16;
@@ -55,17 +51,22 @@ unsigned computeUnitScale(const std::deque<CodeGenRegister>& Registers,
   return Scale < ScaleLimit ? Scale : 0;
 }
 
-/// The lists to which the descriptor of one register points.
-struct RegisterLists {
-  RegisterLists(const CodeGenRegBank& Bank, const CodeGenRegister& Reg);
+/// Bits of "HWEncoding" that are no constants count as 0.
+unsigned getEncoding(const CodeGenRegister& Reg) {
+  constexpr unsigned EncodingBits = 16;
+  const BitsInit* Bits = Reg.TheDef->getValueAsBitsInit("HWEncoding");
+  unsigned Encoding = 0;
+  for (unsigned Position = 0; Position != Bits->getNumBits(); ++Position) {
+    if (Bits->getBit(Position) != BitInit::get(true))
+      continue;
+    if (Position >= EncodingBits)
+      reportOutOfRange("HWEncoding", Reg.TheDef);
+    Encoding |= 1u << Position;
+  }
+  return Encoding;
+}
 
-  DiffVec SubRegs;
-  SubRegIndexList SubRegIndices; ///< Parallel to `SubRegs`.
-  DiffVec SuperRegs;
-  unsigned UnitScale;
-  DiffVec Units;
-  LaneMaskVec UnitLaneMasks; ///< Parallel to `Units`.
-};
+} // namespace
 
 RegisterLists::RegisterLists(const CodeGenRegBank& Bank, const CodeGenRegister& Reg)
     : SuperRegs(diffEncode(Reg.EnumValue, Reg.getSuperRegs(), &CodeGenRegister::EnumValue)),
@@ -83,17 +84,6 @@ RegisterLists::RegisterLists(const CodeGenRegBank& Bank, const CodeGenRegister& 
     reportOutOfRange("Unit lane mask", Reg.TheDef);
 }
 
-/// The lists of all registers, packed into shared tables.
-struct PackedLists {
-  explicit PackedLists(const CodeGenRegBank& Bank);
-
-  std::vector<RegisterLists> PerRegister;
-  SequenceToOffsetTable<DiffVec> Diffs;
-  SequenceToOffsetTable<LaneMaskVec> LaneMasks;
-  SubRegIndexTable SubRegIndices;
-  StringTable Names;
-};
-
 PackedLists::PackedLists(const CodeGenRegBank& Bank) {
   for (const CodeGenRegister& Reg : Bank.getRegisters()) {
     const RegisterLists& Lists = PerRegister.emplace_back(Bank, Reg);
@@ -108,22 +98,11 @@ PackedLists::PackedLists(const CodeGenRegBank& Bank) {
   LaneMasks.layout();
   SubRegIndices.layout();
   Names.layout();
+  for (const CodeGenRegister& Reg : Bank.getRegisters())
+    Encodings.push_back(getEncoding(Reg));
 }
 
-/// Bits of "HWEncoding" that are no constants count as 0.
-unsigned getEncoding(const CodeGenRegister& Reg) {
-  constexpr unsigned EncodingBits = 16;
-  const BitsInit* Bits = Reg.TheDef->getValueAsBitsInit("HWEncoding");
-  unsigned Encoding = 0;
-  for (unsigned Position = 0; Position != Bits->getNumBits(); ++Position) {
-    if (Bits->getBit(Position) != BitInit::get(true))
-      continue;
-    if (Position >= EncodingBits)
-      reportOutOfRange("HWEncoding", Reg.TheDef);
-    Encoding |= 1u << Position;
-  }
-  return Encoding;
-}
+namespace {
 
 void printMask(raw_ostream& OS, unsigned Mask) { OS << format("0x%08X", Mask); }
 
@@ -143,8 +122,9 @@ private:
 /// Writes the tables of the section, each of which is named after the target.
 class MCTableWriter {
 public:
-  MCTableWriter(const CodeGenRegBank& Bank, StringRef Target, raw_ostream& OS)
-      : OS(OS), Bank(Bank), Target(Target), Lists(Bank) {}
+  MCTableWriter(const CodeGenRegBank& Bank, StringRef Target, const PackedLists& Lists,
+                raw_ostream& OS)
+      : OS(OS), Bank(Bank), Target(Target), Lists(Lists) {}
 
   void emitRegisterLists();
   void emitRegisterDescriptors();
@@ -166,7 +146,7 @@ private:
   raw_ostream& OS;
   const CodeGenRegBank& Bank;
   const StringRef Target;
-  const PackedLists Lists;
+  const PackedLists& Lists;
 };
 
 void MCTableWriter::emitRegisterLists() {
@@ -245,8 +225,8 @@ void MCTableWriter::emitRegClassDescriptors() {
 void MCTableWriter::emitEncodings() {
   OS << "extern const uint16_t " << Target << "RegEncodingTable[] = {\n"
      << "  0,\n";
-  for (const CodeGenRegister& Reg : Bank.getRegisters())
-    OS << "  " << getEncoding(Reg) << ",\n";
+  for (const unsigned Encoding : Lists.Encodings)
+    OS << "  " << Encoding << ",\n";
   OS << "};\n";
 }
 
@@ -268,8 +248,8 @@ void MCTableWriter::emitInitializer(const DwarfRegMap& Dwarf) {
 
 } // namespace
 
-void RegisterInfoEmitter::runMCDesc(const DwarfRegMap& Dwarf) {
-  MCTableWriter Writer(Bank, Target.getName(), OS);
+void RegisterInfoEmitter::runMCDesc(const DwarfRegMap& Dwarf, const PackedLists& Lists) {
+  MCTableWriter Writer(Bank, Target.getName(), Lists, OS);
 
   emitSourceFileHeader("MC Register Information", OS);
   const GuardedSection Section(OS, "GET_REGINFO_MC_DESC", Style);

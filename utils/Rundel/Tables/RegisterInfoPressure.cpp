@@ -129,11 +129,8 @@ void PressureWriter::emitUnitWeights() {
        << "  return 1;\n";
   } else {
     OS << "  static const uint8_t RUWeightTable[] = {\n    ";
-    for (const RegUnit& Unit : Units) {
-      if (Unit.Weight > UINT8_MAX)
-        reportOutOfRange("Unit weight", Unit.getRoots().front()->TheDef);
+    for (const RegUnit& Unit : Units)
       OS << Unit.Weight << ", ";
-    }
     OS << "};\n"
        << "  return RUWeightTable[RegUnit];\n";
   }

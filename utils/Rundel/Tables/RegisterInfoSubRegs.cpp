@@ -156,8 +156,6 @@ void emitComposeLaneMask(const SubRegIndices& Indices, StringRef ClassName, raw_
 void emitSubClassWithSubReg(const CodeGenRegBank& Bank, StringRef ClassName, raw_ostream& OS) {
   const SubRegIndices& Indices = Bank.getSubRegIndices();
   const size_t NumClasses = Bank.getRegClasses().size();
-  if (NumClasses >= CodeGenRegBank::MaxCount)
-    PrintFatalError("Too many register classes.");
 
   OS << "const TargetRegisterClass *" << ClassName
      << "::getSubClassWithSubReg(const TargetRegisterClass *RC, unsigned Idx) const {\n"

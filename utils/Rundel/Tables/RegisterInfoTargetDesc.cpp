@@ -15,48 +15,75 @@ namespace {
 
 void printSimpleValueType(raw_ostream& OS, MVT::SimpleValueType VT) { OS << getEnumName(VT); }
 
-/// Writes the `TargetRegisterClass` objects and the tables to which they point.
+/// "0x" and eight lower-case hexadecimal digits.
+std::string toHexWord(uint32_t Value) {
+  std::string Text;
+  raw_string_ostream(Text) << format("0x%08x", Value);
+  return Text;
+}
+
+/// The `TargetRegisterClass` objects and the tables to which they point, computed when built and
+/// then only written.
 class RegClassWriter {
 public:
   RegClassWriter(const CodeGenRegBank& Bank, StringRef Target, raw_ostream& OS);
 
-  void emitValueTypeLists();
-  void emitClasses();
+  void emitValueTypeLists() const;
+  void emitClasses() const;
 
 private:
-  SubRegIndexList emitClassMasks(const CodeGenRegisterClass& RC);
-  void emitSuperClasses(const CodeGenRegisterClass& RC);
-  void emitAllocationOrders(const CodeGenRegisterClass& RC);
-  void emitClassObject(const CodeGenRegisterClass& RC, unsigned SuperRegIdxOffset);
+  /// The classes of which `Classes` holds the registers that have, at `Index`, a sub-register in
+  /// one class.
+  struct SuperRegClasses {
+    const CodeGenSubRegIndex* Index;
+    BitVector Classes;
+  };
+
+  void emitClassMasks(const CodeGenRegisterClass& RC) const;
+  void emitSuperClasses(const CodeGenRegisterClass& RC) const;
+  void emitAllocationOrders(const CodeGenRegisterClass& RC) const;
+  void emitClassObject(const CodeGenRegisterClass& RC) const;
 
   raw_ostream& OS;
-  const CodeGenRegBank& Bank;
   const std::list<CodeGenRegisterClass>& Classes;
   const StringRef Target;
   SequenceToOffsetTable<SmallVector<MVT::SimpleValueType, 4>> VTLists;
+  std::vector<std::vector<SuperRegClasses>> SuperRegClassesOf; ///< By class number.
+  std::vector<SubRegIndexList> SuperRegIndices;                ///< By class number.
+  SubRegIndexTable SuperRegIdxSeqs;
 };
 
 RegClassWriter::RegClassWriter(const CodeGenRegBank& Bank, StringRef Target, raw_ostream& OS)
-    : OS(OS), Bank(Bank), Classes(Bank.getRegClasses()), Target(Target) {
-  for (const CodeGenRegisterClass& RC : Classes)
+    : OS(OS), Classes(Bank.getRegClasses()), Target(Target) {
+  for (const CodeGenRegisterClass& RC : Classes) {
     VTLists.add(RC.VTs);
+    std::vector<SuperRegClasses>& Masks = SuperRegClassesOf.emplace_back();
+    SubRegIndexList& Indices = SuperRegIndices.emplace_back();
+    for (const CodeGenSubRegIndex& Idx : Bank.getSubRegIndices()) {
+      BitVector Supers(Classes.size());
+      RC.getSuperRegClasses(&Idx, Supers);
+      if (!Supers.any())
+        continue;
+      Indices.push_back(Idx.EnumValue);
+      Masks.push_back({&Idx, std::move(Supers)});
+    }
+    SuperRegIdxSeqs.add(Indices);
+  }
   VTLists.layout();
+  SuperRegIdxSeqs.layout();
 }
 
-void RegClassWriter::emitValueTypeLists() {
+void RegClassWriter::emitValueTypeLists() const {
   OS << "\nstatic const MVT::SimpleValueType VTLists[] = {\n";
   VTLists.emit(OS, printSimpleValueType, "MVT::Other");
   OS << "};\n";
 }
 
-void RegClassWriter::emitClasses() {
+void RegClassWriter::emitClasses() const {
   OS << "\n\nstatic const TargetRegisterClass *const NullRegClasses[] = { nullptr };\n\n";
 
-  std::vector<SubRegIndexList> SuperRegIndices;
-  SubRegIndexTable SuperRegIdxSeqs;
   for (const CodeGenRegisterClass& RC : Classes)
-    SuperRegIdxSeqs.add(SuperRegIndices.emplace_back(emitClassMasks(RC)));
-  SuperRegIdxSeqs.layout();
+    emitClassMasks(RC);
   OS << "static const uint16_t SuperRegIdxSeqs[] = {\n";
   SuperRegIdxSeqs.emit(OS, printInt);
   OS << "};\n\n";
@@ -70,7 +97,7 @@ void RegClassWriter::emitClasses() {
 
   OS << "\nnamespace " << Classes.front().Namespace << " {   // Register class instances\n";
   for (const CodeGenRegisterClass& RC : Classes)
-    emitClassObject(RC, SuperRegIdxSeqs.get(SuperRegIndices[RC.EnumValue]));
+    emitClassObject(RC);
   OS << "}\n";
 
   OS << "\nnamespace {\n"
@@ -81,73 +108,90 @@ void RegClassWriter::emitClasses() {
 }
 
 /// Writes the mask of the sub-classes, and after it a mask of classes for each index that leads
-/// from some class into `RC`. Returns those indices.
-SubRegIndexList RegClassWriter::emitClassMasks(const CodeGenRegisterClass& RC) {
+/// from some class into `RC`.
+void RegClassWriter::emitClassMasks(const CodeGenRegisterClass& RC) const {
   OS << "static const uint32_t " << RC.Name << "SubClassMask[] = {\n  ";
   writeMaskWords(RC.SubClasses, MaskWordBits, OS);
-
-  SubRegIndexList Indices;
-  for (const CodeGenSubRegIndex& Idx : Bank.getSubRegIndices()) {
-    BitVector SuperRegClasses(Classes.size());
-    RC.getSuperRegClasses(&Idx, SuperRegClasses);
-    if (!SuperRegClasses.any())
-      continue;
-    Indices.push_back(Idx.EnumValue);
+  for (const auto& [Index, Supers] : SuperRegClassesOf[RC.EnumValue]) {
     OS << "\n  ";
-    writeMaskWords(SuperRegClasses, MaskWordBits, OS);
-    OS << "// " << Idx.Name;
+    writeMaskWords(Supers, MaskWordBits, OS);
+    OS << "// " << Index->Name;
   }
   OS << "\n};\n\n";
-  return Indices;
 }
 
-void RegClassWriter::emitSuperClasses(const CodeGenRegisterClass& RC) {
+void RegClassWriter::emitSuperClasses(const CodeGenRegisterClass& RC) const {
   OS << "static const TargetRegisterClass *const " << RC.Name << "Superclasses[] = {\n";
   for (const CodeGenRegisterClass* Super : RC.SuperClasses)
     OS << "  &" << Super->getQualifiedName() << "RegClass,\n";
   OS << "  nullptr\n};\n\n";
 }
 
-void RegClassWriter::emitAllocationOrders(const CodeGenRegisterClass& RC) {
-  OS << "\nstatic inline unsigned " << RC.Name << "AltOrderSelect(const MachineFunction &MF) {"
-     << RC.AltOrderSelect << "}\n\n"
-     << "static ArrayRef<MCPhysReg> " << RC.Name
-     << "GetRawAllocationOrder(const MachineFunction &MF) {\n";
+constexpr StringRef AllocationOrderHead = R"(
+static inline unsigned @Class@AltOrderSelect(const MachineFunction &MF) {@Select@}
+
+static ArrayRef<MCPhysReg> @Class@GetRawAllocationOrder(const MachineFunction &MF) {
+)";
+
+constexpr StringRef AllocationOrderChoice =
+    R"(  const MCRegisterClass &MCR = @Target@MCRegisterClasses[@QualifiedClass@RegClassID];
+  const ArrayRef<MCPhysReg> Order[] = {
+    makeArrayRef(MCR.begin(), MCR.getNumRegs()))";
+
+constexpr StringRef AllocationOrderTail = R"(
+  };
+  const unsigned Select = @Class@AltOrderSelect(MF);
+  assert(Select < @NumOrders@);
+  return Order[Select];
+}
+)";
+
+void RegClassWriter::emitAllocationOrders(const CodeGenRegisterClass& RC) const {
+  OS << fillIn(AllocationOrderHead, {{"Class", RC.Name}, {"Select", RC.AltOrderSelect}});
   for (size_t I = 1; I != RC.Orders.size(); ++I)
     if (!RC.Orders[I].empty())
       OS << "  static const MCPhysReg AltOrder" << I << "[] = { "
          << join(RC.Orders[I], ", ", getQualifiedName) << " };\n";
 
-  OS << "  const MCRegisterClass &MCR = " << Target << "MCRegisterClasses[" << RC.getQualifiedName()
-     << "RegClassID];\n"
-     << "  const ArrayRef<MCPhysReg> Order[] = {\n"
-     << "    makeArrayRef(MCR.begin(), MCR.getNumRegs())";
+  OS << fillIn(AllocationOrderChoice,
+               {{"Target", Target}, {"QualifiedClass", RC.getQualifiedName()}});
   for (size_t I = 1; I != RC.Orders.size(); ++I) {
     if (RC.Orders[I].empty())
       OS << ",\n    ArrayRef<MCPhysReg>()";
     else
       OS << ",\n    makeArrayRef(AltOrder" << I << ')';
   }
-  OS << "\n  };\n"
-     << "  const unsigned Select = " << RC.Name << "AltOrderSelect(MF);\n"
-     << "  assert(Select < " << RC.Orders.size() << ");\n"
-     << "  return Order[Select];\n"
-     << "}\n";
+  OS << fillIn(AllocationOrderTail, {{"Class", RC.Name}, {"NumOrders", RC.Orders.size()}});
 }
 
-void RegClassWriter::emitClassObject(const CodeGenRegisterClass& RC, unsigned SuperRegIdxOffset) {
+constexpr StringRef ClassObject = R"(  extern const TargetRegisterClass @Class@RegClass = {
+    &@Target@MCRegisterClasses[@Class@RegClassID],
+    VTLists + @VTList@,
+    @Class@SubClassMask,
+    SuperRegIdxSeqs + @SuperRegIndices@,
+    @LaneMask@,
+    @AllocationPriority@,
+    @HasDisjunctSubRegs@, /* HasDisjunctSubRegs */
+    @SuperClasses@,
+    @AllocationOrder@
+  };
+
+)";
+
+void RegClassWriter::emitClassObject(const CodeGenRegisterClass& RC) const {
   const std::string& Name = RC.Name;
-  OS << "  extern const TargetRegisterClass " << Name << "RegClass = {\n"
-     << "    &" << Target << "MCRegisterClasses[" << Name << "RegClassID],\n"
-     << "    VTLists + " << VTLists.get(RC.VTs) << ",\n"
-     << "    " << Name << "SubClassMask,\n"
-     << "    SuperRegIdxSeqs + " << SuperRegIdxOffset << ",\n"
-     << "    " << format("0x%08x", RC.LaneMask) << ",\n"
-     << "    " << unsigned{RC.AllocationPriority} << ",\n"
-     << "    " << (RC.HasDisjunctSubRegs ? "true" : "false") << ", /* HasDisjunctSubRegs */\n"
-     << "    " << (RC.SuperClasses.empty() ? "NullRegClasses" : Name + "Superclasses") << ",\n"
-     << "    " << (RC.AltOrderSelect.empty() ? "nullptr" : Name + "GetRawAllocationOrder") << '\n'
-     << "  };\n\n";
+  OS << fillIn(
+      ClassObject,
+      {{"Class", Name},
+       {"Target", Target},
+       {"VTList", VTLists.get(RC.VTs)},
+       {"SuperRegIndices", SuperRegIdxSeqs.get(SuperRegIndices[RC.EnumValue])},
+       {"LaneMask", toHexWord(RC.LaneMask)},
+       {"AllocationPriority", unsigned{RC.AllocationPriority}},
+       {"HasDisjunctSubRegs", RC.HasDisjunctSubRegs ? "true" : "false"},
+       {"SuperClasses", RC.SuperClasses.empty() ? "NullRegClasses" : Name + "Superclasses"},
+       {"AllocationOrder",
+        RC.AltOrderSelect.empty() ? "nullptr" : Name + "GetRawAllocationOrder"}});
 }
 
 void emitExtraDescriptors(const CodeGenRegBank& Bank, StringRef Target, raw_ostream& OS) {

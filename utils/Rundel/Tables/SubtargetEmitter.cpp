@@ -72,8 +72,8 @@ public:
 
 private:
   void emitFeatureEnum(raw_ostream& OS) const;
-  void emitMCDesc(raw_ostream& OS);
-  void emitFeatureKeyValues(raw_ostream& OS);
+  void emitMCDesc(const SchedModelOutput& Sched, raw_ostream& OS) const;
+  void emitFeatureKeyValues(raw_ostream& OS) const;
   void emitProcessorKeyValues(raw_ostream& OS) const;
   std::string getFeatureSet(const RecVec& Members) const;
   void emitFactory(raw_ostream& OS) const;
@@ -90,8 +90,9 @@ private:
   const std::string ClassName;
   /// A feature's position here is its bit.
   RecVec Features;
-  /// The features that have a row in the key-value table.
-  unsigned NumFeatures = 0;
+  /// The rows of the key-value tables of features, in the order of their names, and of processors.
+  std::vector<std::string> FeatureRows;
+  std::vector<std::string> ProcessorRows;
 };
 
 void SubtargetEmitter::run(raw_ostream& OS) {
@@ -103,10 +104,23 @@ void SubtargetEmitter::run(raw_ostream& OS) {
     // The parser assigns the value to a member of this name.
     checkCppIdentifier(Feature->getValueAsString("Attribute"), Feature, "subtarget attribute");
   }
+  if (!Features.empty())
+    for (Record* Feature : getSortedDefs<LessRecordFieldName>(Records, "SubtargetFeature"))
+      if (const StringRef Name = Feature->getValueAsString("Name"); !Name.empty())
+        FeatureRows.push_back("  { \"" + escapeForLiteral(Name) + "\", \"" +
+                              escapeForLiteral(Feature->getValueAsString("Desc")) + "\", " +
+                              getFeatureSet({Feature}) + ", " +
+                              getFeatureSet(Feature->getValueAsListOfDefs("Implies")) + " }");
+  for (const Record* Processor : SchedModels.Processors) {
+    const std::string Name = escapeForLiteral(Processor->getValueAsString("Name"));
+    ProcessorRows.push_back("  { \"" + Name + "\", \"Select the " + Name + " processor\", " +
+                            getFeatureSet(Processor->getValueAsListOfDefs("Features")) + ", { } }");
+  }
+  const SchedModelOutput Sched(SchedModels);
 
   emitSourceFileHeader("Subtarget Enumeration Source Fragment", OS);
   emitFeatureEnum(OS);
-  emitMCDesc(OS);
+  emitMCDesc(Sched, OS);
   emitParseFeatures(OS);
   emitClassDeclaration(OS);
   emitClassDefinition(OS);
@@ -125,49 +139,37 @@ void SubtargetEmitter::emitFeatureEnum(raw_ostream& OS) const {
   OS << "} // end vorn namespace\n";
 }
 
-void SubtargetEmitter::emitMCDesc(raw_ostream& OS) {
+void SubtargetEmitter::emitMCDesc(const SchedModelOutput& Sched, raw_ostream& OS) const {
   const GuardedSection Section(OS, "GET_SUBTARGETINFO_MC_DESC", Style);
   OS << "namespace vorn {\n";
   emitFeatureKeyValues(OS);
   OS << '\n';
   emitProcessorKeyValues(OS);
   OS << '\n';
-  EmitSchedModel(SchedModels, Target, OS);
+  Sched.emit(Target, OS);
   OS << '\n';
   emitFactory(OS);
   OS << "} // end vorn namespace\n";
 }
 
-void SubtargetEmitter::emitFeatureKeyValues(raw_ostream& OS) {
+void SubtargetEmitter::emitFeatureKeyValues(raw_ostream& OS) const {
   if (Features.empty())
     return;
   OS << "// Sorted (by key) array of values for CPU features.\n"
      << "extern const vorn::SubtargetFeatureKV " << Target << "FeatureKV[] = {\n";
-  const RecVec ByKey = getSortedDefs<LessRecordFieldName>(Records, "SubtargetFeature");
-  for (Record* Feature : ByKey) {
-    const StringRef Name = Feature->getValueAsString("Name");
-    const StringRef Desc = Feature->getValueAsString("Desc");
-    if (Name.empty())
-      continue;
-    OS << "  { \"" << escapeForLiteral(Name) << "\", \"" << escapeForLiteral(Desc) << "\", "
-       << getFeatureSet({Feature}) << ", "
-       << getFeatureSet(Feature->getValueAsListOfDefs("Implies")) << " }"
-       << (Feature == ByKey.back() ? "\n" : ",\n");
-    ++NumFeatures;
-  }
-  OS << "};\n";
+  ListSeparator NextRow(",\n");
+  for (const std::string& Row : FeatureRows)
+    OS << NextRow << Row;
+  OS << (FeatureRows.empty() ? "" : "\n") << "};\n";
 }
 
 void SubtargetEmitter::emitProcessorKeyValues(raw_ostream& OS) const {
   OS << "// Sorted (by key) array of values for CPU subtype.\n"
      << "extern const vorn::SubtargetFeatureKV " << Target << "SubTypeKV[] = {\n";
-  for (const Record* Processor : SchedModels.Processors) {
-    const std::string Name = escapeForLiteral(Processor->getValueAsString("Name"));
-    OS << "  { \"" << Name << "\", \"Select the " << Name << " processor\", "
-       << getFeatureSet(Processor->getValueAsListOfDefs("Features")) << ", { } }"
-       << (Processor == SchedModels.Processors.back() ? "\n" : ",\n");
-  }
-  OS << "};\n";
+  ListSeparator NextRow(",\n");
+  for (const std::string& Row : ProcessorRows)
+    OS << NextRow << Row;
+  OS << (ProcessorRows.empty() ? "" : "\n") << "};\n";
 }
 
 std::string SubtargetEmitter::getFeatureSet(const RecVec& Members) const {
@@ -180,7 +182,7 @@ void SubtargetEmitter::emitFactory(raw_ostream& OS) const {
   OS << "static inline MCSubtargetInfo *create" << Target
      << "MCSubtargetInfoImpl(const Triple &TT, StringRef CPU, StringRef FS) {\n"
      << "  return new MCSubtargetInfo(TT, CPU, FS, "
-     << (NumFeatures ? Target + "FeatureKV, " : "None, ")
+     << (FeatureRows.empty() ? "None, " : Target + "FeatureKV, ")
      << (SchedModels.Processors.empty() ? "None, " : Target + "SubTypeKV, ") << NextLine
      << getSchedTableArgs();
   if (SchedModels.hasItineraries())
@@ -241,7 +243,7 @@ void SubtargetEmitter::emitConstructor(raw_ostream& OS) const {
   };
   const StringRef NextLine = "\n                        ";
   OS << ClassName << "::" << ClassName << "(const Triple &TT, StringRef CPU, StringRef FS)\n"
-     << "  : TargetSubtargetInfo(TT, CPU, FS, " << TableArg("FeatureKV", NumFeatures)
+     << "  : TargetSubtargetInfo(TT, CPU, FS, " << TableArg("FeatureKV", FeatureRows.size())
      << TableArg("SubTypeKV", SchedModels.Processors.size()) << NextLine << getSchedTableArgs()
      << NextLine << getItineraryArgs() << ") {}\n\n";
 }
@@ -249,7 +251,8 @@ void SubtargetEmitter::emitConstructor(raw_ostream& OS) const {
 } // namespace
 
 void EmitSubtarget(RecordKeeper& Records, raw_ostream& OS) {
-  const CodeGenTarget Target(Records);
+  // The tables name scheduling classes after instructions only in strings and comments.
+  const CodeGenTarget Target(Records, CodeGenTarget::InstructionNames::Quoted);
   checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   SubtargetEmitter(Records, Target).run(OS);
 }

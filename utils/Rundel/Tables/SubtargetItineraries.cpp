@@ -186,28 +186,39 @@ void checkMaskMembers(const CodeGenProcModel& Model) {
   }
 }
 
-void emitUnitsAndBypasses(const CodeGenProcModel& Model, raw_ostream& OS) {
+/// The constants of one set of itineraries, checked.
+struct MaskNames {
+  const Record* ItinsDef;
+  RecVec Units;
+  RecVec Bypasses;
+};
+
+MaskNames getMaskNames(const CodeGenProcModel& Model) {
   const Record* ItinsDef = Model.ItinsDef;
-  const std::string& Name = ItinsDef->getName();
-  const RecVec Units = getMaskNames(ItinsDef, "FU", "functional unit");
-  const RecVec Bypasses = getMaskNames(ItinsDef, "BP", "bypass");
+  MaskNames Names = {ItinsDef, getMaskNames(ItinsDef, "FU", "functional unit"),
+                     getMaskNames(ItinsDef, "BP", "bypass")};
   // The array and the namespaces of the units and bypasses are named after the itineraries.
-  if (Model.hasItineraries() || !Units.empty() || !Bypasses.empty())
-    checkCppIdentifier(Name, ItinsDef, "itineraries");
-  if (!Units.empty()) {
+  if (Model.hasItineraries() || !Names.Units.empty() || !Names.Bypasses.empty())
+    checkCppIdentifier(ItinsDef->getName(), ItinsDef, "itineraries");
+  return Names;
+}
+
+void emitUnitsAndBypasses(const MaskNames& Names, raw_ostream& OS) {
+  const std::string& Name = Names.ItinsDef->getName();
+  if (!Names.Units.empty()) {
     OS << "\n// Functional units for \"" << Name << "\"\n"
        << "namespace " << Name << "FU {\n";
-    emitMaskBits(Units, OS);
+    emitMaskBits(Names.Units, OS);
     OS << "}\n";
   }
 
   // Rows name the bypasses through their namespace, with units or without.
-  if (Bypasses.empty())
+  if (Names.Bypasses.empty())
     return;
   OS << "\n// Pipeline forwarding pathes for itineraries \"" << Name << "\"\n"
      << "namespace " << Name << "Bypass {\n"
      << "  const unsigned NoBypass = 0;\n";
-  emitMaskBits(Bypasses, OS);
+  emitMaskBits(Names.Bypasses, OS);
   OS << "}\n";
 }
 
@@ -225,28 +236,46 @@ void emitItineraries(const CodeGenSchedModels& SchedModels, StringRef Name,
 
 } // namespace
 
-void emitItineraryTables(const CodeGenSchedModels& SchedModels, StringRef Target, raw_ostream& OS) {
-  // Models that share their itineraries record have equal itineraries; the first speaks for all.
+struct ItineraryOutput::Tables {
+  explicit Tables(const CodeGenSchedModels& SchedModels);
+
+  const CodeGenSchedModels& SchedModels;
+  /// Models that share their itineraries record have equal itineraries; the first speaks for all.
   std::vector<const CodeGenProcModel*> Models;
+  std::vector<MaskNames> Masks; ///< By model.
+  ItineraryTables Shared;
+  std::vector<std::vector<InstrItinerary>> ProcItinLists; ///< By model.
+};
+
+/// In the order in which the tables are written, so that the first error is that of the text
+/// that would have come first.
+ItineraryOutput::Tables::Tables(const CodeGenSchedModels& SchedModels) : SchedModels(SchedModels) {
   DenseSet<const Record*> SeenItins;
   for (const CodeGenProcModel& Model : SchedModels.ProcModels)
     if (SeenItins.insert(Model.ItinsDef).second)
       Models.push_back(&Model);
 
   for (const CodeGenProcModel* Model : Models)
-    emitUnitsAndBypasses(*Model, OS);
-
-  ItineraryTables Tables;
-  std::vector<std::vector<InstrItinerary>> ProcItinLists;
+    Masks.push_back(getMaskNames(*Model));
   for (const CodeGenProcModel* Model : Models) {
-    ProcItinLists.push_back(Tables.addModel(*Model));
+    ProcItinLists.push_back(Shared.addModel(*Model));
     checkMaskMembers(*Model);
   }
+}
 
-  Tables.emit(Target, OS);
-  for (size_t Idx = 0; Idx != Models.size(); ++Idx)
-    if (!ProcItinLists[Idx].empty())
-      emitItineraries(SchedModels, Models[Idx]->ItinsDef->getName(), ProcItinLists[Idx], OS);
+ItineraryOutput::ItineraryOutput(const CodeGenSchedModels& SchedModels)
+    : Computed(std::make_unique<const Tables>(SchedModels)) {}
+
+ItineraryOutput::~ItineraryOutput() = default;
+
+void ItineraryOutput::emit(StringRef Target, raw_ostream& OS) const {
+  const Tables& T = *Computed;
+  for (const MaskNames& Names : T.Masks)
+    emitUnitsAndBypasses(Names, OS);
+  T.Shared.emit(Target, OS);
+  for (size_t Idx = 0; Idx != T.Models.size(); ++Idx)
+    if (!T.ProcItinLists[Idx].empty())
+      emitItineraries(T.SchedModels, T.Models[Idx]->ItinsDef->getName(), T.ProcItinLists[Idx], OS);
 }
 
 } // namespace vorn

@@ -6,12 +6,15 @@
 #include "Tables/SchedClassTables.h"
 #include "Tables/SubtargetItineraries.h"
 #include "Target/CodeGenSchedule.h"
+#include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"
 #include "vorn/Support/Format.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -34,44 +37,67 @@ void emitRowEnd(size_t Row, size_t Size, raw_ostream& OS) {
   OS << (Row + 1 < Size ? "}," : "}") << " // #" << Row;
 }
 
-void emitWriteProcResTable(const SchedClassTables& Tables, StringRef Target, raw_ostream& OS) {
-  const ArrayRef<MCWriteProcResEntry> Rows = Tables.WriteProcResources.getEntries();
-  OS << "\n// {ProcResourceIdx, Cycles}\n"
-     << "extern const vorn::MCWriteProcResEntry " << Target << "WriteProcResTable[] = {\n"
-     << "  { 0,  0}, // Invalid\n";
+/// How one of the tables into which the classes point is written: its columns, its type and its
+/// name, and the row of index 0, which no class uses.
+struct SharedTableForm {
+  StringRef Columns;
+  StringRef Type;
+  StringRef Name;
+  StringRef InvalidRow;
+};
+
+constexpr StringRef SharedTableHead = R"(
+// @Columns@
+extern const vorn::@Type@ @Target@@Name@[] = {
+@InvalidRow@)";
+
+/// Writes the rows after the first with `WriteFields`, and `Comment` of each row after its number.
+template <typename Entry>
+void emitSharedTable(const SharedTableForm& Form, ArrayRef<Entry> Rows, StringRef Target,
+                     void (*WriteFields)(const Entry&, raw_ostream&),
+                     ArrayRef<std::string> Comments, raw_ostream& OS) {
+  OS << fillIn(SharedTableHead, {{"Columns", Form.Columns},
+                                 {"Type", Form.Type},
+                                 {"Target", Target},
+                                 {"Name", Form.Name},
+                                 {"InvalidRow", Form.InvalidRow}});
   for (size_t Row = 1; Row < Rows.size(); ++Row) {
-    OS << "  {" << twoColumns(Rows[Row].ProcResourceIdx) << ", " << twoColumns(Rows[Row].Cycles);
+    OS << "  {";
+    WriteFields(Rows[Row], OS);
     emitRowEnd(Row, Rows.size(), OS);
+    if (!Comments.empty())
+      OS << ' ' << escapeForComment(Comments[Row]);
     OS << '\n';
   }
-  OS << "}; // " << Target << "WriteProcResTable\n";
+  OS << "}; // " << Target << Form.Name << '\n';
 }
 
-void emitWriteLatencyTable(const SchedClassTables& Tables, StringRef Target, raw_ostream& OS) {
-  const ArrayRef<MCWriteLatencyEntry> Rows = Tables.WriteLatencies.getEntries();
-  OS << "\n// {Cycles, WriteResourceID}\n"
-     << "extern const vorn::MCWriteLatencyEntry " << Target << "WriteLatencyTable[] = {\n"
-     << "  { 0,  0}, // Invalid\n";
-  for (size_t Row = 1; Row < Rows.size(); ++Row) {
-    OS << "  {" << twoColumns(Rows[Row].Cycles) << ", " << twoColumns(Rows[Row].WriteResourceID);
-    emitRowEnd(Row, Rows.size(), OS);
-    OS << ' ' << escapeForComment(Tables.WriterNames[Row]) << '\n';
-  }
-  OS << "}; // " << Target << "WriteLatencyTable\n";
+void writeProcResource(const MCWriteProcResEntry& Entry, raw_ostream& OS) {
+  OS << twoColumns(Entry.ProcResourceIdx) << ", " << twoColumns(Entry.Cycles);
 }
 
-void emitReadAdvanceTable(const SchedClassTables& Tables, StringRef Target, raw_ostream& OS) {
-  const ArrayRef<MCReadAdvanceEntry> Rows = Tables.ReadAdvances.getEntries();
-  OS << "\n// {UseIdx, WriteResourceID, Cycles}\n"
-     << "extern const vorn::MCReadAdvanceEntry " << Target << "ReadAdvanceTable[] = {\n"
-     << "  {0,  0,  0}, // Invalid\n";
-  for (size_t Row = 1; Row < Rows.size(); ++Row) {
-    OS << "  {" << Rows[Row].UseIdx << ", " << twoColumns(Rows[Row].WriteResourceID) << ", "
-       << twoColumns(Rows[Row].Cycles);
-    emitRowEnd(Row, Rows.size(), OS);
-    OS << '\n';
-  }
-  OS << "}; // " << Target << "ReadAdvanceTable\n";
+void writeLatency(const MCWriteLatencyEntry& Entry, raw_ostream& OS) {
+  OS << twoColumns(Entry.Cycles) << ", " << twoColumns(Entry.WriteResourceID);
+}
+
+void writeReadAdvance(const MCReadAdvanceEntry& Entry, raw_ostream& OS) {
+  OS << Entry.UseIdx << ", " << twoColumns(Entry.WriteResourceID) << ", "
+     << twoColumns(Entry.Cycles);
+}
+
+void emitSharedTables(const SchedClassTables& Tables, StringRef Target, raw_ostream& OS) {
+  emitSharedTable<MCWriteProcResEntry>({"{ProcResourceIdx, Cycles}", "MCWriteProcResEntry",
+                                        "WriteProcResTable", "  { 0,  0}, // Invalid\n"},
+                                       Tables.WriteProcResources.getEntries(), Target,
+                                       writeProcResource, {}, OS);
+  emitSharedTable<MCWriteLatencyEntry>({"{Cycles, WriteResourceID}", "MCWriteLatencyEntry",
+                                        "WriteLatencyTable", "  { 0,  0}, // Invalid\n"},
+                                       Tables.WriteLatencies.getEntries(), Target, writeLatency,
+                                       Tables.WriterNames, OS);
+  emitSharedTable<MCReadAdvanceEntry>({"{UseIdx, WriteResourceID, Cycles}", "MCReadAdvanceEntry",
+                                       "ReadAdvanceTable", "  {0,  0,  0}, // Invalid\n"},
+                                      Tables.ReadAdvances.getEntries(), Target, writeReadAdvance,
+                                      {}, OS);
 }
 
 void emitSchedClasses(const CodeGenSchedModels& SchedModels, StringRef Model,
@@ -94,15 +120,9 @@ static const vorn::MCSchedClassDesc @Model@SchedClasses[] = {
   OS << "}; // " << Model << "SchedClasses\n";
 }
 
-void EmitSchedClassTables(const CodeGenSchedModels& SchedModels, StringRef Target,
-                          raw_ostream& OS) {
-  SchedClassTables Tables;
-  for (const CodeGenProcModel& Model : SchedModels.ProcModels)
-    GenSchedClassTables(SchedModels, Model, Tables);
-
-  emitWriteProcResTable(Tables, Target, OS);
-  emitWriteLatencyTable(Tables, Target, OS);
-  emitReadAdvanceTable(Tables, Target, OS);
+void emitClassTables(const CodeGenSchedModels& SchedModels, const SchedClassTables& Tables,
+                     StringRef Target, raw_ostream& OS) {
+  emitSharedTables(Tables, Target, OS);
   for (const CodeGenProcModel& Model : SchedModels.ProcModels)
     if (Model.hasInstrSchedModel())
       emitSchedClasses(SchedModels, Model.ModelName, Tables.ProcSchedClasses[Model.Index], OS);
@@ -133,17 +153,43 @@ ProcResourceDesc describeResource(const CodeGenSchedModels& SchedModels,
   return Desc;
 }
 
-void emitProcessorResources(const CodeGenSchedModels& SchedModels, const CodeGenProcModel& Model,
+/// A resource's row and the number by which the classes refer to it.
+struct ResourceRow {
+  const Record* Def;
+  ProcResourceDesc Desc;
+  unsigned Index;
+};
+
+/// The rows of a model's table of resources, or none for a model without one; checks the model.
+std::vector<ResourceRow> getResourceRows(const CodeGenSchedModels& SchedModels,
+                                         const CodeGenProcModel& Model) {
+  // A model without a record of its own is named after its itineraries.
+  const Record* Owner = Model.ModelDef && Model.ModelDef->getName() == Model.ModelName
+                            ? Model.ModelDef
+                            : Model.ItinsDef;
+  checkCppIdentifier(Model.ModelName, Owner, "scheduling model");
+  std::vector<ResourceRow> Rows;
+  if (!Model.hasInstrSchedModel()) {
+    if (!Model.ProcResourceDefs.empty())
+      PrintFatalError(
+          Model.ModelDef,
+          "SchedMachineModel defines ProcResources without defining WriteRes SchedWriteRes");
+    return Rows;
+  }
+  for (const Record* Def : Model.ProcResourceDefs)
+    Rows.push_back({Def, describeResource(SchedModels, Model, Def), Model.getProcResourceIdx(Def)});
+  return Rows;
+}
+
+void emitProcessorResources(const CodeGenProcModel& Model, ArrayRef<ResourceRow> Rows,
                             raw_ostream& OS) {
-  const RecVec& Defs = Model.ProcResourceDefs;
   OS << "\n// {Name, NumUnits, SuperIdx, IsBuffered}\n"
      << "static const vorn::MCProcResourceDesc " << Model.ModelName << "ProcResources[] = {\n"
-     << "  {DBGFIELD(\"InvalidUnit\")     0, 0, 0}" << (Defs.empty() ? ' ' : ',') << '\n';
-  for (const Record* Def : Defs) {
-    const ProcResourceDesc Desc = describeResource(SchedModels, Model, Def);
+     << "  {DBGFIELD(\"InvalidUnit\")     0, 0, 0}" << (Rows.empty() ? ' ' : ',') << '\n';
+  for (const auto& [Def, Desc, Index] : Rows) {
     emitDebugName(Def->getName(), ResourceNameWidth, OS);
     OS << Desc.NumUnits << ", " << Desc.SuperIdx << ", " << Desc.BufferSize << '}'
-       << (Def == Defs.back() ? ' ' : ',') << " // #" << Model.getProcResourceIdx(Def);
+       << (Def == Rows.back().Def ? ' ' : ',') << " // #" << Index;
     if (Desc.Super)
       OS << ", Super=" << escapeForComment(Desc.Super->getName());
     OS << '\n';
@@ -161,18 +207,9 @@ void EmitProcessorProp(const Record* ModelDef, StringRef Name, raw_ostream& OS) 
 }
 
 void emitProcessorModel(const CodeGenSchedModels& SchedModels, const CodeGenProcModel& Model,
-                        raw_ostream& OS) {
-  // A model without a record of its own is named after its itineraries.
-  const Record* Owner = Model.ModelDef && Model.ModelDef->getName() == Model.ModelName
-                            ? Model.ModelDef
-                            : Model.ItinsDef;
-  checkCppIdentifier(Model.ModelName, Owner, "scheduling model");
+                        ArrayRef<ResourceRow> Resources, raw_ostream& OS) {
   if (Model.hasInstrSchedModel())
-    emitProcessorResources(SchedModels, Model, OS);
-  else if (!Model.ProcResourceDefs.empty())
-    PrintFatalError(
-        Model.ModelDef,
-        "SchedMachineModel defines ProcResources without defining WriteRes SchedWriteRes");
+    emitProcessorResources(Model, Resources, OS);
 
   OS << "\nstatic const vorn::MCSchedModel " << Model.ModelName << " = {\n";
   for (const char* Name : {"IssueWidth", "MicroOpBufferSize", "LoopMicroOpBufferSize",
@@ -200,16 +237,42 @@ void emitProcessorModel(const CodeGenSchedModels& SchedModels, const CodeGenProc
 void emitProcessorLookup(const CodeGenSchedModels& SchedModels, StringRef Target, raw_ostream& OS) {
   OS << "\n// Sorted (by key) array of itineraries for CPU subtype.\n"
      << "extern const vorn::SubtargetInfoKV " << Target << "ProcSchedKV[] = {\n";
+  ListSeparator NextRow(",\n");
   for (const Record* Processor : SchedModels.Processors)
-    OS << "  { \"" << escapeForLiteral(Processor->getValueAsString("Name")) << "\", (const void *)&"
-       << SchedModels.getModelForProc(Processor).ModelName << " }"
-       << (Processor == SchedModels.Processors.back() ? "\n" : ",\n");
-  OS << "};\n";
+    OS << NextRow << "  { \"" << escapeForLiteral(Processor->getValueAsString("Name"))
+       << "\", (const void *)&" << SchedModels.getModelForProc(Processor).ModelName << " }";
+  OS << (SchedModels.Processors.empty() ? "" : "\n") << "};\n";
 }
 
 } // namespace
 
-void EmitSchedModel(const CodeGenSchedModels& SchedModels, StringRef Target, raw_ostream& OS) {
+struct SchedModelOutput::Tables {
+  explicit Tables(const CodeGenSchedModels& SchedModels);
+
+  const CodeGenSchedModels& SchedModels;
+  std::optional<ItineraryOutput> Itineraries;
+  SchedClassTables Classes;
+  std::vector<std::vector<ResourceRow>> Resources; ///< By model.
+};
+
+/// In the order in which the tables are written, so that the first error is that of the text
+/// that would have come first.
+SchedModelOutput::Tables::Tables(const CodeGenSchedModels& SchedModels) : SchedModels(SchedModels) {
+  if (SchedModels.hasItineraries())
+    Itineraries.emplace(SchedModels);
+  for (const CodeGenProcModel& Model : SchedModels.ProcModels)
+    GenSchedClassTables(SchedModels, Model, Classes);
+  for (const CodeGenProcModel& Model : SchedModels.ProcModels)
+    Resources.push_back(getResourceRows(SchedModels, Model));
+}
+
+SchedModelOutput::SchedModelOutput(const CodeGenSchedModels& SchedModels)
+    : Computed(std::make_unique<const Tables>(SchedModels)) {}
+
+SchedModelOutput::~SchedModelOutput() = default;
+
+void SchedModelOutput::emit(StringRef Target, raw_ostream& OS) const {
+  const Tables& T = *Computed;
   OS << R"(#ifdef DBGFIELD
 #error "<target>GenSubtargetInfo.inc requires a DBGFIELD macro"
 #endif
@@ -219,16 +282,16 @@ void EmitSchedModel(const CodeGenSchedModels& SchedModels, StringRef Target, raw
 #define DBGFIELD(x)
 #endif
 )";
-  if (SchedModels.hasItineraries())
-    emitItineraryTables(SchedModels, Target, OS);
+  if (T.Itineraries)
+    T.Itineraries->emit(Target, OS);
   OS << R"(
 // ===============================================================
 // Data tables for the new per-operand machine model.
 )";
-  EmitSchedClassTables(SchedModels, Target, OS);
-  for (const CodeGenProcModel& Model : SchedModels.ProcModels)
-    emitProcessorModel(SchedModels, Model, OS);
-  emitProcessorLookup(SchedModels, Target, OS);
+  emitClassTables(T.SchedModels, T.Classes, Target, OS);
+  for (size_t Index = 0; const CodeGenProcModel& Model : T.SchedModels.ProcModels)
+    emitProcessorModel(T.SchedModels, Model, T.Resources[Index++], OS);
+  emitProcessorLookup(T.SchedModels, Target, OS);
   OS << "#undef DBGFIELD";
 }
 

@@ -8,6 +8,51 @@
 #include "vorn/Rundel/Record.h"
 
 namespace vorn {
+
+namespace {
+namespace Fields {
+/// The fields that every instruction is read for, looked up by their interned names.
+const FieldKey AsmString("AsmString");
+const FieldKey ComplexDeprecationPredicate("ComplexDeprecationPredicate");
+const FieldKey Constraints("Constraints");
+const FieldKey DisableEncoding("DisableEncoding");
+const FieldKey Namespace("Namespace");
+const FieldKey canFoldAsLoad("canFoldAsLoad");
+const FieldKey hasCtrlDep("hasCtrlDep");
+const FieldKey hasDelaySlot("hasDelaySlot");
+const FieldKey hasExtraDefRegAllocReq("hasExtraDefRegAllocReq");
+const FieldKey hasExtraSrcRegAllocReq("hasExtraSrcRegAllocReq");
+const FieldKey hasNoSchedulingInfo("hasNoSchedulingInfo");
+const FieldKey hasPostISelHook("hasPostISelHook");
+const FieldKey hasSideEffects("hasSideEffects");
+const FieldKey isAsCheapAsAMove("isAsCheapAsAMove");
+const FieldKey isBarrier("isBarrier");
+const FieldKey isBitcast("isBitcast");
+const FieldKey isBranch("isBranch");
+const FieldKey isCall("isCall");
+const FieldKey isCodeGenOnly("isCodeGenOnly");
+const FieldKey isCommutable("isCommutable");
+const FieldKey isCompare("isCompare");
+const FieldKey isConvergent("isConvergent");
+const FieldKey isConvertibleToThreeAddress("isConvertibleToThreeAddress");
+const FieldKey isExtractSubreg("isExtractSubreg");
+const FieldKey isIndirectBranch("isIndirectBranch");
+const FieldKey isInsertSubreg("isInsertSubreg");
+const FieldKey isMoveImm("isMoveImm");
+const FieldKey isNotDuplicable("isNotDuplicable");
+const FieldKey isPredicable("isPredicable");
+const FieldKey isPseudo("isPseudo");
+const FieldKey isReMaterializable("isReMaterializable");
+const FieldKey isRegSequence("isRegSequence");
+const FieldKey isReturn("isReturn");
+const FieldKey isSelect("isSelect");
+const FieldKey isTerminator("isTerminator");
+const FieldKey mayLoad("mayLoad");
+const FieldKey mayStore("mayStore");
+const FieldKey usesCustomInserter("usesCustomInserter");
+} // namespace Fields
+} // namespace
+
 namespace {
 
 std::vector<const Record*> readRegisters(const Record* R, StringRef Field) {
@@ -45,56 +90,56 @@ StringRef getAlternative(StringRef Group, unsigned Variant) {
 } // namespace
 
 CodeGenInstruction::CodeGenInstruction(const Record* R) : TheDef(R), Operands(R) {
-  Namespace = R->getValueAsString("Namespace");
-  AsmString = R->getValueAsString("AsmString");
+  Namespace = R->getValueAsString(Fields::Namespace);
+  AsmString = R->getValueAsString(Fields::AsmString);
   readFlags();
   ImplicitDefRegs = readRegisters(R, "Defs");
   ImplicitUseRegs = readRegisters(R, "Uses");
   readConstraints();
-  Operands.ProcessDisableEncoding(R->getValueAsString("DisableEncoding"));
+  Operands.ProcessDisableEncoding(R->getValueAsString(Fields::DisableEncoding));
   readDeprecation();
 }
 
 /// The order of reading decides which of several bad fields is reported.
 void CodeGenInstruction::readFlags() {
-  isReturn = TheDef->getValueAsBit("isReturn");
-  isBranch = TheDef->getValueAsBit("isBranch");
-  isIndirectBranch = TheDef->getValueAsBit("isIndirectBranch");
-  isCompare = TheDef->getValueAsBit("isCompare");
-  isMoveImm = TheDef->getValueAsBit("isMoveImm");
-  isBitcast = TheDef->getValueAsBit("isBitcast");
-  isSelect = TheDef->getValueAsBit("isSelect");
-  isBarrier = TheDef->getValueAsBit("isBarrier");
-  isCall = TheDef->getValueAsBit("isCall");
-  canFoldAsLoad = TheDef->getValueAsBit("canFoldAsLoad");
-  isPredicable = Operands.isPredicable || TheDef->getValueAsBit("isPredicable");
-  isConvertibleToThreeAddress = TheDef->getValueAsBit("isConvertibleToThreeAddress");
-  isCommutable = TheDef->getValueAsBit("isCommutable");
-  isTerminator = TheDef->getValueAsBit("isTerminator");
-  isReMaterializable = TheDef->getValueAsBit("isReMaterializable");
-  hasDelaySlot = TheDef->getValueAsBit("hasDelaySlot");
-  usesCustomInserter = TheDef->getValueAsBit("usesCustomInserter");
-  hasPostISelHook = TheDef->getValueAsBit("hasPostISelHook");
-  hasCtrlDep = TheDef->getValueAsBit("hasCtrlDep");
-  isNotDuplicable = TheDef->getValueAsBit("isNotDuplicable");
-  isRegSequence = TheDef->getValueAsBit("isRegSequence");
-  isExtractSubreg = TheDef->getValueAsBit("isExtractSubreg");
-  isInsertSubreg = TheDef->getValueAsBit("isInsertSubreg");
-  isConvergent = TheDef->getValueAsBit("isConvergent");
-  hasNoSchedulingInfo = TheDef->getValueAsBit("hasNoSchedulingInfo");
-  mayLoad = TheDef->getValueAsBitOrUnset("mayLoad", mayLoadUnset);
-  mayStore = TheDef->getValueAsBitOrUnset("mayStore", mayStoreUnset);
-  hasSideEffects = TheDef->getValueAsBitOrUnset("hasSideEffects", hasSideEffectsUnset);
-  isAsCheapAsAMove = TheDef->getValueAsBit("isAsCheapAsAMove");
-  hasExtraSrcRegAllocReq = TheDef->getValueAsBit("hasExtraSrcRegAllocReq");
-  hasExtraDefRegAllocReq = TheDef->getValueAsBit("hasExtraDefRegAllocReq");
-  isCodeGenOnly = TheDef->getValueAsBit("isCodeGenOnly");
-  isPseudo = TheDef->getValueAsBit("isPseudo");
+  isReturn = TheDef->getValueAsBit(Fields::isReturn);
+  isBranch = TheDef->getValueAsBit(Fields::isBranch);
+  isIndirectBranch = TheDef->getValueAsBit(Fields::isIndirectBranch);
+  isCompare = TheDef->getValueAsBit(Fields::isCompare);
+  isMoveImm = TheDef->getValueAsBit(Fields::isMoveImm);
+  isBitcast = TheDef->getValueAsBit(Fields::isBitcast);
+  isSelect = TheDef->getValueAsBit(Fields::isSelect);
+  isBarrier = TheDef->getValueAsBit(Fields::isBarrier);
+  isCall = TheDef->getValueAsBit(Fields::isCall);
+  canFoldAsLoad = TheDef->getValueAsBit(Fields::canFoldAsLoad);
+  isPredicable = Operands.isPredicable || TheDef->getValueAsBit(Fields::isPredicable);
+  isConvertibleToThreeAddress = TheDef->getValueAsBit(Fields::isConvertibleToThreeAddress);
+  isCommutable = TheDef->getValueAsBit(Fields::isCommutable);
+  isTerminator = TheDef->getValueAsBit(Fields::isTerminator);
+  isReMaterializable = TheDef->getValueAsBit(Fields::isReMaterializable);
+  hasDelaySlot = TheDef->getValueAsBit(Fields::hasDelaySlot);
+  usesCustomInserter = TheDef->getValueAsBit(Fields::usesCustomInserter);
+  hasPostISelHook = TheDef->getValueAsBit(Fields::hasPostISelHook);
+  hasCtrlDep = TheDef->getValueAsBit(Fields::hasCtrlDep);
+  isNotDuplicable = TheDef->getValueAsBit(Fields::isNotDuplicable);
+  isRegSequence = TheDef->getValueAsBit(Fields::isRegSequence);
+  isExtractSubreg = TheDef->getValueAsBit(Fields::isExtractSubreg);
+  isInsertSubreg = TheDef->getValueAsBit(Fields::isInsertSubreg);
+  isConvergent = TheDef->getValueAsBit(Fields::isConvergent);
+  hasNoSchedulingInfo = TheDef->getValueAsBit(Fields::hasNoSchedulingInfo);
+  mayLoad = TheDef->getValueAsBitOrUnset(Fields::mayLoad, mayLoadUnset);
+  mayStore = TheDef->getValueAsBitOrUnset(Fields::mayStore, mayStoreUnset);
+  hasSideEffects = TheDef->getValueAsBitOrUnset(Fields::hasSideEffects, hasSideEffectsUnset);
+  isAsCheapAsAMove = TheDef->getValueAsBit(Fields::isAsCheapAsAMove);
+  hasExtraSrcRegAllocReq = TheDef->getValueAsBit(Fields::hasExtraSrcRegAllocReq);
+  hasExtraDefRegAllocReq = TheDef->getValueAsBit(Fields::hasExtraDefRegAllocReq);
+  isCodeGenOnly = TheDef->getValueAsBit(Fields::isCodeGenOnly);
+  isPseudo = TheDef->getValueAsBit(Fields::isPseudo);
 }
 
 void CodeGenInstruction::readConstraints() {
   SmallVector<StringRef, 4> Pieces;
-  SplitString(TheDef->getValueAsString("Constraints"), Pieces, ",");
+  SplitString(TheDef->getValueAsString(Fields::Constraints), Pieces, ",");
   for (const StringRef Piece : Pieces)
     Operands.ParseConstraint(Piece);
 }
@@ -108,7 +153,7 @@ void CodeGenInstruction::readDeprecation() {
   };
   if (IsGiven("ComplexDeprecationPredicate")) {
     HasComplexDeprecation = true;
-    DeprecatedReason = TheDef->getValueAsString("ComplexDeprecationPredicate");
+    DeprecatedReason = TheDef->getValueAsString(Fields::ComplexDeprecationPredicate);
   } else if (IsGiven("DeprecatedFeatureMask")) {
     DeprecatedReason = TheDef->getValue("DeprecatedFeatureMask")->getValue()->getAsString();
   }

@@ -2,10 +2,10 @@
 
 #include "Target/CodeGenRegisters.h"
 
-#include "EmitterSupport.h"
 #include "Target/ValueTypes.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <ranges>
 #include <utility>

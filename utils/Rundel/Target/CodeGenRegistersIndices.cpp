@@ -2,7 +2,6 @@
 
 #include "Target/CodeGenRegisters.h"
 
-#include "EmitterSupport.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"

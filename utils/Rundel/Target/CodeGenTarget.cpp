@@ -2,7 +2,6 @@
 
 #include "Target/CodeGenTarget.h"
 
-#include "EmitterSupport.h"
 #include "Target/CodeGenRegisters.h"
 #include "Target/CodeGenSchedule.h"
 #include "vorn/Rundel/Error.h"
@@ -13,6 +12,20 @@
 #include <algorithm>
 
 namespace vorn {
+
+namespace {
+namespace Fields {
+/// The fields that the target model reads, looked up by their interned names.
+const FieldKey AssemblyParserVariants("AssemblyParserVariants");
+const FieldKey Inst("Inst");
+const FieldKey InstructionSet("InstructionSet");
+const FieldKey Namespace("Namespace");
+const FieldKey guessInstructionProperties("guessInstructionProperties");
+const FieldKey isLittleEndianEncoding("isLittleEndianEncoding");
+const FieldKey isPseudo("isPseudo");
+} // namespace Fields
+} // namespace
+
 namespace {
 
 cl::opt<unsigned> AsmParserNum("asmparsernum", cl::init(0),
@@ -56,18 +69,18 @@ void addTypesOf(const CodeGenRegisterClass& RC, std::vector<MVT::SimpleValueType
 } // namespace
 
 std::string getQualifiedName(const Record* R) {
-  return qualify(R->getValueAsStringIfPresent("Namespace"), R->getName());
+  return qualify(R->getValueAsStringIfPresent(Fields::Namespace), R->getName());
 }
 
-CodeGenTarget::CodeGenTarget(RecordKeeper& Records)
-    : Records(Records), TargetRec(findTargetRecord(Records)) {}
+CodeGenTarget::CodeGenTarget(RecordKeeper& Records, InstructionNames Names)
+    : Records(Records), TargetRec(findTargetRecord(Records)), Names(Names) {}
 
 CodeGenTarget::~CodeGenTarget() = default;
 
 const std::string& CodeGenTarget::getName() const { return TargetRec->getName(); }
 
 const Record* CodeGenTarget::getInstructionSet() const {
-  return TargetRec->getValueAsDef("InstructionSet");
+  return TargetRec->getValueAsDef(Fields::InstructionSet);
 }
 
 const Record* CodeGenTarget::getListElement(StringRef Field, unsigned Index, StringRef What) const {
@@ -86,7 +99,7 @@ const Record* CodeGenTarget::getAsmParserVariant(unsigned Index) const {
 }
 
 unsigned CodeGenTarget::getAsmParserVariantCount() const {
-  return TargetRec->getValueAsListOfDefs("AssemblyParserVariants").size();
+  return TargetRec->getValueAsListOfDefs(Fields::AssemblyParserVariants).size();
 }
 
 const Record* CodeGenTarget::getAsmWriter() const {
@@ -94,7 +107,7 @@ const Record* CodeGenTarget::getAsmWriter() const {
 }
 
 bool CodeGenTarget::guessInstructionProperties() const {
-  return getInstructionSet()->getValueAsBit("guessInstructionProperties");
+  return getInstructionSet()->getValueAsBit(Fields::guessInstructionProperties);
 }
 
 void CodeGenTarget::ReadInstructions() const {
@@ -105,7 +118,8 @@ void CodeGenTarget::ReadInstructions() const {
   // With all the room reserved, the instructions never move.
   InstructionsByName.reserve(Defs.size());
   for (const Record* Def : Defs) {
-    checkCppIdentifier(Def->getName(), Def, "instruction");
+    if (Names == InstructionNames::Spelled)
+      checkCppIdentifier(Def->getName(), Def, "instruction");
     Instructions[Def] = &InstructionsByName.emplace_back(Def);
   }
 }
@@ -158,15 +172,15 @@ std::string CodeGenTarget::getInstNamespace() const {
 }
 
 void CodeGenTarget::reverseBitsForLittleEndianEncoding() {
-  if (!getInstructionSet()->getValueAsBit("isLittleEndianEncoding"))
+  if (!getInstructionSet()->getValueAsBit(Fields::isLittleEndianEncoding))
     return;
 
   std::vector<const Init*> Reversed;
   for (Record* R : Records.getAllDerivedDefinitions("Instruction")) {
-    if (R->getValueAsString("Namespace") == CodeGenInstruction::TargetIndependentNamespace ||
-        R->getValueAsBit("isPseudo"))
+    if (R->getValueAsString(Fields::Namespace) == CodeGenInstruction::TargetIndependentNamespace ||
+        R->getValueAsBit(Fields::isPseudo))
       continue;
-    const ArrayRef<const Init*> Bits = R->getValueAsBitsInit("Inst")->getBits();
+    const ArrayRef<const Init*> Bits = R->getValueAsBitsInit(Fields::Inst)->getBits();
     Reversed.assign(Bits.rbegin(), Bits.rend());
     R->getValue("Inst")->setValue(BitsInit::get(Reversed));
   }

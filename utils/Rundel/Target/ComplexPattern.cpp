@@ -17,7 +17,8 @@ bool appliesToComplexPatterns(SDNP Property) {
 } // namespace
 
 ComplexPattern::ComplexPattern(const Record* R)
-    : Ty(getValueType(R->getValueAsDef("Ty"))),
+    : TheDef(R),
+      Ty(getValueType(R->getValueAsDef("Ty"))),
       NumOperands(R->getValueAsInt("NumOperands")),
       SelectFunc(R->getValueAsString("SelectFunc")) {
   const std::vector<Record*> Roots = R->getValueAsListOfDefs("RootNodes");

@@ -17,6 +17,8 @@ class ComplexPattern {
 public:
   explicit ComplexPattern(const Record* R);
 
+  const Record* getRecord() const { return TheDef; }
+
   MVT::SimpleValueType getType() const { return Ty; }
 
   /// The number of operands that the selection function produces.
@@ -30,6 +32,7 @@ public:
   bool hasProperty(SDNP Property) const { return Properties & (1u << Property); }
 
 private:
+  const Record* TheDef;
   MVT::SimpleValueType Ty;
   unsigned NumOperands;
   std::string SelectFunc;

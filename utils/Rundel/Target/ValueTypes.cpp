@@ -52,9 +52,15 @@ MVT::SimpleValueType getValueType(const Record* Rec) {
   return VT;
 }
 
-std::string getEnumName(MVT::SimpleValueType VT) {
-  if (MVT::isValidNumber(VT))
-    return "MVT::" + spell(VT);
+const std::string& getEnumName(MVT::SimpleValueType VT) {
+  // Selectors and their comments ask for these names hundreds of thousands of times.
+  static std::string Spelled[MVT::Any + 1];
+  if (MVT::isValidNumber(VT)) {
+    std::string& Name = Spelled[VT];
+    if (Name.empty())
+      Name = "MVT::" + spell(VT);
+    return Name;
+  }
   if (VT < 0 || !SourceOfUnknownType[VT])
     vorn_unreachable("ILLEGAL VALUE TYPE!");
   reportUnknownValueType(SourceOfUnknownType[VT]);

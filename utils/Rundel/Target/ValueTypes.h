@@ -16,7 +16,7 @@ class Record;
 MVT::SimpleValueType getValueType(const Record* Rec);
 
 /// The enumerator of a type, such as "MVT::i32". An unknown type is a fatal error at its record.
-std::string getEnumName(MVT::SimpleValueType VT);
+const std::string& getEnumName(MVT::SimpleValueType VT);
 
 /// The expression by which generated code obtains a type: the enumerator, except for `Other` and
 /// the pointer types.

@@ -114,6 +114,11 @@ public:
   /// every field that is set. `Owner` names the field that holds this value, for error messages.
   const Init* resolveReferences(const Record& R, const RecordVal* RV, StringRef Owner) const;
 
+  /// Replaces the references to each of `Fields`, which need not belong to `R`, by its value, as if
+  /// one after the other. The values must be constant.
+  const Init* resolveReferencesTo(const Record& R, ArrayRef<RecordVal> Fields,
+                                  StringRef Owner) const;
+
 protected:
   constexpr Init(Kind K, FieldMask Dependencies) : Dependencies(Dependencies), TheKind(K) {}
   ~Init() = default;

@@ -174,9 +174,12 @@ public:
   /// `ArgNames` holds a name for each argument.
   static const DagInit* get(const Init* Operator, StringRef Name, ArrayRef<const Init*> Args,
                             ArrayRef<const StringInit*> ArgNames);
+  static const DagInit* get(const Init* Operator, const StringInit* Name,
+                            ArrayRef<const Init*> Args, ArrayRef<const StringInit*> ArgNames);
 
   const Init* getOperator() const { return Operator; }
   const std::string& getName() const { return Name->getValue(); }
+  const StringInit* getNameInit() const { return Name; }
 
   unsigned getNumArgs() const { return Args.size(); }
   const Init* getArg(unsigned Index) const { return Args[Index]; }

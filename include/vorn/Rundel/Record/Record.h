@@ -72,6 +72,9 @@ public:
   /// The field of that name, or null. The pointer holds until a field is added or removed.
   const RecordVal* getValue(const Init* FieldName) const { return Values.find(FieldName); }
   const RecordVal* getValue(StringRef FieldName) const { return Values.find(FieldName); }
+  const RecordVal* getValue(const FieldKey& FieldName) const {
+    return Values.find(FieldName.getName());
+  }
   RecordVal* getValue(const Init* FieldName) { return Values.find(FieldName); }
   RecordVal* getValue(StringRef FieldName) { return Values.find(FieldName); }
 
@@ -100,34 +103,45 @@ public:
   void resolveReferencesTo(const RecordVal* RV);
   void resolveReferences() { resolveReferencesTo(nullptr); }
 
+  /// Sets each of the fields `Names` to its value in `Arguments` and replaces the references to it,
+  /// as a series of assignments and `resolveReferencesTo` would, and then removes them if asked.
+  /// Answers false, having changed nothing, where it cannot be sure to end the same; the caller
+  /// then does it one by one.
+  bool bindConstants(ArrayRef<const Init*> Names, ArrayRef<const Init*> Arguments,
+                     bool RemoveBound);
+
   /// The queries convert nothing. A missing field or a value of another kind, `?` included, is a
   /// fatal error at the record. Texts live until the process ends.
-  const Init* getValueInit(StringRef FieldName) const;
-  const std::string& getValueAsString(StringRef FieldName) const;
-  const BitsInit* getValueAsBitsInit(StringRef FieldName) const;
-  const ListInit* getValueAsListInit(StringRef FieldName) const;
-  std::vector<Record*> getValueAsListOfDefs(StringRef FieldName) const;
-  std::vector<int64_t> getValueAsListOfInts(StringRef FieldName) const;
-  std::vector<StringRef> getValueAsListOfStrings(StringRef FieldName) const;
-  Record* getValueAsDef(StringRef FieldName) const;
-  int64_t getValueAsInt(StringRef FieldName) const;
-  bool getValueAsBit(StringRef FieldName) const;
-  const DagInit* getValueAsDag(StringRef FieldName) const;
+  const Init* getValueInit(FieldRef FieldName) const;
+  const std::string& getValueAsString(FieldRef FieldName) const;
+  const BitsInit* getValueAsBitsInit(FieldRef FieldName) const;
+  const ListInit* getValueAsListInit(FieldRef FieldName) const;
+  std::vector<Record*> getValueAsListOfDefs(FieldRef FieldName) const;
+  std::vector<int64_t> getValueAsListOfInts(FieldRef FieldName) const;
+  std::vector<StringRef> getValueAsListOfStrings(FieldRef FieldName) const;
+  Record* getValueAsDef(FieldRef FieldName) const;
+  int64_t getValueAsInt(FieldRef FieldName) const;
+  bool getValueAsBit(FieldRef FieldName) const;
+  const DagInit* getValueAsDag(FieldRef FieldName) const;
 
   /// Like `getValueAsBit`, but `?` gives false and sets `Unset`.
-  bool getValueAsBitOrUnset(StringRef FieldName, bool& Unset) const;
+  bool getValueAsBitOrUnset(FieldRef FieldName, bool& Unset) const;
 
   /// Like `getValueAsString`, but a missing field gives the empty text.
-  StringRef getValueAsStringIfPresent(StringRef FieldName) const;
+  StringRef getValueAsStringIfPresent(FieldRef FieldName) const;
 
   /// Whether a field, which must exist, is `?`.
-  bool isUnset(StringRef FieldName) const { return isa<UnsetInit>(getValueInit(FieldName)); }
+  bool isUnset(FieldRef FieldName) const { return isa<UnsetInit>(getValueInit(FieldName)); }
 
   /// Prints the record on standard error.
   void dump() const;
 
 private:
   const StringInit* spellName() const;
+  const RecordVal* findValue(FieldRef FieldName) const {
+    return FieldName.getName() ? Values.find(FieldName.getName())
+                               : Values.find(FieldName.getText());
+  }
 
   const Init* Name = nullptr;
   mutable const StringInit* NameText = nullptr; ///< For an expression, null until it is asked for.

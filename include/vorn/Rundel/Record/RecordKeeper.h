@@ -6,9 +6,9 @@
 #include "vorn/ADT/StringRef.h"
 #include "vorn/Rundel/Record/Record.h"
 
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -16,11 +16,11 @@ namespace vorn {
 /// Owns all classes and all defs, each under the name it had when it was added.
 class RecordKeeper {
 public:
-  using RecordMap = std::map<std::string, std::unique_ptr<Record>>;
+  /// Each record under the name it was added with, in byte order of the names.
+  using RecordMap = std::vector<std::pair<StringRef, std::unique_ptr<Record>>>;
 
-  /// In byte order of the names.
-  const RecordMap& getClasses() const { return Classes.InOrder; }
-  const RecordMap& getDefs() const { return Defs.InOrder; }
+  const RecordMap& getClasses() const { return Classes.inOrder(); }
+  const RecordMap& getDefs() const { return Defs.inOrder(); }
 
   /// The record of that name, or null.
   Record* getClass(StringRef Name) const { return Classes.find(Name); }
@@ -35,12 +35,15 @@ public:
   const std::vector<Record*>& getAllDerivedDefinitions(StringRef ClassName) const;
 
 private:
-  /// Records by name: sorted for walking, hashed for looking up.
+  /// Records by name: hashed for looking up, and sorted once they are walked. Sorting all at once
+  /// costs a fraction of keeping them in order while tens of thousands are added.
   struct NameTable {
     Record* find(StringRef Name) const;
     Record* add(std::unique_ptr<Record> R);
+    const RecordMap& inOrder() const;
 
-    RecordMap InOrder;
+    mutable RecordMap Records;
+    mutable bool Sorted = true;
     DenseMap<const StringInit*, Record*> ByName;
   };
 

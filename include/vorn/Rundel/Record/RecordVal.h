@@ -14,6 +14,47 @@
 
 namespace vorn {
 
+/// The name of a field that the code asks for by a fixed text. The text is made a value on first
+/// use, so that a lookup compares the interned name instead of hashing the text each time:
+///
+///     static const FieldKey Inst("Inst");
+///     const BitsInit* Bits = R.getValueAsBitsInit(Inst);
+class FieldKey {
+public:
+  constexpr explicit FieldKey(StringRef Text) : Text(Text) {}
+  FieldKey(const FieldKey&) = delete;
+  FieldKey& operator=(const FieldKey&) = delete;
+
+  StringRef getText() const { return Text; }
+  const StringInit* getName() const {
+    if (!Name)
+      Name = StringInit::get(Text);
+    return Name;
+  }
+
+private:
+  StringRef Text;
+  mutable const StringInit* Name = nullptr;
+};
+
+/// How the queries of a record take a field name: as a text, or by a `FieldKey`.
+class FieldRef {
+public:
+  FieldRef(StringRef Text) : Text(Text) {}
+  FieldRef(const char* Text) : Text(Text) {}
+  FieldRef(const std::string& Text) : Text(Text) {}
+  FieldRef(const FieldKey& Key) : Text(Key.getText()), Name(Key.getName()) {}
+
+  StringRef getText() const { return Text; }
+
+  /// The interned name, if it came with a key.
+  const StringInit* getName() const { return Name; }
+
+private:
+  StringRef Text;
+  const StringInit* Name = nullptr;
+};
+
 /// A field: a name, a type and a value of that type.
 class RecordVal {
 public:
@@ -74,6 +115,7 @@ public:
 
   /// The field of that name, or null.
   const RecordVal* find(const Init* Name) const;
+  const RecordVal* find(const StringInit* Name) const;
   const RecordVal* find(StringRef Name) const;
   RecordVal* find(const Init* Name);
   RecordVal* find(StringRef Name);
