@@ -100,6 +100,8 @@ AsmWriterInst::AsmWriterInst(const CodeGenInstruction& CGI, unsigned EnumIndex, 
     : Instruction(&CGI), EnumIndex(EnumIndex) {
   const std::string Flattened =
       CodeGenInstruction::FlattenAsmStringVariants(CGI.AsmString, Variant, CGI.TheDef);
+  // A text before each reference, one after the last, and the return.
+  Operands.reserve(2 * std::ranges::count(Flattened, '$') + 2);
   for (StringRef Rest = Flattened; !Rest.empty();) {
     const char C = Rest.front();
     Rest.remove_prefix(1);
