@@ -44,6 +44,8 @@ struct ConversionMaker {
   /// The kinds met so far. Only the first use of a kind gives it statements, so a later one
   /// leaves them empty.
   const StringMap<unsigned>& KnownKinds;
+  /// The kind of each class that renders operands, named on its first use.
+  DenseMap<const ClassInfo*, std::string>& RenderKindNames;
 
   bool isKnown(const ConversionKind& Kind) const { return KnownKinds.contains(Kind.Name); }
 
@@ -58,15 +60,22 @@ struct ConversionMaker {
     // Else it would share the kind, and so the statements, of register operands.
     if (!IsReg && Class.RenderMethod == "Reg")
       Matchable.fail("a RenderMethod has the name of conversion kind 'CVT_95_Reg'");
-    ConversionKind Kind = {getEnumNameForToken("CVT_" + (IsReg ? "Reg" : Class.RenderMethod))};
+    const auto [Named, IsNew] = RenderKindNames.try_emplace(&Class);
+    if (IsNew)
+      Named->second = getEnumNameForToken("CVT_" + (IsReg ? "Reg" : Class.RenderMethod));
+    ConversionKind Kind = {Named->second};
     if (!isKnown(Kind)) {
       Kind.ConvertCode = getRenderCode(Info, Class.RenderMethod, Count);
       Kind.ConstraintCode =
           getConstraintCode(IsReg ? "r" : "m", "NumMCOperands += " + utostr(Count));
     }
+    std::string Piece = "__";
+    Piece += IsReg ? "Reg" : Class.ClassName;
+    Piece += utostr(Count);
+    Piece += '_';
+    Piece += utostr(Number);
     return {
-        .SignaturePiece =
-            "__" + (IsReg ? "Reg" : Class.ClassName) + utostr(Count) + "_" + utostr(Number),
+        .SignaturePiece = std::move(Piece),
         .Kind = std::move(Kind),
         .Argument = Number + Info.HasMnemonicFirst,
         .MINumOperands = Count,
@@ -103,7 +112,8 @@ struct ConversionMaker {
 
 /// The conversions that make up the row of a matchable.
 std::vector<Conversion> getConversions(const AsmMatcherInfo& Info, const MatchableInfo& Matchable,
-                                       const StringMap<unsigned>& KnownKinds) {
+                                       const StringMap<unsigned>& KnownKinds,
+                                       DenseMap<const ClassInfo*, std::string>& RenderKindNames) {
   const std::string& Custom =
       Matchable.getResultInst().TheDef->getValueAsString("AsmMatchConverter");
   if (!Custom.empty() && Matchable.UseInstAsmMatchConverter) {
@@ -121,7 +131,7 @@ std::vector<Conversion> getConversions(const AsmMatcherInfo& Info, const Matchab
     if (Tied && Tied->TiedOperandNum >= NumMade)
       Matchable.fail("an operand is tied to machine operand " + Twine(Tied->TiedOperandNum) +
                      ", which the asm string does not provide");
-    Conversions.push_back(std::visit(ConversionMaker{Info, Matchable, KnownKinds}, Operand));
+    Conversions.push_back(std::visit(ConversionMaker{Info, Matchable, KnownKinds, RenderKindNames}, Operand));
     NumMade += Conversions.back().MINumOperands;
   }
   return Conversions;
@@ -168,7 +178,7 @@ ConversionTable::Step ConversionTable::encode(ConversionKind Kind, unsigned Argu
 
 void ConversionTable::add(const MatchableInfo& Matchable) {
   Row NewRow{"Convert", {}};
-  for (Conversion& Operand : getConversions(Info, Matchable, KindIDs)) {
+  for (Conversion& Operand : getConversions(Info, Matchable, KindIDs, RenderKindNames)) {
     NewRow.Signature += Operand.SignaturePiece;
     NewRow.Steps.push_back(encode(std::move(Operand.Kind), Operand.Argument, Matchable));
   }
