@@ -131,7 +131,8 @@ std::vector<Conversion> getConversions(const AsmMatcherInfo& Info, const Matchab
     if (Tied && Tied->TiedOperandNum >= NumMade)
       Matchable.fail("an operand is tied to machine operand " + Twine(Tied->TiedOperandNum) +
                      ", which the asm string does not provide");
-    Conversions.push_back(std::visit(ConversionMaker{Info, Matchable, KnownKinds, RenderKindNames}, Operand));
+    Conversions.push_back(
+        std::visit(ConversionMaker{Info, Matchable, KnownKinds, RenderKindNames}, Operand));
     NumMade += Conversions.back().MINumOperands;
   }
   return Conversions;

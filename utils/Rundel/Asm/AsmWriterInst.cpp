@@ -21,9 +21,7 @@ bool consume(StringRef& Rest, StringRef Prefix) {
 }
 
 /// Whether the character of an assembly string is anything but itself in the printed text.
-bool needsParsing(char C) {
-  return C == '\\' || C == '$' || C == '\n' || C == '\t' || C == '"';
-}
+bool needsParsing(char C) { return C == '\\' || C == '$' || C == '\n' || C == '\t' || C == '"'; }
 
 bool isControlByte(char C) {
   return C != '\t' && (static_cast<unsigned char>(C) < 0x20 || C == 0x7f);
