@@ -147,7 +147,11 @@ private:
   /// The instructions that share each case text.
   using CaseMap = std::map<std::string, std::vector<const CodeGenInstruction*>>;
 
-  void emitFixedBitsTable(raw_ostream& OS) const;
+  /// The fixed bits of each instruction in enumeration order; none for one that is not encoded.
+  using FixedBits = std::vector<std::optional<uint64_t>>;
+
+  FixedBits collectFixedBits() const;
+  void emitFixedBitsTable(const FixedBits& Table, raw_ostream& OS) const;
   CaseMap collectCases() const;
   static void emitSwitch(const CaseMap& Cases, raw_ostream& OS);
 
@@ -158,24 +162,34 @@ private:
 void CodeEmitterGen::run(raw_ostream& OS) {
   checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   Target.reverseBitsForLittleEndianEncoding();
+  // Both tables are made, and every instruction checked, before the first byte.
+  const FixedBits Table = collectFixedBits();
+  const CaseMap Cases = collectCases();
   OS << "uint64_t " << Target.getName() << R"(MCCodeEmitter::getBinaryCodeForInstr(const MCInst &MI,
     SmallVectorImpl<MCFixup> &Fixups,
     const MCSubtargetInfo &STI) const {
 )";
-  emitFixedBitsTable(OS);
-  emitSwitch(collectCases(), OS);
+  emitFixedBitsTable(Table, OS);
+  emitSwitch(Cases, OS);
   OS << "  return Value;\n}\n\n";
 }
 
-void CodeEmitterGen::emitFixedBitsTable(raw_ostream& OS) const {
+CodeEmitterGen::FixedBits CodeEmitterGen::collectFixedBits() const {
+  FixedBits Table;
+  for (const CodeGenInstruction* Inst : Target.getInstrsByEnum())
+    Table.push_back(isEncodable(*Inst) ? std::optional(getFixedBits(Inst->TheDef)) : std::nullopt);
+  return Table;
+}
+
+void CodeEmitterGen::emitFixedBitsTable(const FixedBits& Table, raw_ostream& OS) const {
   OS << "  static const uint64_t InstBits[] = {\n";
-  for (const CodeGenInstruction* Inst : Target.getInstrsByEnum()) {
-    if (!isEncodable(*Inst)) {
+  const std::vector<const CodeGenInstruction*>& Instructions = Target.getInstrsByEnum();
+  for (size_t I = 0; I != Table.size(); ++I) {
+    if (!Table[I]) {
       OS << "    UINT64_C(0),\n";
       continue;
     }
-    const uint64_t Value = getFixedBits(Inst->TheDef);
-    OS << "    UINT64_C(" << Value << "),\t// " << Inst->TheDef->getName() << '\n';
+    OS << "    UINT64_C(" << *Table[I] << "),\t// " << Instructions[I]->TheDef->getName() << '\n';
   }
   OS << "    UINT64_C(0)\n  };\n";
 }

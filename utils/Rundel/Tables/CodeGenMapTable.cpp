@@ -21,6 +21,7 @@
 #include <map>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -89,9 +90,12 @@ std::vector<const ListInit*> getValueCols(const Record* Mapping) {
   return Columns;
 }
 
-/// Writes for each column field an enumeration of the values that any mapping asks for.
-void emitColumnEnums(ArrayRef<Record*> Mappings, raw_ostream& OS) {
-  std::map<std::string, SetVector<const StringInit*>> ValuesByField;
+/// For each column field, the values that any mapping asks for, in the order first asked.
+using ColumnEnums = std::map<std::string, SetVector<const StringInit*>>;
+
+/// Gathers the enumerations of the column fields, and checks that each name they make is one.
+ColumnEnums collectColumnEnums(ArrayRef<Record*> Mappings) {
+  ColumnEnums ValuesByField;
   for (const Record* Mapping : Mappings) {
     // The mapping is a function, each column field an enumeration of its values.
     checkCppIdentifier(Mapping->getName(), Mapping, "relation");
@@ -107,7 +111,10 @@ void emitColumnEnums(ArrayRef<Record*> Mappings, raw_ostream& OS) {
       }
     }
   }
+  return ValuesByField;
+}
 
+void emitColumnEnums(const ColumnEnums& ValuesByField, raw_ostream& OS) {
   for (const auto& [Field, Values] : ValuesByField) {
     OS << "enum " << Field << " {\n";
     ListSeparator Comma(",\n");
@@ -267,11 +274,18 @@ void EmitMapTable(const RecordKeeper& Records, const CodeGenTarget& Target, raw_
   if (Mappings.empty())
     return;
 
+  // Every relation is worked out, and refused if it must be, before the section opens.
+  const ColumnEnums Enums = collectColumnEnums(Mappings);
+  std::vector<RelationMapWriter> Writers;
+  Writers.reserve(Mappings.size());
+  for (const Record* Mapping : Mappings)
+    Writers.emplace_back(Mapping, Records, Target);
+
   const GuardedSection Section(OS, "GET_INSTRMAP_INFO");
   OS << "namespace vorn {\n\nnamespace " << Target.getName() << " {\n\n";
-  emitColumnEnums(Mappings, OS);
-  for (const Record* Mapping : Mappings)
-    RelationMapWriter(Mapping, Records, Target).emitFunction(OS);
+  emitColumnEnums(Enums, OS);
+  for (const RelationMapWriter& Writer : Writers)
+    Writer.emitFunction(OS);
   OS << "} // End " << Target.getName() << " namespace\n} // End vorn namespace\n";
 }
 

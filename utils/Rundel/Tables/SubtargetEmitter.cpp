@@ -251,7 +251,8 @@ void SubtargetEmitter::emitConstructor(raw_ostream& OS) const {
 } // namespace
 
 void EmitSubtarget(RecordKeeper& Records, raw_ostream& OS) {
-  const CodeGenTarget Target(Records);
+  // The tables name scheduling classes after instructions only in strings and comments.
+  const CodeGenTarget Target(Records, CodeGenTarget::InstructionNames::Quoted);
   checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
   SubtargetEmitter(Records, Target).run(OS);
 }

@@ -72,8 +72,8 @@ std::string getQualifiedName(const Record* R) {
   return qualify(R->getValueAsStringIfPresent(Fields::Namespace), R->getName());
 }
 
-CodeGenTarget::CodeGenTarget(RecordKeeper& Records)
-    : Records(Records), TargetRec(findTargetRecord(Records)) {}
+CodeGenTarget::CodeGenTarget(RecordKeeper& Records, InstructionNames Names)
+    : Records(Records), TargetRec(findTargetRecord(Records)), Names(Names) {}
 
 CodeGenTarget::~CodeGenTarget() = default;
 
@@ -118,7 +118,8 @@ void CodeGenTarget::ReadInstructions() const {
   // With all the room reserved, the instructions never move.
   InstructionsByName.reserve(Defs.size());
   for (const Record* Def : Defs) {
-    checkCppIdentifier(Def->getName(), Def, "instruction");
+    if (Names == InstructionNames::Spelled)
+      checkCppIdentifier(Def->getName(), Def, "instruction");
     Instructions[Def] = &InstructionsByName.emplace_back(Def);
   }
 }

@@ -28,8 +28,12 @@ std::string getQualifiedName(const Record* R);
 /// errors of only those it asks for. Once built they never move.
 class CodeGenTarget {
 public:
+  /// Whether the backend writes the instructions' names as C++ names, so that each must be an
+  /// identifier; one that quotes them only in strings and comments takes any name.
+  enum class InstructionNames : bool { Quoted, Spelled };
+
   /// Finds the one `Target` record; none or several is a fatal error.
-  explicit CodeGenTarget(RecordKeeper& Records);
+  explicit CodeGenTarget(RecordKeeper& Records, InstructionNames Names = InstructionNames::Spelled);
   ~CodeGenTarget();
 
   const Record* getTargetRecord() const { return TargetRec; }
@@ -91,6 +95,7 @@ private:
 
   RecordKeeper& Records;
   const Record* TargetRec;
+  InstructionNames Names;
 
   mutable std::vector<CodeGenInstruction> InstructionsByName;
   mutable DenseMap<const Record*, CodeGenInstruction*> Instructions;
