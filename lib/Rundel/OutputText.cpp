@@ -95,14 +95,20 @@ std::string escapeForComment(StringRef Text) {
     Text = Text.substr(0, Kept);
   std::string Result;
   Result.reserve(Text.size());
-  for (size_t I = 0; I != Text.size(); ++I) {
-    const char C = Text[I];
-    if (C == '\n' || C == '\r')
-      Result += C == '\n' ? "\\n" : "\\r";
-    else if (C == '*' && I + 1 != Text.size() && Text[I + 1] == '/')
+  // The runs between the bytes that may need escaping are copied whole.
+  const auto MayNeedEscape = [](char C) { return C == '\n' || C == '\r' || C == '*'; };
+  for (auto Run = Text.begin();;) {
+    const auto At = std::find_if(Run, Text.end(), MayNeedEscape);
+    Result.append(Run, At);
+    if (At == Text.end())
+      break;
+    if (*At == '\n' || *At == '\r')
+      Result += *At == '\n' ? "\\n" : "\\r";
+    else if (At + 1 != Text.end() && At[1] == '/')
       Result += "*\\";
     else
-      Result += C;
+      Result += '*';
+    Run = At + 1;
   }
   return Result;
 }

@@ -159,6 +159,7 @@ TEST(OutputText, CommentsNeitherEndEarlyNorJoinTheNextLine) {
       {"\\\\", ""},
       {"*/\\", "*\\/"},
       {"blanks  ", "blanks  "},
+      {"*a*b*", "*a*b*"},
       {"two\nlines\r", "two\\nlines\\r"},
       {"a\\\n", "a\\\\n"},
   };

@@ -21,6 +21,10 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey CodeSize("CodeSize");
+} // namespace Fields
 
 /// The number of instructions in a result. One that is expanded later counts as many.
 unsigned getResultPatternCost(const TreePatternNode* P, const CodeGenDAGPatterns& CGP) {
@@ -37,7 +41,7 @@ unsigned getResultPatternCost(const TreePatternNode* P, const CodeGenDAGPatterns
 
 unsigned getResultPatternSize(const TreePatternNode* P) {
   unsigned Size =
-      P->isOperatorOf(Role::Instruction) ? P->getOperator()->getValueAsInt("CodeSize") : 0;
+      P->isOperatorOf(Role::Instruction) ? P->getOperator()->getValueAsInt(Fields::CodeSize) : 0;
   for (const TreePatternNode* Child : P->getChildren())
     Size += getResultPatternSize(Child);
   return Size;

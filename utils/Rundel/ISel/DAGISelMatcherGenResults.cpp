@@ -12,6 +12,10 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey RegClass("RegClass");
+} // namespace Fields
 
 bool instructionMayTouchMemory(const CodeGenInstruction& II) { return II.mayLoad || II.mayStore; }
 
@@ -116,7 +120,7 @@ void MatcherGen::appendLeafOperand(const TreePatternNode* N, SlotList& ResultOps
     return appendValue<EmitRegisterMatcher>(ResultOps, nullptr, getConcreteType(N, 0));
 
   if (N->is(Role::RegisterOperand))
-    Def = Def->getValueAsDef("RegClass");
+    Def = Def->getValueAsDef(Fields::RegClass);
   const RecordRoles Roles = Def ? CGP.getRoles(Def) : RecordRoles();
   if (Roles.has(Role::RegisterClass))
     return appendEnumerator(getQualifiedName(Def) + "RegClassID",

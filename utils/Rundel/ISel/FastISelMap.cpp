@@ -12,6 +12,10 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey Namespace("Namespace");
+} // namespace Fields
 
 /// The types on which the generated functions dispatch.
 struct SourceTypes {
@@ -99,7 +103,7 @@ bool mapOperands(const TreePatternNode* Src, const TreePatternNode* Dst,
   for (const TreePatternNode* Op : Src->getChildren()) {
     if (Op->isLeafOf(Role::Register)) {
       const Record* Reg = Op->getLeafRecord();
-      InputPhysRegs.push_back(Reg->getValueAsString("Namespace") + "::" + Reg->getName());
+      InputPhysRegs.push_back(Reg->getValueAsString(Fields::Namespace) + "::" + Reg->getName());
       continue;
     }
     // Without a name the operand cannot be what the instruction takes: a constant that the

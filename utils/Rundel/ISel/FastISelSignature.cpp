@@ -16,6 +16,11 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey FastIselShouldIgnore("FastIselShouldIgnore");
+const FieldKey RegClass("RegClass");
+} // namespace Fields
 
 using OpKind = OperandsSignature::OpKind;
 
@@ -27,7 +32,7 @@ std::optional<OpKind> classifyImmediate(const TreePatternNode* Op, ImmPredicateS
 
   const TreePredicateFn& Pred = Conditions.front();
   if (Conditions.size() != 1 || Pred.getImmCode().empty() ||
-      Pred.getFragmentPattern()->getRecord()->getValueAsBit("FastIselShouldIgnore"))
+      Pred.getFragmentPattern()->getRecord()->getValueAsBit(Fields::FastIselShouldIgnore))
     return std::nullopt;
   return OpKind::getImm(Predicates.numberFor(Pred));
 }
@@ -37,7 +42,7 @@ const CodeGenRegisterClass* getOperandClass(const TreePatternNode* Op, const Cod
                                             const CodeGenRegisterClass* ClassOfTypes) {
   const Record* Def = Op->getLeafRecord();
   if (Op->isLeafOf(Role::RegisterOperand))
-    return Target.getRegBank().getRegClass(Def->getValueAsDef("RegClass"));
+    return Target.getRegBank().getRegClass(Def->getValueAsDef(Fields::RegClass));
   if (Op->isLeafOf(Role::RegisterClass))
     return Target.getRegBank().getRegClass(Def);
   if (Op->isLeafOf(Role::Register))

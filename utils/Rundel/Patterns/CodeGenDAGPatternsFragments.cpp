@@ -13,6 +13,13 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey DefaultOps("DefaultOps");
+const FieldKey Fragment("Fragment");
+const FieldKey OperandTransform("OperandTransform");
+const FieldKey Operands("Operands");
+} // namespace Fields
 
 bool isOperandListOperator(const Init* Operator) {
   const Record* R = getDefOrNull(Operator);
@@ -26,7 +33,7 @@ void readFormalArguments(TreePattern& Fragment) {
   if (Unlisted.contains(""))
     Fragment.error("Cannot have unnamed 'node' values in pattern fragment!");
 
-  const DagInit* Operands = Fragment.getRecord()->getValueAsDag("Operands");
+  const DagInit* Operands = Fragment.getRecord()->getValueAsDag(Fields::Operands);
   if (!isOperandListOperator(Operands->getOperator()))
     Fragment.error("Operands list should start with '(ops ... '!");
 
@@ -78,7 +85,7 @@ void CodeGenDAGPatterns::ParsePatternFragments(bool OutFrags) {
 std::unique_ptr<TreePattern> CodeGenDAGPatterns::parseFragment(const Record* Def) const {
   const bool IsInput = !getRoles(Def).has(Role::OutPatFrag);
   auto Fragment =
-      std::make_unique<TreePattern>(Def, Def->getValueAsDag("Fragment"), IsInput, *this);
+      std::make_unique<TreePattern>(Def, Def->getValueAsDag(Fields::Fragment), IsInput, *this);
   readFormalArguments(*Fragment);
 
   const TreePredicateFn Predicate(Fragment.get());
@@ -87,7 +94,7 @@ std::unique_ptr<TreePattern> CodeGenDAGPatterns::parseFragment(const Record* Def
   if (!Predicate.isAlwaysTrue())
     Fragment->getOnlyTree()->addPredicateFn(Predicate);
 
-  const Record* Transform = Def->getValueAsDef("OperandTransform");
+  const Record* Transform = Def->getValueAsDef(Fields::OperandTransform);
   if (!getSDNodeTransform(Transform).Code.empty())
     Fragment->getOnlyTree()->setTransformFn(Transform);
   return Fragment;
@@ -97,7 +104,7 @@ void CodeGenDAGPatterns::ParseDefaultOperands() {
   const Record* Placeholder =
       std::ranges::min(Records.getAllDerivedDefinitions("SDNode"), LessRecordByID());
   for (const Record* Def : Records.getAllDerivedDefinitions("OperandWithDefaultOps")) {
-    TreePattern Values(Def, Placeholder, Def->getValueAsDag("DefaultOps"), *this);
+    TreePattern Values(Def, Placeholder, Def->getValueAsDag(Fields::DefaultOps), *this);
     DAGDefaultOperand Default;
     for (TreePatternNode* Value : Values.getOnlyTree()->getChildren()) {
       while (Value->ApplyTypeConstraints(Values, /*NotRegisters=*/false))

@@ -17,10 +17,14 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey Pattern("Pattern");
+} // namespace Fields
 
 /// The trees of the instruction's pattern; null if it has none or it is switched off.
 const ListInit* getPatternList(const Record* Def) {
-  const auto* List = dyn_cast<ListInit>(Def->getValueInit("Pattern"));
+  const auto* List = dyn_cast<ListInit>(Def->getValueInit(Fields::Pattern));
   if (!List || List->empty())
     return nullptr;
   for (const Init* Element : *List) {

@@ -12,6 +12,11 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey PatternToMatch("PatternToMatch");
+const FieldKey ResultInstrs("ResultInstrs");
+} // namespace Fields
 
 /// Gives the first instruction result that may have several types the first of them. An instruction
 /// whose result only another instruction reads, in a class of several types, works with any.
@@ -120,13 +125,13 @@ void CodeGenDAGPatterns::ParsePatterns() {
 }
 
 void CodeGenDAGPatterns::parsePattern(const Record* Def) {
-  const DagInit* SourceDag = Def->getValueAsDag("PatternToMatch");
+  const DagInit* SourceDag = Def->getValueAsDag(Fields::PatternToMatch);
   if (hasNullFragReference(SourceDag, Def))
     return;
   TreePattern Source(Def, SourceDag, /*IsInput=*/true, *this);
   Source.InlinePatternFragments();
 
-  const ListInit* ResultList = Def->getValueAsListInit("ResultInstrs");
+  const ListInit* ResultList = Def->getValueAsListInit(Fields::ResultInstrs);
   if (ResultList->empty())
     return;
   TreePattern Result(Def, ResultList, /*IsInput=*/false, *this);

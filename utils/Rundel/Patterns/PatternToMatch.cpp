@@ -12,6 +12,12 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey AddedComplexity("AddedComplexity");
+const FieldKey CondString("CondString");
+const FieldKey Predicates("Predicates");
+} // namespace Fields
 
 // What a matched node adds to the complexity of a pattern. A predicate on it adds 1.
 constexpr unsigned NodeSize = 3;
@@ -44,11 +50,11 @@ unsigned getPatternSize(const TreePatternNode* P, const CodeGenDAGPatterns& CDP)
 PatternToMatch::PatternToMatch(const Record* SrcRecord, TreePatternNode* SrcPattern,
                                TreePatternNode* DstPattern, std::vector<const Record*> DstRegs)
     : SrcRecord(SrcRecord),
-      Predicates(SrcRecord->getValueAsListInit("Predicates")),
+      Predicates(SrcRecord->getValueAsListInit(Fields::Predicates)),
       SrcPattern(SrcPattern),
       DstPattern(DstPattern),
       DstRegs(std::move(DstRegs)),
-      AddedComplexity(SrcRecord->getValueAsInt("AddedComplexity")),
+      AddedComplexity(SrcRecord->getValueAsInt(Fields::AddedComplexity)),
       ID(SrcRecord->getID()) {}
 
 PatternToMatch PatternToMatch::makeVariant(TreePatternNode* Variant) const {
@@ -82,8 +88,9 @@ std::string PatternToMatch::getPredicateCheck() const {
 
   // Lists that differ only in order must give the same text, for the selector to share the test.
   std::ranges::stable_sort(Conditions, LessRecord());
-  return join(Conditions, " && ",
-              [](const Record* Def) { return "(" + Def->getValueAsString("CondString") + ")"; });
+  return join(Conditions, " && ", [](const Record* Def) {
+    return "(" + Def->getValueAsString(Fields::CondString) + ")";
+  });
 }
 
 } // namespace vorn

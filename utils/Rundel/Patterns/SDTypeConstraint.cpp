@@ -14,6 +14,11 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey OperandNum("OperandNum");
+const FieldKey VT("VT");
+} // namespace Fields
 
 /// The record class of a kind of constraint.
 struct ConstraintClass {
@@ -39,14 +44,14 @@ constexpr ConstraintClass ConstraintClasses[] = {
 };
 
 MVT::SimpleValueType readFixedType(const Record* Constraint) {
-  const MVT::SimpleValueType VT = getValueType(Constraint->getValueAsDef("VT"));
+  const MVT::SimpleValueType VT = getValueType(Constraint->getValueAsDef(Fields::VT));
   if (VT == MVT::isVoid)
     PrintFatalError(Constraint, "Cannot use 'Void' as type to SDTCisVT");
   return VT;
 }
 
 MVT::SimpleValueType readElementType(const Record* Constraint) {
-  const MVT VT = getValueType(Constraint->getValueAsDef("VT"));
+  const MVT VT = getValueType(Constraint->getValueAsDef(Fields::VT));
   if (VT.isVector())
     PrintFatalError(Constraint, "Cannot use vector type as SDTCVecEltisVT");
   if (!VT.isInteger() && !VT.isFloatingPoint())
@@ -93,7 +98,8 @@ bool applyVTSmallerThanOp(const SDTypeConstraint& Constraint, TreePatternNode* N
 
 } // namespace
 
-SDTypeConstraint::SDTypeConstraint(const Record* R) : OperandNo(R->getValueAsInt("OperandNum")) {
+SDTypeConstraint::SDTypeConstraint(const Record* R)
+    : OperandNo(R->getValueAsInt(Fields::OperandNum)) {
   const ConstraintClass* Class = std::ranges::find_if(
       ConstraintClasses, [&](const ConstraintClass& C) { return R->isSubClassOf(C.Name); });
   if (Class == std::end(ConstraintClasses))

@@ -12,6 +12,13 @@
 
 namespace vorn {
 
+namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey MIOperandInfo("MIOperandInfo");
+} // namespace Fields
+} // namespace
+
 TreePatternNode::TreePatternNode(const Record* Op, RecordRoles Roles, ArrayRef<TreePatternNode*> Ch,
                                  unsigned NumResults)
     : Types(NumResults), Def(Op), Children(Ch.begin(), Ch.end()), Roles(Roles) {}
@@ -73,9 +80,14 @@ void TreePatternNode::print(raw_ostream& OS) const {
 
 std::string TreePatternNode::getAsString() const {
   std::string Text;
-  raw_string_ostream OS(Text);
-  print(OS);
-  return OS.str();
+  // A tree is written in many small pieces: gathering them first saves a call to append each.
+  char Pieces[256];
+  {
+    raw_string_ostream OS(Text);
+    OS.SetBufferAndMode(Pieces, sizeof(Pieces), raw_ostream::BufferKind::ProvidedBuffer);
+    print(OS);
+  }
+  return Text;
 }
 
 void TreePatternNode::dump() const { print(errs()); }
@@ -168,7 +180,7 @@ unsigned TreePatternNode::getNumMIResults(const CodeGenDAGPatterns& CDP) const {
   if (const ComplexPattern* Complex = getComplexPatternInfo(CDP))
     return Complex->getNumOperands();
   if (isLeafOf(Role::Operand))
-    return std::max(Def->getValueAsDag("MIOperandInfo")->getNumArgs(), 1u);
+    return std::max(Def->getValueAsDag(Fields::MIOperandInfo)->getNumArgs(), 1u);
   return 1;
 }
 

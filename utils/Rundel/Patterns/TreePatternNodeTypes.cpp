@@ -10,6 +10,12 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey MIOperandInfo("MIOperandInfo");
+const FieldKey RegClass("RegClass");
+const FieldKey Type("Type");
+} // namespace Fields
 
 EEVT::TypeSet getRegisterClassTypes(const Record* ClassDef, TreePattern& TP) {
   const auto& [Types, ListsTypeTwice] = TP.getDatabase().getRegisterClassTypes(ClassDef);
@@ -26,7 +32,7 @@ EEVT::TypeSet getRegisterTypes(const Record* Reg, TreePattern& TP) {
 }
 
 EEVT::TypeSet getOperandType(const Record* Operand, TreePattern& TP) {
-  return {getValueType(Operand->getValueAsDef("Type")), TP};
+  return {getValueType(Operand->getValueAsDef(Fields::Type)), TP};
 }
 
 /// Applies the rules to the nodes of one pattern. Each function returns whether a type changed.
@@ -122,7 +128,7 @@ EEVT::TypeSet TypeRules::getImplicitType(const TreePatternNode* Leaf) {
   const Record* R = Leaf->getRecord();
   const EEVT::TypeSet Unknown;
   if (Leaf->is(Role::RegisterOperand))
-    return NotRegisters ? Unknown : getRegisterClassTypes(R->getValueAsDef("RegClass"), TP);
+    return NotRegisters ? Unknown : getRegisterClassTypes(R->getValueAsDef(Fields::RegClass), TP);
   if (Leaf->is(Role::RegisterClass)) {
     // Without a name the leaf stands for the number of the class.
     if (!Leaf->hasName())
@@ -301,7 +307,7 @@ SmallVector<const Record*, 4> TypeRules::getOperandParts(const Record* Operand,
                                                          const TreePatternNode* FirstChild) {
   if (!FirstChild || !CDP.getRoles(Operand).has(Role::Operand))
     return {Operand};
-  const DagInit* SubOperands = Operand->getValueAsDag("MIOperandInfo");
+  const DagInit* SubOperands = Operand->getValueAsDag(Fields::MIOperandInfo);
   if (SubOperands->getNumArgs() == 0 ||
       FirstChild->getNumMIResults(CDP) >= SubOperands->getNumArgs())
     return {Operand};
@@ -334,7 +340,8 @@ bool TreePatternNode::UpdateNodeTypeFromInst(unsigned ResNo, const Record* Opera
   if (Kind.has(Role::RegisterClass))
     return UpdateNodeType(ResNo, getRegisterClassTypes(Operand, TP), TP);
   if (Kind.has(Role::RegisterOperand))
-    return UpdateNodeType(ResNo, getRegisterClassTypes(Operand->getValueAsDef("RegClass"), TP), TP);
+    return UpdateNodeType(ResNo,
+                          getRegisterClassTypes(Operand->getValueAsDef(Fields::RegClass), TP), TP);
   TP.error("Unknown operand class '" + Operand->getName() + "'!");
   return false;
 }

@@ -11,6 +11,10 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey Fragment("Fragment");
+} // namespace Fields
 
 /// The selection nodes that may stand in an output pattern: they are operands as they are.
 constexpr StringRef OperandNodes[] = {
@@ -216,7 +220,7 @@ unsigned TreePattern::getNumFragmentResults(const Record* Fragment) {
     error("'" + Fragment->getName() + "' fragment is recursive!");
     return 1;
   }
-  const Record* Operator = getDefOrNull(Fragment->getValueAsDag("Fragment")->getOperator());
+  const Record* Operator = getDefOrNull(Fragment->getValueAsDag(Fields::Fragment)->getOperator());
   if (!Operator)
     return 1; // Parsing the fragment will report it, and make it a leaf.
   const PatternLevel Level(TheRecord);

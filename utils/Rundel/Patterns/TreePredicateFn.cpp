@@ -9,12 +9,20 @@
 
 namespace vorn {
 
+namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey ImmediateCode("ImmediateCode");
+const FieldKey PredicateCode("PredicateCode");
+} // namespace Fields
+} // namespace
+
 const std::string& TreePredicateFn::getPredCode() const {
-  return FragmentPattern->getRecord()->getValueAsString("PredicateCode");
+  return FragmentPattern->getRecord()->getValueAsString(Fields::PredicateCode);
 }
 
 const std::string& TreePredicateFn::getImmCode() const {
-  return FragmentPattern->getRecord()->getValueAsString("ImmediateCode");
+  return FragmentPattern->getRecord()->getValueAsString(Fields::ImmediateCode);
 }
 
 std::string TreePredicateFn::getFnName() const {

@@ -19,6 +19,12 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey RegClassKind("RegClassKind");
+const FieldKey Size("Size");
+const FieldKey TSFlags("TSFlags");
+} // namespace Fields
 
 using InstructionList = std::vector<const CodeGenInstruction*>;
 using RegisterList = std::vector<const Record*>;
@@ -55,7 +61,7 @@ std::string spellRegClassField(const Record* R) {
   if (R->isSubClassOf("RegisterClass"))
     return getQualifiedName(R) + "RegClassID";
   if (R->isSubClassOf("PointerLikeRegClass"))
-    return utostr(R->getValueAsInt("RegClassKind"));
+    return utostr(R->getValueAsInt(Fields::RegClassKind));
   return "-1";
 }
 
@@ -165,7 +171,7 @@ void emitProperties(const CodeGenInstruction& Inst, raw_ostream& OS) {
 }
 
 uint64_t getTargetFlags(const Record* Def) {
-  const BitsInit* Bits = Def->getValueAsBitsInit("TSFlags");
+  const BitsInit* Bits = Def->getValueAsBitsInit(Fields::TSFlags);
   uint64_t Flags = 0;
   for (unsigned I = 0; I != Bits->getNumBits(); ++I) {
     const auto* Bit = dyn_cast<BitInit>(Bits->getBit(I));
@@ -233,7 +239,7 @@ void InstrInfoEmitter::emitDescriptors(raw_ostream& OS) const {
   for (size_t Opcode = 0; Opcode != Instructions.size(); ++Opcode) {
     const CodeGenInstruction& Inst = *Instructions[Opcode];
     OS << "  { " << Opcode << ",\t" << Inst.Operands.getNumFlatOperands() << ",\t"
-       << Inst.Operands.NumDefs << ",\t" << Inst.TheDef->getValueAsInt("Size") << ",\t"
+       << Inst.Operands.NumDefs << ",\t" << Inst.TheDef->getValueAsInt(Fields::Size) << ",\t"
        << SchedModels.getSchedClassIdx(Inst) << ",\t";
     emitProperties(Inst, OS);
     const uint64_t TargetFlags = getTargetFlags(Inst.TheDef);

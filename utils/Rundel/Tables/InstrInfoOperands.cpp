@@ -10,6 +10,10 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields read here, looked up by their interned names.
+const FieldKey UseNamedOperandTable("UseNamedOperandTable");
+} // namespace Fields
 
 /// Where the named operands lie in the instructions that ask for a table of them.
 struct NamedOperandTable {
@@ -25,7 +29,7 @@ struct NamedOperandTable {
 
 NamedOperandTable::NamedOperandTable(const CodeGenTarget& Target) {
   for (const CodeGenInstruction* Inst : Target.getInstrsByEnum()) {
-    if (!Inst->TheDef->getValueAsBit("UseNamedOperandTable"))
+    if (!Inst->TheDef->getValueAsBit(Fields::UseNamedOperandTable))
       continue;
     Layout Operands;
     for (const CGIOperandList::OperandInfo& Op : Inst->Operands) {
