@@ -171,7 +171,15 @@ void AliasWriter::addRecordOperand(IAPrinter& Candidate, StringRef Name, const R
                                          Op + ".getImm() == " + Other + ".getImm()"});
   }
   Candidate.addOperand(Name, Where);
-  if (const unsigned Predicate = getPredicateIndex(Type))
+  const unsigned Predicate = getPredicateIndex(Type);
+  // The validator is handed the subtarget, which printAliasInstr has only with PassSubtarget. A
+  // predicate that is no string is refused where the validator is written.
+  if (Predicate && !Printer.PassSubtarget &&
+      isa<StringInit>(Type->getValueInit("MCOperandPredicate")))
+    PrintFatalError(Type,
+                    "MCOperandPredicate needs the subtarget, which the printer is given only "
+                    "with PassSubtarget set");
+  if (Predicate)
     Conditions.push_back(Printer.Name + "ValidateMCOperand(" + Op + ", STI, " + utostr(Predicate) +
                          ")");
 }

@@ -1,11 +1,14 @@
 // The lists and masks of GET_REGINFO_TARGET_DESC that say which registers a call preserves.
 
 #include "Tables/RegisterInfoEmitter.h"
+#include "vorn/Rundel/OutputText.h"
 
 namespace vorn {
 namespace {
 
 void emitSaveListAndMask(CodeGenRegBank& Bank, const Record* CSR, raw_ostream& OS) {
+  // The name begins those of the list and the mask, and is the mask's name in the tables.
+  checkCppIdentifier(CSR->getName(), CSR, "callee-saved register set");
   const SetTheory::RecVec& Saved = *Bank.getSets().expand(CSR);
   BitVector Mask = Bank.computeCoveredRegisters(Saved);
   if (const auto* Expression = dyn_cast<DagInit>(CSR->getValueInit("OtherPreserved"))) {

@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""generate.py SEED: prints a valid target description drawn at random from the seed, built on the
+base classes of examples/include.
+
+Each module draws one kind of thing into the description, and later ones use what earlier ones
+drew: registers, then the subtarget's features and timing, then instructions and their assembly,
+then selection patterns, and last the tables that stand apart from the target."""
+
+import random
+import sys
+
+import instructions
+import registers
+import selection
+import tables
+import timing
+from spelling import Names, definition
+
+TARGET_NAMES = ["Rand", "Mx", "Tgt", "Z80k", "Emu"]
+
+
+class Description:
+    """The text drawn so far, and the names that later modules build on."""
+
+    def __init__(self, seed):
+        self.rng = random.Random(seed)
+        self.names = Names(self.rng, odd=self.rng.random() < 0.15)
+        self.ns = self.rng.choice(TARGET_NAMES)
+        self.names.taken.add(self.ns)
+        self.prefix = self.ns.lower()
+        self.target_body = ";"
+        self.lines = [f"// Drawn from seed {seed}.", 'include "Target.rdl"', 'include "Attributes.rdl"',
+                      'include "Options.rdl"']
+
+    def add(self, line):
+        self.lines.append(line)
+
+
+def generate(seed):
+    d = Description(seed)
+    registers.draw(d)
+    timing.draw(d)
+    instructions.draw(d)
+    selection.draw(d)
+    tables.draw(d)
+    d.add(f"def {definition(d.ns)} : Target{d.target_body}")
+    return "\n".join(d.lines) + "\n"
+
+
+if __name__ == "__main__":
+    sys.stdout.write(generate(int(sys.argv[1])))

@@ -1,0 +1,89 @@
+"""Selection patterns: instructions with patterns of their own and Pattern records, over plain
+nodes, the target's own nodes, fragments with predicates, constants with conditions, transforms,
+complex patterns, intrinsics, predicates and AddedComplexity."""
+
+from spelling import definition, rdl_string, reference
+
+BINARY = ["add", "sub", "mul", "and", "or", "xor", "sdiv", "udiv", "srem", "urem", "smulhigh", "umulhigh"]
+SHIFTS = ["shl", "sshr", "ushr", "rotl", "rotr"]
+
+
+def draw(d):
+    rng = d.rng
+    gpr = reference(d.gpr, "RegisterClass")
+    pieces = []  # (source with $a, $b, and the form: rr, ri, r)
+    nodes = []
+    for number in range(rng.randint(0, 2)):
+        node = d.names.any("node")
+        properties = rng.choice(["", ", [SDNPCommutative]", ", [SDNPHasChain]"])
+        if "Chain" in properties:
+            continue
+        d.add(f"def {definition(node)} : SDNode<\"{d.ns}ISD::NODE{number}\", IntegerBinary{properties}>;")
+        nodes.append(reference(node, "SDNode"))
+    operators = rng.sample(BINARY, rng.randint(1, 5)) + nodes
+    for operator in operators:
+        pieces.append((f"({operator} {gpr}:$a, {gpr}:$b)", "rr"))
+    for operator in rng.sample(SHIFTS + BINARY[:3], rng.randint(0, 3)):
+        # A shift leaves the type of its distance open.
+        pieces.append((f"({operator} {gpr}:$a, (i32 imm:$n))", "ri"))
+    if rng.random() < 0.5:
+        fragment = d.names.any("frag")
+        d.add(f"def {definition(fragment)} : PatFrag<(ops node:$x, node:$y), (add node:$x, (shl node:$y, (i32 2))), "
+              f"[{{ return N->Operands.size() == 2; }}]>;")
+        pieces.append((f"({reference(fragment, 'PatFrag')} {gpr}:$a, {gpr}:$b)", "rr"))
+    small = None
+    if rng.random() < 0.5:
+        small = d.names.any("small")
+        d.add(f"def {definition(small)} : ConstantWhere<i32, [{{ return Imm >= -8 && Imm < 8; }}]>;")
+        pieces.append((f"(xor {gpr}:$a, {reference(small, 'PatFrag')}:$n)", "ri"))
+    if rng.random() < 0.2:
+        pieces.append((f"(i32 (bitconvert {gpr}:$a))", "r"))
+    if rng.random() < 0.3:
+        intrinsic = f"int_{d.prefix}_select"
+        d.add(f"def {intrinsic} : Intrinsic<[Int32], [Int32, Int32], [IntrNoMem]> {{ "
+              f"let TargetPrefix = {rdl_string(d.prefix)}; let isTarget = 1; }}")
+        pieces.append((f"({intrinsic} {gpr}:$a, {gpr}:$b)", "rr"))
+    transform = None
+    if rng.random() < 0.5:
+        transform = d.names.any("xform")
+        d.add(f"def {definition(transform)} : SDNodeXForm<imm, [{{ return makeImmediate(N->getSExtValue() + 1, MVT::i32); }}]>;")
+
+    forms = {"rr": f"(ins {gpr}:$a, {gpr}:$b)", "ri": f"(ins {gpr}:$a, i32imm:$n)", "r": f"(ins {gpr}:$a)"}
+    for number, (source, form) in enumerate(pieces):
+        name = d.names.any("SEL")
+        fields = [f"let Namespace = {rdl_string(d.ns)};", "let isCodeGenOnly = 1;", "let isPseudo = 1;",
+                  "let hasSideEffects = 0;", "let mayLoad = 0;", "let mayStore = 0;"]
+        complexity = rng.choice([0, 0, 1, 1000])
+        predicates = ""
+        if d.predicates and rng.random() < 0.3:
+            predicates = f" let Predicates = [{reference(rng.choice(d.predicates), 'Predicate')}];"
+        if rng.random() < 0.6:
+            fields.append(f"let Pattern = [(set {gpr}:$d, {source})];")
+            fields.append(f"let AddedComplexity = {complexity};")
+            own = True
+        else:
+            own = False
+        d.add(f"def {definition(name)} : Instruction<(outs {gpr}:$d), {forms[form]}, \"sel{number} $d\"> "
+              f"{{ {' '.join(fields)}{predicates} }}")
+        if own:
+            continue
+        operands = {"rr": f"{gpr}:$a, {gpr}:$b", "ri": f"{gpr}:$a, imm:$n", "r": f"{gpr}:$a"}[form]
+        if form == "ri" and transform and rng.random() < 0.5:
+            operands = f"{gpr}:$a, ({reference(transform, 'SDNodeXForm')} imm:$n)"
+        d.add(f"def : Pattern<{source}, ({reference(name, 'Instruction')} {operands})> "
+              f"{{ let AddedComplexity = {complexity};{predicates} }}")
+    if rng.random() < 0.3:
+        draw_complex(d, gpr)
+
+
+def draw_complex(d, gpr):
+    """A load through an address that a C++ function of the selector takes apart."""
+    address = d.names.any("addr")
+    d.add(f"def {definition(address)} : ComplexPattern<iPTR, 2, \"SelectAddress\"> {{ let RootNodes = [add]; }}")
+    memory = d.names.plain("memop")
+    d.add(f"def {memory} : Operand<i32, (ops {gpr}, i32imm)>;")
+    load = d.names.any("LOAD")
+    d.add(f"def {definition(load)} : Instruction<(outs {gpr}:$d), (ins {memory}:$p), \"load $d\"> {{ "
+          f"let Namespace = {rdl_string(d.ns)}; let isCodeGenOnly = 1; let isPseudo = 1; let hasSideEffects = 0; "
+          f"let mayLoad = 1; "
+          f"let mayStore = 0; let Pattern = [(set {gpr}:$d, (load32 {reference(address, 'ComplexPattern')}:$p))]; }}")

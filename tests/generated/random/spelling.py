@@ -1,0 +1,88 @@
+"""Names and texts: unique record names in every spelling the language allows, and free texts with
+the characters that C++ literals and comments treat specially."""
+
+import keyword
+import re
+
+# Words that are identifiers to the record language but not to C++.
+CPP_KEYWORDS = ["this", "union", "int", "new", "delete", "class", "default", "register", "case"]
+
+# Pieces of free text: quotes, backslashes, trigraph starters, comment ends and control bytes.
+TRICKY_TEXTS = [
+    'say "hi"', "back\\slash", "ends in a backslash\\", "??=", "a */ b", "/* open", "tab\there",
+    "line\nbreak", "it's", "50% off", "{braces}", "$dollar", "??/", "\\x41", "\\u00e9", "\\U0001F600",
+    "*/", "\\", '"', "", " ", "question?", "dots...", "#hash", "semi;colon",
+]
+
+
+def rdl_string(text):
+    """`text` as a string literal of the record language."""
+    escaped = text.replace("\\", "\\\\").replace('"', '\\"').replace("\t", "\\t").replace("\n", "\\n")
+    return f'"{escaped}"'
+
+
+class Names:
+    """Hands out record names that no other record has. With `odd` set, some names are spelled in
+    ways that are no C++ identifiers: keywords, a leading digit, or punctuation."""
+
+    def __init__(self, rng, odd):
+        self.rng = rng
+        self.odd = odd
+        self.taken = set()
+
+    def plain(self, stem):
+        """A name that is a C++ identifier too."""
+        number = 0
+        while f"{stem}{number}" in self.taken:
+            number += 1
+        self.taken.add(f"{stem}{number}")
+        return f"{stem}{number}"
+
+    def any(self, stem):
+        """A name that, when the seed asks for odd names, is sometimes none."""
+        if not self.odd or self.rng.random() > 0.15:
+            return self.plain(stem)
+        spelling = self.rng.choice([
+            lambda: self.rng.choice(CPP_KEYWORDS),
+            lambda: f"{self.rng.randint(0, 9)}{stem.lower()}",
+            lambda: f"{stem}{self.rng.choice('-.')}{self.rng.randint(0, 9)}",
+        ])()
+        if spelling in self.taken or keyword.iskeyword(spelling) and spelling not in CPP_KEYWORDS:
+            return self.plain(stem)
+        self.taken.add(spelling)
+        return spelling
+
+
+RDL_KEYWORDS = {"bit", "bits", "class", "code", "dag", "def", "defm", "field", "foreach", "in",
+                "int", "let", "list", "multiclass", "string"}
+
+
+def is_rdl_identifier(name):
+    """Whether the name can be written bare. Digits before "x" and a hexadecimal digit, or before
+    "b" and a binary digit, are read as a number, as in 7xf."""
+    if name in RDL_KEYWORDS or name == "" or not all(c.isalnum() or c == "_" for c in name):
+        return False
+    rest = name.lstrip("0123456789")
+    return rest != "" and not re.match(r"x[0-9a-fA-F]|b[01]", rest) if rest != name else True
+
+
+def definition(name):
+    """How a def of this name is written."""
+    return name if is_rdl_identifier(name) else rdl_string(name)
+
+
+def reference(name, kind):
+    """How a value of the class `kind` refers to the def of this name."""
+    return name if is_rdl_identifier(name) else f"!cast<{kind}>({rdl_string(name)})"
+
+
+def text(rng):
+    """A free text: plain words most of the time, else one with characters C++ treats specially."""
+    if rng.random() < 0.6:
+        return rng.choice(["fast", "the wide unit", "Integer arithmetic", "a core"])
+    return "".join(rng.sample(TRICKY_TEXTS, rng.randint(1, 3)))
+
+
+def edge_count(rng, most):
+    """How many of something: one, a few, or many, with the ends drawn often."""
+    return rng.choice([1, 1, 2, rng.randint(2, 6), rng.randint(2, 6), most])
