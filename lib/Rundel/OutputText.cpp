@@ -47,6 +47,9 @@ constexpr std::string_view Keywords[] = {
     "xor",           "xor_eq",
 };
 static_assert(std::ranges::is_sorted(Keywords));
+static_assert(std::ranges::none_of(Keywords, [](std::string_view Keyword) {
+  return std::ranges::any_of(Keyword, [](char C) { return C >= 'A' && C <= 'Z'; });
+}));
 
 bool isIdentifierChar(char C) { return isAlnum(C) || C == '_'; }
 
@@ -111,9 +114,16 @@ std::string escapeForComment(StringRef Text) {
 }
 
 bool isCppIdentifier(StringRef Name) {
-  if (Name.empty() || isDigit(Name.front()) || !std::ranges::all_of(Name, isIdentifierChar))
+  if (Name.empty() || isDigit(Name.front()))
     return false;
-  return !std::ranges::binary_search(Keywords, std::string_view(Name));
+  bool HasUpper = false;
+  for (const char C : Name) {
+    if (!isIdentifierChar(C))
+      return false;
+    HasUpper |= C >= 'A' && C <= 'Z';
+  }
+  // Every keyword is spelt in lower case.
+  return HasUpper || !std::ranges::binary_search(Keywords, std::string_view(Name));
 }
 
 void checkCppIdentifier(StringRef Name, const Record* Owner, const Twine& What) {

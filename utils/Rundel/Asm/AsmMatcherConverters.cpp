@@ -41,6 +41,13 @@ std::string getAddOperandCode(const std::string& Operand) {
 struct ConversionMaker {
   const AsmMatcherInfo& Info;
   const MatchableInfo& Matchable;
+  /// The kinds met so far. Only the first use of a kind gives it statements, so a later one
+  /// leaves them empty.
+  const StringMap<unsigned>& KnownKinds;
+  /// The kind of each class that renders operands, named on its first use.
+  DenseMap<const ClassInfo*, std::string>& RenderKindNames;
+
+  bool isKnown(const ConversionKind& Kind) const { return KnownKinds.contains(Kind.Name); }
 
   /// The kind's name does not tell the number of machine operands, so its first use decides that.
   Conversion operator()(MatchableInfo::RenderAsmOperand Operand) const {
@@ -53,14 +60,22 @@ struct ConversionMaker {
     // Else it would share the kind, and so the statements, of register operands.
     if (!IsReg && Class.RenderMethod == "Reg")
       Matchable.fail("a RenderMethod has the name of conversion kind 'CVT_95_Reg'");
-    ConversionKind Kind = {
-        .Name = getEnumNameForToken("CVT_" + (IsReg ? "Reg" : Class.RenderMethod)),
-        .ConvertCode = getRenderCode(Info, Class.RenderMethod, Count),
-        .ConstraintCode = getConstraintCode(IsReg ? "r" : "m", "NumMCOperands += " + utostr(Count)),
-    };
+    const auto [Named, IsNew] = RenderKindNames.try_emplace(&Class);
+    if (IsNew)
+      Named->second = getEnumNameForToken("CVT_" + (IsReg ? "Reg" : Class.RenderMethod));
+    ConversionKind Kind = {Named->second};
+    if (!isKnown(Kind)) {
+      Kind.ConvertCode = getRenderCode(Info, Class.RenderMethod, Count);
+      Kind.ConstraintCode =
+          getConstraintCode(IsReg ? "r" : "m", "NumMCOperands += " + utostr(Count));
+    }
+    std::string Piece = "__";
+    Piece += IsReg ? "Reg" : Class.ClassName;
+    Piece += utostr(Count);
+    Piece += '_';
+    Piece += utostr(Number);
     return {
-        .SignaturePiece =
-            "__" + (IsReg ? "Reg" : Class.ClassName) + utostr(Count) + "_" + utostr(Number),
+        .SignaturePiece = std::move(Piece),
         .Kind = std::move(Kind),
         .Argument = Number + Info.HasMnemonicFirst,
         .MINumOperands = Count,
@@ -74,23 +89,31 @@ struct ConversionMaker {
   Conversion operator()(MatchableInfo::ImmOperand Operand) const {
     const std::string Value = itostr(Operand.ImmVal);
     const std::string Name = getEnumNameForToken("imm_" + Value);
-    return {"__" + Name,
-            {"CVT_" + Name, getAddOperandCode("MCOperand::createImm(" + Value + ")"),
-             getConstraintCode("")}};
+    ConversionKind Kind = {"CVT_" + Name};
+    if (!isKnown(Kind)) {
+      Kind.ConvertCode = getAddOperandCode("MCOperand::createImm(" + Value + ")");
+      Kind.ConstraintCode = getConstraintCode("");
+    }
+    return {"__" + Name, std::move(Kind)};
   }
 
   Conversion operator()(MatchableInfo::RegOperand Operand) const {
     const Record* Reg = Operand.Register;
     const std::string Name = "reg" + (Reg ? Reg->getName() : "0");
-    const std::string Value = Reg ? getQualifiedName(Reg) : "0";
-    return {"__" + Name,
-            {"CVT_" + Name, getAddOperandCode("MCOperand::createReg(" + Value + ")"),
-             getConstraintCode("m")}};
+    ConversionKind Kind = {"CVT_" + Name};
+    if (!isKnown(Kind)) {
+      Kind.ConvertCode =
+          getAddOperandCode("MCOperand::createReg(" + (Reg ? getQualifiedName(Reg) : "0") + ")");
+      Kind.ConstraintCode = getConstraintCode("m");
+    }
+    return {"__" + Name, std::move(Kind)};
   }
 };
 
 /// The conversions that make up the row of a matchable.
-std::vector<Conversion> getConversions(const AsmMatcherInfo& Info, const MatchableInfo& Matchable) {
+std::vector<Conversion> getConversions(const AsmMatcherInfo& Info, const MatchableInfo& Matchable,
+                                       const StringMap<unsigned>& KnownKinds,
+                                       DenseMap<const ClassInfo*, std::string>& RenderKindNames) {
   const std::string& Custom =
       Matchable.getResultInst().TheDef->getValueAsString("AsmMatchConverter");
   if (!Custom.empty() && Matchable.UseInstAsmMatchConverter) {
@@ -108,7 +131,8 @@ std::vector<Conversion> getConversions(const AsmMatcherInfo& Info, const Matchab
     if (Tied && Tied->TiedOperandNum >= NumMade)
       Matchable.fail("an operand is tied to machine operand " + Twine(Tied->TiedOperandNum) +
                      ", which the asm string does not provide");
-    Conversions.push_back(std::visit(ConversionMaker{Info, Matchable}, Operand));
+    Conversions.push_back(
+        std::visit(ConversionMaker{Info, Matchable, KnownKinds, RenderKindNames}, Operand));
     NumMade += Conversions.back().MINumOperands;
   }
   return Conversions;
@@ -155,7 +179,7 @@ ConversionTable::Step ConversionTable::encode(ConversionKind Kind, unsigned Argu
 
 void ConversionTable::add(const MatchableInfo& Matchable) {
   Row NewRow{"Convert", {}};
-  for (Conversion& Operand : getConversions(Info, Matchable)) {
+  for (Conversion& Operand : getConversions(Info, Matchable, KindIDs, RenderKindNames)) {
     NewRow.Signature += Operand.SignaturePiece;
     NewRow.Steps.push_back(encode(std::move(Operand.Kind), Operand.Argument, Matchable));
   }

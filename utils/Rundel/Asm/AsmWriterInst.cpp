@@ -20,6 +20,9 @@ bool consume(StringRef& Rest, StringRef Prefix) {
   return true;
 }
 
+/// Whether the character of an assembly string is anything but itself in the printed text.
+bool needsParsing(char C) { return C == '\\' || C == '$' || C == '\n' || C == '\t' || C == '"'; }
+
 bool isControlByte(char C) {
   return C != '\t' && (static_cast<unsigned char>(C) < 0x20 || C == 0x7f);
 }
@@ -100,7 +103,16 @@ AsmWriterInst::AsmWriterInst(const CodeGenInstruction& CGI, unsigned EnumIndex, 
     : Instruction(&CGI), EnumIndex(EnumIndex) {
   const std::string Flattened =
       CodeGenInstruction::FlattenAsmStringVariants(CGI.AsmString, Variant, CGI.TheDef);
+  // A text before each reference, one after the last, and the return.
+  Operands.reserve(2 * std::ranges::count(Flattened, '$') + 2);
   for (StringRef Rest = Flattened; !Rest.empty();) {
+    // A run of characters that print as they stand goes in at once.
+    const size_t Plain = std::ranges::find_if(Rest, needsParsing) - Rest.begin();
+    if (Plain != 0) {
+      AddLiteralString(Rest.substr(0, Plain));
+      Rest.remove_prefix(Plain);
+      continue;
+    }
     const char C = Rest.front();
     Rest.remove_prefix(1);
     if (C == '\\')

@@ -116,11 +116,13 @@ void InstructionPrinterTables::numberPieces(ArrayRef<AsmWriterInst> Programs, bo
     std::vector<unsigned>& Pieces = PieceLists.emplace_back();
     for (size_t Index = hasLeadingText(Program); Index != Program.Operands.size(); ++Index) {
       const AsmWriterOperand& Piece = Program.Operands[Index];
-      const std::string Code = Piece.getCode(PassSubtarget);
-      // No statement holds a NUL.
-      const unsigned ID = PieceKeys.getIndex(
-          Piece.Kind == AsmWriterOperand::LiteralText ? std::string(1, '\0') + Piece.Text : Code);
+      // No statement holds a NUL. A text's statement is spelt only for its first use.
+      const bool IsText = Piece.Kind == AsmWriterOperand::LiteralText;
+      std::string Code = IsText ? std::string(1, '\0') + Piece.Text : Piece.getCode(PassSubtarget);
+      const unsigned ID = PieceKeys.getIndex(Code);
       if (ID == CodeOfPiece.size()) {
+        if (IsText)
+          Code = Piece.getCode(PassSubtarget);
         CodeOfPiece.push_back(Codes.getIndex(Code));
         Statements.push_back(Codes.getTexts()[CodeOfPiece.back()]);
       }

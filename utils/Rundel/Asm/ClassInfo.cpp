@@ -27,6 +27,7 @@ std::string getCharacterName(char C) {
 
 std::string getEnumNameForToken(StringRef Text) {
   std::string Name;
+  Name.reserve(Text.size());
   for (const char C : Text) {
     if (isAlnum(C))
       Name += C;

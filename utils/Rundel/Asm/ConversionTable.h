@@ -58,6 +58,7 @@ private:
   const AsmMatcherInfo& Info;
   std::vector<ConversionKind> Kinds;
   StringMap<unsigned> KindIDs;
+  DenseMap<const ClassInfo*, std::string> RenderKindNames;
   std::vector<Row> Rows;
   StringMap<unsigned> RowOfSignature;
   DenseMap<const MatchableInfo*, unsigned> RowOfMatchable;
