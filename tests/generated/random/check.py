@@ -243,7 +243,7 @@ def parse_seeds(text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--seeds", default="1-20", type=parse_seeds)
-    parser.add_argument("--jobs", type=int, default=int(os.environ.get("JOBS", os.cpu_count())))
+    parser.add_argument("--jobs", type=int, default=int(os.environ.get("JOBS") or os.cpu_count()))
     parser.add_argument("--rundel", default=str(ROOT / "build" / "rundel"))
     parser.add_argument("--cxx", default=os.environ.get("CXX", "g++"), help="the compiler")
     parser.add_argument("--keep")
