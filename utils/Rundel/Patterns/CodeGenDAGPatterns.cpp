@@ -66,6 +66,7 @@ void CodeGenDAGPatterns::ParseNodeInfo() {
   IntrinsicVoidNode = getSDNodeNamed("intrinsic_void");
   IntrinsicWithChainNode = getSDNodeNamed("intrinsic_w_chain");
   IntrinsicWithoutChainNode = getSDNodeNamed("intrinsic_wo_chain");
+  BitconvertNode = Records.getDef("bitconvert");
 }
 
 void CodeGenDAGPatterns::ParseNodeTransforms() {
@@ -142,18 +143,24 @@ std::pair<RecordRoles, unsigned> CodeGenDAGPatterns::getFacts(const Record* R) c
   LastRecord = R;
   if (const auto Known = Roles.find(R); Known != Roles.end())
     return LastFacts = Known->second;
-  const RecordRoles Found(R);
+  const RecordRoles Found = RoleSource.getRoles(R);
   const unsigned NodeInfoNumber = Found.has(Role::SDNode) ? SDNodeNumbers.lookup(R) : 0;
   return LastFacts = Roles.try_emplace(R, Found, NodeInfoNumber).first->second;
 }
 
 const std::pair<EEVT::TypeSet, bool>& CodeGenDAGPatterns::getRegisterClassTypes(
     const Record* ClassDef) const {
+  // A pattern names the same class for most of its operands.
+  if (ClassDef == LastRegisterClass)
+    return *LastRegisterClassTypes;
+  LastRegisterClass = ClassDef;
   if (const auto Known = RegisterClassTypes.find(ClassDef); Known != RegisterClassTypes.end())
-    return Known->second;
+    return *(LastRegisterClassTypes = &Known->second);
   const auto& VTs = Target.getRegBank().getRegClass(ClassDef)->VTs;
   const EEVT::TypeSet Types(VTs);
-  return RegisterClassTypes.try_emplace(ClassDef, Types, Types.size() != VTs.size()).first->second;
+  return *(LastRegisterClassTypes =
+               &RegisterClassTypes.try_emplace(ClassDef, Types, Types.size() != VTs.size())
+                    .first->second);
 }
 
 const EEVT::TypeSet& CodeGenDAGPatterns::getLegalTypes() const {

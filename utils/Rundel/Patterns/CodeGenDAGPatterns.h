@@ -88,6 +88,9 @@ public:
     return R == IntrinsicVoidNode || R == IntrinsicWithChainNode || R == IntrinsicWithoutChainNode;
   }
 
+  /// The record `bitconvert`, or null. Inference looks for it at every node in every pass.
+  const Record* getBitconvertNode() const { return BitconvertNode; }
+
   RecordRoles getRoles(const Record* R) const;
 
   /// The types of a register class, and whether it lists one more than once. Inference asks for
@@ -137,10 +140,14 @@ private:
   mutable TreePatternNodePool Nodes;
   /// The roles of a record, and the number of its `SDNodeInfo` if it is a selection node.
   mutable DenseMap<const Record*, std::pair<RecordRoles, unsigned>> Roles;
+  mutable RoleFinder RoleSource;
   mutable const Record* LastRecord = nullptr; ///< The record whose facts `LastFacts` holds.
   mutable std::pair<RecordRoles, unsigned> LastFacts;
 
   mutable DenseMap<const Record*, std::pair<EEVT::TypeSet, bool>> RegisterClassTypes;
+  /// The class asked for last, and its entry, which holds until the next one is added.
+  mutable const Record* LastRegisterClass = nullptr;
+  mutable const std::pair<EEVT::TypeSet, bool>* LastRegisterClassTypes = nullptr;
   mutable std::optional<EEVT::TypeSet> LegalTypes;
 
   std::vector<CodeGenIntrinsic> Intrinsics; ///< By number, less one.
@@ -158,6 +165,7 @@ private:
   const Record* IntrinsicVoidNode = nullptr;
   const Record* IntrinsicWithChainNode = nullptr;
   const Record* IntrinsicWithoutChainNode = nullptr;
+  const Record* BitconvertNode = nullptr;
 
   std::vector<PatternToMatch> PatternsToMatch;
 };

@@ -15,7 +15,8 @@ namespace {
 
 /// Whether the node is a bit cast of a value to the type that it already has.
 bool isIdleBitcast(const TreePatternNode* N, TreePattern& TP) {
-  if (!N->isOperatorNamed("bitconvert") || N->hasName() || N->getNumTypes() == 0 ||
+  const Record* Bitconvert = TP.getDatabase().getBitconvertNode();
+  if (N->isLeaf() || N->getOperator() != Bitconvert || N->hasName() || N->getNumTypes() == 0 ||
       !N->hasTypeSet(0))
     return false;
   if (N->getNumChildren() == 0) {
