@@ -53,7 +53,10 @@ void TreePatternNode::RemoveAllTypes() {
 }
 
 void TreePatternNode::print(raw_ostream& OS) const {
-  if (isLeaf())
+  // Most leaves name a record; that needs no text of the value first.
+  if (const auto* Leaf = dyn_cast<DefInit>(Val))
+    OS << Leaf->getDef()->getName();
+  else if (isLeaf())
     OS << *Val;
   else
     OS << '(' << Def->getName();
