@@ -34,6 +34,9 @@ bool SimplifyTree(TreePatternNode*& N, TreePattern& TP) {
     N = N->getChild(0);
   for (unsigned I = 0; I != N->getNumChildren(); ++I) {
     TreePatternNode* Child = N->getChild(I);
+    // A leaf is no bit cast and has nothing below it; most children are leaves.
+    if (Child->isLeaf())
+      continue;
     MadeChange |= SimplifyTree(Child, TP);
     N->setChild(I, Child);
   }
