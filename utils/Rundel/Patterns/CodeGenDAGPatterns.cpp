@@ -134,18 +134,14 @@ const CodeGenIntrinsic* CodeGenDAGPatterns::getIntrinsicByID(int64_t ID) const {
   return ID >= 1 && ID <= std::ssize(Intrinsics) ? &Intrinsics[ID - 1] : nullptr;
 }
 
-RecordRoles CodeGenDAGPatterns::getRoles(const Record* R) const { return getFacts(R).first; }
-
-std::pair<RecordRoles, unsigned> CodeGenDAGPatterns::getFacts(const Record* R) const {
-  // Parsing asks about an operator several times in a row.
-  if (R == LastRecord)
-    return LastFacts;
-  LastRecord = R;
+std::pair<RecordRoles, unsigned> CodeGenDAGPatterns::lookUpFacts(const Record* R) const {
+  RecentFacts& Slot = getRecentSlot(R);
+  Slot.Def = R;
   if (const auto Known = Roles.find(R); Known != Roles.end())
-    return LastFacts = Known->second;
+    return Slot.Facts = Known->second;
   const RecordRoles Found = RoleSource.getRoles(R);
   const unsigned NodeInfoNumber = Found.has(Role::SDNode) ? SDNodeNumbers.lookup(R) : 0;
-  return LastFacts = Roles.try_emplace(R, Found, NodeInfoNumber).first->second;
+  return Slot.Facts = Roles.try_emplace(R, Found, NodeInfoNumber).first->second;
 }
 
 const std::pair<EEVT::TypeSet, bool>& CodeGenDAGPatterns::getRegisterClassTypes(
