@@ -3,6 +3,7 @@
 
 #include "Target/CGIOperandList.h"
 
+#include "Target/RepeatedField.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
@@ -11,15 +12,26 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields of instructions and of their operands read here.
+const RepeatedField EncoderMethod("EncoderMethod");
+const RepeatedField InOperandList("InOperandList");
+const RepeatedField MIOperandInfo("MIOperandInfo");
+const RepeatedField OperandNamespace("OperandNamespace");
+const RepeatedField OperandType("OperandType");
+const RepeatedField OutOperandList("OutOperandList");
+const RepeatedField PrintMethod("PrintMethod");
+const RepeatedField RegClass("RegClass");
+} // namespace Fields
 
 constexpr StringRef Blanks = " \t";
 
 StringRef skipBlanks(StringRef Text) { return Text.substr(Text.find_first_not_of(Blanks)); }
 
 /// The dag in `Field`, whose operator must be the def named `Operator`.
-const DagInit* readOperandDag(const Record* R, StringRef Field, StringRef Operator,
+const DagInit* readOperandDag(const Record* R, const RepeatedField& Field, StringRef Operator,
                               StringRef Direction) {
-  const DagInit* Dag = R->getValueAsDag(Field);
+  const DagInit* Dag = Field.getDag(R);
   const Record* Head = getDefOrNull(Dag->getOperator());
   if (!Head || Head->getName() != Operator)
     PrintFatalError(R->getName() + (Head ? ": invalid def name for " : ": invalid ") + Direction +
@@ -30,15 +42,15 @@ const DagInit* readOperandDag(const Record* R, StringRef Field, StringRef Operat
 /// Reads the fields that `Operand` and `RegisterOperand` have in common.
 void readMethodAndType(CGIOperandList::OperandInfo& Op) {
   const Record* Rec = Op.OperandRec;
-  Op.PrintMethod = Rec->getValueAsString("PrintMethod");
-  const std::string& Type = Rec->getValueAsString("OperandType");
-  Op.OperandType = Rec->getValueAsString("OperandNamespace") + "::" + Type;
+  Op.PrintMethod = Fields::PrintMethod.getString(Rec);
+  const std::string& Type = Fields::OperandType.getString(Rec);
+  Op.OperandType = Fields::OperandNamespace.getString(Rec) + "::" + Type;
 }
 
 } // namespace
 
 const Record* stripRegisterOperand(const Record* R) {
-  return R->isSubClassOf("RegisterOperand") ? R->getValueAsDef("RegClass") : R;
+  return R->isSubClassOf("RegisterOperand") ? R->getValueAsDef(Fields::RegClass.getKey()) : R;
 }
 
 bool isZeroReg(const Record* R) { return R->getName() == "zero_reg"; }
@@ -56,8 +68,8 @@ const Record* CGIOperandList::OperandInfo::getSubOperandRecord(unsigned SubIndex
 }
 
 CGIOperandList::CGIOperandList(const Record* R) : TheDef(R) {
-  const DagInit* Outputs = readOperandDag(R, "OutOperandList", "outs", "output");
-  const DagInit* Inputs = readOperandDag(R, "InOperandList", "ins", "input");
+  const DagInit* Outputs = readOperandDag(R, Fields::OutOperandList, "outs", "output");
+  const DagInit* Inputs = readOperandDag(R, Fields::InOperandList, "ins", "input");
   NumDefs = Outputs->getNumArgs();
   OperandList.reserve(NumDefs + Inputs->getNumArgs());
   addOperands(Outputs, 0);
@@ -109,9 +121,9 @@ bool CGIOperandList::describeOperand(OperandInfo& Op) {
 void CGIOperandList::describeGeneralOperand(OperandInfo& Op) {
   const Record* Rec = Op.OperandRec;
   readMethodAndType(Op);
-  Op.EncoderMethod = Rec->getValueAsString("EncoderMethod");
+  Op.EncoderMethod = Fields::EncoderMethod.getString(Rec);
 
-  Op.MIOperandInfo = Rec->getValueAsDag("MIOperandInfo");
+  Op.MIOperandInfo = Fields::MIOperandInfo.getDag(Rec);
   const Record* Head = getDefOrNull(Op.MIOperandInfo->getOperator());
   if (!Head || Head->getName() != "ops")
     PrintFatalError("Bad value for MIOperandInfo in operand '" + Rec->getName() + "'\n");
