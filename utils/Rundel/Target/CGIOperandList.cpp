@@ -67,46 +67,67 @@ const Record* CGIOperandList::OperandInfo::getSubOperandRecord(unsigned SubIndex
   return Part;
 }
 
-CGIOperandList::CGIOperandList(const Record* R) : TheDef(R) {
+CGIOperandList::CGIOperandList(const Record* R, RecordDescriptions* Known) : TheDef(R) {
   const DagInit* Outputs = readOperandDag(R, Fields::OutOperandList, "outs", "output");
   const DagInit* Inputs = readOperandDag(R, Fields::InOperandList, "ins", "input");
   NumDefs = Outputs->getNumArgs();
   OperandList.reserve(NumDefs + Inputs->getNumArgs());
-  addOperands(Outputs, 0);
-  addOperands(Inputs, NumDefs);
+  RecordDescriptions Local;
+  addOperands(Outputs, 0, Known ? *Known : Local);
+  addOperands(Inputs, NumDefs, Known ? *Known : Local);
 }
 
-void CGIOperandList::addOperands(const DagInit* Dag, unsigned FirstPosition) {
+void CGIOperandList::addOperands(const DagInit* Dag, unsigned FirstPosition,
+                                 RecordDescriptions& Known) {
   for (unsigned I = 0; I != Dag->getNumArgs(); ++I) {
-    OperandInfo Op;
-    Op.OperandRec = getDefOrNull(Dag->getArg(I));
-    if (!Op.OperandRec)
+    const Record* Rec = getDefOrNull(Dag->getArg(I));
+    if (!Rec)
       PrintFatalError("Illegal operand for the '" + TheDef->getName() + "' instruction!");
-    if (!describeOperand(Op))
+    const auto [Entry, IsNew] = Known.try_emplace(Rec);
+    if (IsNew)
+      Entry->second = describeRecord(Rec);
+    const RecordDescription& Description = Entry->second;
+    if (!Description.MakesEntry) {
+      isVariadic = true;
       continue;
+    }
+    isPredicable |= Description.IsPredicate;
+    hasOptionalDef |= Description.IsOptionalDef;
 
-    Op.Name = Dag->getArgName(I);
-    if (unsigned Earlier; Op.Name.empty() || hasOperandNamed(Op.Name, Earlier))
+    const std::string& Name = Dag->getArgName(I);
+    if (unsigned Earlier; Name.empty() || hasOperandNamed(Name, Earlier))
       PrintFatalError(
           "In instruction '" + TheDef->getName() + "', operand #" + Twine(FirstPosition + I) +
-          (Op.Name.empty() ? " has no name!" : " has the same name as a previous operand!"));
+          (Name.empty() ? " has no name!" : " has the same name as a previous operand!"));
 
-    Op.FirstMIOperand = getNumFlatOperands();
+    const unsigned FirstMIOperand = getNumFlatOperands();
+    OperandInfo& Op = OperandList.emplace_back(Description.Operand);
+    Op.Name = Name;
+    Op.FirstMIOperand = FirstMIOperand;
     Op.Constraints.resize(Op.MINumOperands);
-    OperandList.push_back(std::move(Op));
   }
 }
 
-/// Fills in what follows from the operand's record. Returns false if it makes no entry.
-bool CGIOperandList::describeOperand(OperandInfo& Op) {
-  const Record* Rec = Op.OperandRec;
+CGIOperandList::RecordDescription CGIOperandList::describeRecord(const Record* Rec) const {
+  RecordDescription Description;
+  OperandInfo& Op = Description.Operand;
+  Op.OperandRec = Rec;
   if (Rec->isSubClassOf("RegisterOperand")) {
     readMethodAndType(Op);
   } else if (Rec->isSubClassOf("Operand")) {
-    describeGeneralOperand(Op);
+    readMethodAndType(Op);
+    Op.EncoderMethod = Fields::EncoderMethod.getString(Rec);
+
+    Op.MIOperandInfo = Fields::MIOperandInfo.getDag(Rec);
+    const Record* Head = getDefOrNull(Op.MIOperandInfo->getOperator());
+    if (!Head || Head->getName() != "ops")
+      PrintFatalError("Bad value for MIOperandInfo in operand '" + Rec->getName() + "'\n");
+    Op.MINumOperands = std::max(1u, Op.getNumSubOperands());
+
+    Description.IsPredicate = Rec->isSubClassOf("PredicateOp");
+    Description.IsOptionalDef = !Description.IsPredicate && Rec->isSubClassOf("OptionalDefOperand");
   } else if (Rec->getName() == "variable_ops") {
-    isVariadic = true;
-    return false;
+    Description.MakesEntry = false;
   } else if (Rec->isSubClassOf("RegisterClass")) {
     Op.OperandType = "MCOI::OPERAND_REGISTER";
   } else if (Rec->isSubClassOf("PointerLikeRegClass") || Rec->isSubClassOf("unknown_class")) {
@@ -115,24 +136,7 @@ bool CGIOperandList::describeOperand(OperandInfo& Op) {
     PrintFatalError("Unknown operand class '" + Rec->getName() + "' in '" + TheDef->getName() +
                     "' instruction!");
   }
-  return true;
-}
-
-void CGIOperandList::describeGeneralOperand(OperandInfo& Op) {
-  const Record* Rec = Op.OperandRec;
-  readMethodAndType(Op);
-  Op.EncoderMethod = Fields::EncoderMethod.getString(Rec);
-
-  Op.MIOperandInfo = Fields::MIOperandInfo.getDag(Rec);
-  const Record* Head = getDefOrNull(Op.MIOperandInfo->getOperator());
-  if (!Head || Head->getName() != "ops")
-    PrintFatalError("Bad value for MIOperandInfo in operand '" + Rec->getName() + "'\n");
-  Op.MINumOperands = std::max(1u, Op.getNumSubOperands());
-
-  if (Rec->isSubClassOf("PredicateOp"))
-    isPredicable = true;
-  else if (Rec->isSubClassOf("OptionalDefOperand"))
-    hasOptionalDef = true;
+  return Description;
 }
 
 bool CGIOperandList::hasOperandNamed(StringRef Name, unsigned& Index) const {

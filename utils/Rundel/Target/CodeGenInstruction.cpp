@@ -104,7 +104,9 @@ StringRef getAlternative(StringRef Group, unsigned Variant) {
 
 } // namespace
 
-CodeGenInstruction::CodeGenInstruction(const Record* R) : TheDef(R), Operands(R) {
+CodeGenInstruction::CodeGenInstruction(const Record* R,
+                                       CGIOperandList::RecordDescriptions* KnownOperands)
+    : TheDef(R), Operands(R, KnownOperands) {
   Namespace = Fields::Namespace.getString(R);
   AsmString = Fields::AsmString.getString(R);
   readFlags();
