@@ -50,7 +50,7 @@ void readMethodAndType(CGIOperandList::OperandInfo& Op) {
 } // namespace
 
 const Record* stripRegisterOperand(const Record* R) {
-  return R->isSubClassOf("RegisterOperand") ? R->getValueAsDef(Fields::RegClass.getKey()) : R;
+  return R->isSubClassOf("RegisterOperand") ? Fields::RegClass.getDef(R) : R;
 }
 
 bool isZeroReg(const Record* R) { return R->getName() == "zero_reg"; }
@@ -72,9 +72,10 @@ CGIOperandList::CGIOperandList(const Record* R, RecordDescriptions* Known) : The
   const DagInit* Inputs = readOperandDag(R, Fields::InOperandList, "ins", "input");
   NumDefs = Outputs->getNumArgs();
   OperandList.reserve(NumDefs + Inputs->getNumArgs());
-  RecordDescriptions Local;
-  addOperands(Outputs, 0, Known ? *Known : Local);
-  addOperands(Inputs, NumDefs, Known ? *Known : Local);
+  RecordDescriptions OwnRecords;
+  RecordDescriptions& Records = Known ? *Known : OwnRecords;
+  addOperands(Outputs, 0, Records);
+  addOperands(Inputs, NumDefs, Records);
 }
 
 void CGIOperandList::addOperands(const DagInit* Dag, unsigned FirstPosition,
@@ -104,10 +105,10 @@ void CGIOperandList::addOperands(const DagInit* Dag, unsigned FirstPosition,
     OperandInfo& Op = OperandList.emplace_back(Description.Operand);
     Op.Name = Name;
     Op.FirstMIOperand = FirstMIOperand;
-    Op.Constraints.resize(Op.MINumOperands);
   }
 }
 
+/// The errors name the instruction whose operand brought the record in first.
 CGIOperandList::RecordDescription CGIOperandList::describeRecord(const Record* Rec) const {
   RecordDescription Description;
   OperandInfo& Op = Description.Operand;
@@ -136,6 +137,7 @@ CGIOperandList::RecordDescription CGIOperandList::describeRecord(const Record* R
     PrintFatalError("Unknown operand class '" + Rec->getName() + "' in '" + TheDef->getName() +
                     "' instruction!");
   }
+  Op.Constraints.resize(Op.MINumOperands);
   return Description;
 }
 

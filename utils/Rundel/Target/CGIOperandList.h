@@ -143,6 +143,7 @@ public:
 
 private:
   void addOperands(const DagInit* Dag, unsigned FirstPosition, RecordDescriptions& Known);
+  /// What follows from an operand's record alone.
   RecordDescription describeRecord(const Record* Rec) const;
   void parseTie(StringRef Piece);
   void constrain(SubOperand Op, StringRef Reference, ConstraintInfo Constraint);

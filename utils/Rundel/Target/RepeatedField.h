@@ -51,6 +51,11 @@ public:
     return Text ? Text->getValue() : R->getValueAsString(Key);
   }
 
+  Record* getDef(const Record* R) const {
+    const auto* Def = getAs<DefInit>(R);
+    return Def ? Def->getDef() : R->getValueAsDef(Key);
+  }
+
   const DagInit* getDag(const Record* R) const {
     const auto* Dag = getAs<DagInit>(R);
     return Dag ? Dag : R->getValueAsDag(Key);
