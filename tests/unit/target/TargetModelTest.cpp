@@ -1,6 +1,8 @@
-// The parts of the target model that need no description: value types and assembly variants.
+// The parts of the target model that need no description: value types, assembly variants and the
+// reading of a field from many records.
 
 #include "Target/CodeGenTarget.h"
+#include "Target/RepeatedField.h"
 #include "vorn/Rundel/Record.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +59,41 @@ TEST(AssemblyVariants, EachGroupGivesOneAlternative) {
 TEST(AssemblyVariants, AnUnclosedGroupIsAnError) {
   EXPECT_EXIT(flatten("a{b|{c}", 0), testing::ExitedWithCode(1),
               "Unclosed '\\{' in the assembly string of 'MOVE'");
+}
+
+void addBit(Record& R, StringRef Name, const Init* Value) {
+  RecordVal Field(Name, &BitRecTy::Shared, false);
+  Field.setValue(Value);
+  R.addValue(Field);
+}
+
+TEST(RepeatedField, FindsTheFieldWhereverEachRecordHasIt) {
+  RecordKeeper Records;
+  Record First("First", {}, Records), Second("Second", {}, Records), Third("Third", {}, Records);
+  addBit(First, "a", BitInit::get(true));
+  addBit(First, "b", BitInit::get(false));
+  addBit(Second, "b", BitInit::get(true));
+  addBit(Second, "a", UnsetInit::get());
+  addBit(Third, "b", BitInit::get(false));
+
+  const RepeatedField A("a"), B("b");
+  bool Unset = false;
+  for (int Round = 0; Round != 2; ++Round) {
+    EXPECT_TRUE(A.getBit(&First));
+    EXPECT_FALSE(B.getBit(&First));
+    EXPECT_TRUE(B.getBit(&Second));
+    EXPECT_FALSE(A.getBitOrUnset(&Second, Unset));
+    EXPECT_TRUE(Unset);
+    EXPECT_TRUE(A.getBitOrUnset(&First, Unset));
+    EXPECT_FALSE(Unset);
+    EXPECT_EQ(A.find(&Third), nullptr);
+    EXPECT_FALSE(B.getBit(&Third));
+  }
+  // What the record's own query refuses is reported by it.
+  EXPECT_EXIT(A.getBit(&Third), testing::ExitedWithCode(1),
+              "Record `Third' does not have a field named `a'");
+  EXPECT_EXIT(A.getBit(&Second), testing::ExitedWithCode(1),
+              "Record `Second', field `a' does not have a bit initializer");
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/RundelBackend.h"
 
+#include <algorithm>
 #include <ranges>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -24,16 +26,42 @@ constexpr StringRef EndOfDispatch = R"(  default: return 0;
 
 )";
 
-/// Turns a name such as "ISD::ADD" into a piece of an identifier.
-std::string legalName(std::string Name) {
-  if (const size_t Colons = Name.find("::"); Colons != std::string::npos)
-    Name.replace(Colons, 2, "_");
-  return Name;
+/// A name such as "ISD::ADD" as a piece of an identifier: the first "::" becomes "_".
+std::pair<StringRef, StringRef> legalName(StringRef Name) {
+  const size_t Colons = Name.find("::");
+  if (Colons == StringRef::npos)
+    return {Name, ""};
+  return {Name.substr(0, Colons), Name.substr(Colons + 2)};
 }
 
 /// The stem of the function that continues the dispatch from the one with `Stem` for `Key`.
-std::string descend(StringRef Stem, const std::string& Key) {
-  return Stem.str() + legalName(Key) + '_';
+std::string descend(StringRef Stem, StringRef Key) {
+  const auto [Front, Back] = legalName(Key);
+  std::string Name;
+  Name.reserve(Stem.size() + Key.size() + 1);
+  Name.append(Stem).append(Front);
+  if (Front.size() != Key.size())
+    Name.append("_").append(Back);
+  return Name += '_';
+}
+
+std::string getParameters(const OperandsSignature& Operands) {
+  std::string Text;
+  raw_string_ostream Out(Text);
+  Operands.PrintParameters(Out, "");
+  return Out.str();
+}
+
+std::string getArguments(const OperandsSignature& Operands) {
+  std::string Text;
+  raw_string_ostream Out(Text);
+  Operands.PrintArguments(Out, "");
+  return Out.str();
+}
+
+/// Writes a list of the items in `Leading` and then those in `Rest`; either may be empty.
+void emitList(StringRef Leading, StringRef Rest, raw_ostream& OS) {
+  OS << Leading << (Leading.empty() || Rest.empty() ? "" : ", ") << Rest;
 }
 
 /// Writes the functions of one signature, callees first. The name of each is a stem, which lists
@@ -45,6 +73,8 @@ public:
       : Map(Map),
         Operands(Operands),
         Suffix(Operands.getSuffix(Map.ImmediatePredicates)),
+        Parameters(getParameters(Operands)),
+        Arguments(getArguments(Operands)),
         InstNS(InstNS),
         OS(OS) {}
 
@@ -59,11 +89,15 @@ private:
   void emitInstructionCode(const FastISelMap::PredMap& PM, StringRef RetVTName);
   void emitInstruction(const InstructionMemo& Memo, StringRef RetVTName);
   void emitHead(StringRef Stem, StringRef KeyParameters);
-  void emitCase(StringRef Stem, const std::string& Key, StringRef KeyArguments);
+  void emitCase(StringRef Stem, StringRef Key, StringRef KeyArguments);
 
   const FastISelMap& Map;
   const OperandsSignature& Operands;
   const std::string Suffix;
+  /// The operands of the signature as parameters and as arguments, which every function of the
+  /// family declares or passes on after those it has itself.
+  const std::string Parameters;
+  const std::string Arguments;
   const std::string& InstNS;
   raw_ostream& OS;
 };
@@ -189,21 +223,27 @@ void FunctionFamilyEmitter::emitInstruction(const InstructionMemo& Memo, StringR
     return;
   }
   OS << Operands.getFormLetters(Memo.InputPhysRegs) << '(' << InstNS << Memo.InstName << ", ";
-  Operands.PrintArguments(OS, '&' + InstNS + Memo.ResultClass->Name + "RegClass",
-                          Memo.InputPhysRegs);
+  const std::string RegClass = '&' + InstNS + Memo.ResultClass->Name + "RegClass";
+  if (std::ranges::all_of(Memo.InputPhysRegs, &std::string::empty))
+    emitList(RegClass, Arguments, OS);
+  else
+    Operands.PrintArguments(OS, RegClass, Memo.InputPhysRegs);
   OS << ");\n";
 }
 
 void FunctionFamilyEmitter::emitHead(StringRef Stem, StringRef KeyParameters) {
   OS << "unsigned " << Stem << Suffix << '(';
-  Operands.PrintParameters(OS, KeyParameters);
+  emitList(KeyParameters, Parameters, OS);
   OS << ") ";
 }
 
-void FunctionFamilyEmitter::emitCase(StringRef Stem, const std::string& Key,
-                                     StringRef KeyArguments) {
-  OS << "  case " << Key << ": return " << descend(Stem, Key) << Suffix << '(';
-  Operands.PrintArguments(OS, KeyArguments);
+void FunctionFamilyEmitter::emitCase(StringRef Stem, StringRef Key, StringRef KeyArguments) {
+  const auto [Front, Back] = legalName(Key);
+  OS << "  case " << Key << ": return " << Stem << Front;
+  if (Front.size() != Key.size())
+    OS << '_' << Back;
+  OS << '_' << Suffix << '(';
+  emitList(KeyArguments, Arguments, OS);
   OS << ");\n";
 }
 

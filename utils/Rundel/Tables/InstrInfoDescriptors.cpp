@@ -6,6 +6,7 @@
 #include "EmitterSupport.h"
 #include "SequenceToOffsetTable.h"
 #include "Target/CodeGenSchedule.h"
+#include "Target/RepeatedField.h"
 #include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
@@ -20,10 +21,10 @@
 namespace vorn {
 namespace {
 namespace Fields {
-/// The fields read here, looked up by their interned names.
+/// The fields read here.
 const FieldKey RegClassKind("RegClassKind");
-const FieldKey Size("Size");
-const FieldKey TSFlags("TSFlags");
+const RepeatedField Size("Size");
+const RepeatedField TSFlags("TSFlags");
 } // namespace Fields
 
 using InstructionList = std::vector<const CodeGenInstruction*>;
@@ -71,10 +72,13 @@ std::string spellRegClassField(const Record* R) {
   return "-1";
 }
 
-std::string getConstraintField(CGIOperandList::ConstraintInfo Constraint) {
+void appendConstraintField(CGIOperandList::ConstraintInfo Constraint, std::string& Text) {
   if (Constraint.isTied())
-    return "((" + utostr(Constraint.getTiedOperand()) + " << 16) | (1 << MCOI::TIED_TO))";
-  return Constraint.isEarlyClobber() ? "(1 << MCOI::EARLY_CLOBBER)" : "0";
+    Text.append("((")
+        .append(utostr(Constraint.getTiedOperand()))
+        .append(" << 16) | (1 << MCOI::TIED_TO))");
+  else
+    Text.append(Constraint.isEarlyClobber() ? "(1 << MCOI::EARLY_CLOBBER)" : "0");
 }
 
 /// The register class fields of operand types, which many instructions share.
@@ -90,30 +94,50 @@ private:
   DenseMap<const Record*, std::string> Fields;
 };
 
-/// The initializer of the `MCOperandInfo` of one machine operand.
-std::string describeMachineOperand(const CGIOperandList::OperandInfo& Op, unsigned SubIndex,
-                                   RegClassFields& RegClasses) {
-  const bool HasParts = Op.getNumSubOperands() != 0;
-  const Record* R =
-      stripRegisterOperand(HasParts ? Op.getSubOperandRecord(SubIndex) : Op.OperandRec);
+/// The initializers of the `MCOperandInfo` of an operand's machine operands, up to the constraint,
+/// which is the instruction's own. They follow from the operand's record, which many instructions
+/// share, so each record's are made once.
+class OperandTexts {
+public:
+  const std::vector<std::string>& get(const CGIOperandList::OperandInfo& Op) {
+    std::vector<std::string>& Texts = Known[Op.OperandRec];
+    if (Texts.empty())
+      for (unsigned I = 0; I != Op.MINumOperands; ++I)
+        Texts.push_back(describe(Op, I));
+    return Texts;
+  }
 
-  std::string Flags = "0";
-  if (R->isSubClassOf("PointerLikeRegClass"))
-    Flags += "|(1<<MCOI::LookupPtrRegClass)";
-  if (Op.OperandRec->isSubClassOf("PredicateOp"))
-    Flags += "|(1<<MCOI::Predicate)";
-  if (Op.OperandRec->isSubClassOf("OptionalDefOperand"))
-    Flags += "|(1<<MCOI::OptionalDef)";
-  return "{ " + RegClasses.get(R) + ", " + Flags + ", " + Op.OperandType + ", " +
-         getConstraintField(Op.Constraints[SubIndex]) + " }, ";
-}
+private:
+  std::string describe(const CGIOperandList::OperandInfo& Op, unsigned SubIndex) {
+    const bool HasParts = Op.getNumSubOperands() != 0;
+    const Record* R =
+        stripRegisterOperand(HasParts ? Op.getSubOperandRecord(SubIndex) : Op.OperandRec);
+
+    std::string Flags = "0";
+    if (R->isSubClassOf("PointerLikeRegClass"))
+      Flags += "|(1<<MCOI::LookupPtrRegClass)";
+    if (Op.OperandRec->isSubClassOf("PredicateOp"))
+      Flags += "|(1<<MCOI::Predicate)";
+    if (Op.OperandRec->isSubClassOf("OptionalDefOperand"))
+      Flags += "|(1<<MCOI::OptionalDef)";
+    return "{ " + RegClasses.get(R) + ", " + Flags + ", " + Op.OperandType + ", ";
+  }
+
+  DenseMap<const Record*, std::vector<std::string>> Known;
+  RegClassFields RegClasses;
+};
 
 /// The elements of the instruction's array of `MCOperandInfo`.
-std::string GetOperandInfo(const CodeGenInstruction& Inst, RegClassFields& RegClasses) {
+std::string GetOperandInfo(const CodeGenInstruction& Inst, OperandTexts& Texts) {
   std::string Entries;
-  for (const CGIOperandList::OperandInfo& Op : Inst.Operands)
-    for (unsigned I = 0; I != Op.MINumOperands; ++I)
-      Entries += describeMachineOperand(Op, I, RegClasses);
+  for (const CGIOperandList::OperandInfo& Op : Inst.Operands) {
+    const std::vector<std::string>& Described = Texts.get(Op);
+    for (unsigned I = 0; I != Op.MINumOperands; ++I) {
+      Entries += Described[I];
+      appendConstraintField(Op.Constraints[I], Entries);
+      Entries += " }, ";
+    }
+  }
   return Entries;
 }
 
@@ -124,9 +148,9 @@ std::vector<std::string> collectOperandInfos(
     std::vector<std::pair<std::string, std::string>>& Declared) {
   std::unordered_map<std::string, std::string> NameByEntries = {{"", "nullptr"}};
   std::vector<std::string> Names;
-  RegClassFields RegClasses;
+  OperandTexts Texts;
   for (const CodeGenInstruction* Inst : Instructions) {
-    auto& [Entries, Name] = *NameByEntries.try_emplace(GetOperandInfo(*Inst, RegClasses)).first;
+    auto& [Entries, Name] = *NameByEntries.try_emplace(GetOperandInfo(*Inst, Texts)).first;
     if (Name.empty()) {
       // The empty array counts as the first, so the numbers start at 2.
       Name = "OperandInfo" + utostr(NameByEntries.size());
@@ -178,8 +202,7 @@ void emitProperties(const CodeGenInstruction& Inst, raw_ostream& OS) {
       OS << "|(1ULL<<MCID::" << Name << ')';
 }
 
-uint64_t getTargetFlags(const Record* Def) {
-  const BitsInit* Bits = Def->getValueAsBitsInit(Fields::TSFlags);
+uint64_t readTargetFlags(const BitsInit* Bits, const Record* Def) {
   uint64_t Flags = 0;
   for (unsigned I = 0; I != Bits->getNumBits(); ++I) {
     const auto* Bit = dyn_cast<BitInit>(Bits->getBit(I));
@@ -193,6 +216,22 @@ uint64_t getTargetFlags(const Record* Def) {
   }
   return Flags;
 }
+
+/// The target flags of instructions as numbers. Equal bits are one value, which most instructions
+/// share with others, so each value is read once.
+class TargetFlags {
+public:
+  uint64_t get(const Record* Def) {
+    const BitsInit* Bits = Fields::TSFlags.getBits(Def);
+    const auto [Known, IsNew] = Numbers.try_emplace(Bits, 0);
+    if (IsNew)
+      Known->second = readTargetFlags(Bits, Def);
+    return Known->second;
+  }
+
+private:
+  DenseMap<const BitsInit*, uint64_t> Numbers;
+};
 
 /// The feature that deprecates the instruction, and the function that decides whether it is.
 std::string getDeprecationFields(const CodeGenInstruction& Inst, const std::string& Namespace) {
@@ -244,15 +283,16 @@ InstrDescriptorTables InstrInfoEmitter::buildDescriptors() const {
       collectOperandInfos(Instructions, Tables.OperandInfos);
 
   Tables.Descriptors.reserve(Instructions.size());
+  TargetFlags Flags;
   for (size_t Opcode = 0; Opcode != Instructions.size(); ++Opcode) {
     const CodeGenInstruction& Inst = *Instructions[Opcode];
     InstrDescriptorTables::Descriptor& Desc = Tables.Descriptors.emplace_back();
     Desc.ImplicitUses = std::move(ImplicitNames[Opcode].first);
     Desc.ImplicitDefs = std::move(ImplicitNames[Opcode].second);
     Desc.OperandInfo = OperandInfos[Opcode];
-    Desc.Size = Inst.TheDef->getValueAsInt(Fields::Size);
+    Desc.Size = Fields::Size.getInt(Inst.TheDef);
     Desc.SchedClass = SchedModels.getSchedClassIdx(Inst);
-    Desc.TargetFlags = getTargetFlags(Inst.TheDef);
+    Desc.TargetFlags = Flags.get(Inst.TheDef);
     Desc.Deprecation = getDeprecationFields(Inst, Namespace);
   }
   return Tables;

@@ -3,6 +3,7 @@
 #include "Tables/InstrInfoEmitter.h"
 
 #include "EmitterSupport.h"
+#include "Target/RepeatedField.h"
 #include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 
@@ -11,14 +12,14 @@
 namespace vorn {
 namespace {
 namespace Fields {
-/// The fields read here, looked up by their interned names.
-const FieldKey UseNamedOperandTable("UseNamedOperandTable");
+/// The fields read here.
+const RepeatedField UseNamedOperandTable("UseNamedOperandTable");
 } // namespace Fields
 } // namespace
 
 NamedOperandTable::NamedOperandTable(const CodeGenTarget& Target) {
   for (const CodeGenInstruction* Inst : Target.getInstrsByEnum()) {
-    if (!Inst->TheDef->getValueAsBit(Fields::UseNamedOperandTable))
+    if (!Fields::UseNamedOperandTable.getBit(Inst->TheDef))
       continue;
     Layout Operands;
     for (const CGIOperandList::OperandInfo& Op : Inst->Operands) {

@@ -3,6 +3,7 @@
 
 #include "Target/CGIOperandList.h"
 
+#include "Target/RepeatedField.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
@@ -11,15 +12,26 @@
 
 namespace vorn {
 namespace {
+namespace Fields {
+/// The fields of instructions and of their operands read here.
+const RepeatedField EncoderMethod("EncoderMethod");
+const RepeatedField InOperandList("InOperandList");
+const RepeatedField MIOperandInfo("MIOperandInfo");
+const RepeatedField OperandNamespace("OperandNamespace");
+const RepeatedField OperandType("OperandType");
+const RepeatedField OutOperandList("OutOperandList");
+const RepeatedField PrintMethod("PrintMethod");
+const RepeatedField RegClass("RegClass");
+} // namespace Fields
 
 constexpr StringRef Blanks = " \t";
 
 StringRef skipBlanks(StringRef Text) { return Text.substr(Text.find_first_not_of(Blanks)); }
 
 /// The dag in `Field`, whose operator must be the def named `Operator`.
-const DagInit* readOperandDag(const Record* R, StringRef Field, StringRef Operator,
+const DagInit* readOperandDag(const Record* R, const RepeatedField& Field, StringRef Operator,
                               StringRef Direction) {
-  const DagInit* Dag = R->getValueAsDag(Field);
+  const DagInit* Dag = Field.getDag(R);
   const Record* Head = getDefOrNull(Dag->getOperator());
   if (!Head || Head->getName() != Operator)
     PrintFatalError(R->getName() + (Head ? ": invalid def name for " : ": invalid ") + Direction +
@@ -30,15 +42,15 @@ const DagInit* readOperandDag(const Record* R, StringRef Field, StringRef Operat
 /// Reads the fields that `Operand` and `RegisterOperand` have in common.
 void readMethodAndType(CGIOperandList::OperandInfo& Op) {
   const Record* Rec = Op.OperandRec;
-  Op.PrintMethod = Rec->getValueAsString("PrintMethod");
-  const std::string& Type = Rec->getValueAsString("OperandType");
-  Op.OperandType = Rec->getValueAsString("OperandNamespace") + "::" + Type;
+  Op.PrintMethod = Fields::PrintMethod.getString(Rec);
+  const std::string& Type = Fields::OperandType.getString(Rec);
+  Op.OperandType = Fields::OperandNamespace.getString(Rec) + "::" + Type;
 }
 
 } // namespace
 
 const Record* stripRegisterOperand(const Record* R) {
-  return R->isSubClassOf("RegisterOperand") ? R->getValueAsDef("RegClass") : R;
+  return R->isSubClassOf("RegisterOperand") ? Fields::RegClass.getDef(R) : R;
 }
 
 bool isZeroReg(const Record* R) { return R->getName() == "zero_reg"; }
@@ -55,46 +67,68 @@ const Record* CGIOperandList::OperandInfo::getSubOperandRecord(unsigned SubIndex
   return Part;
 }
 
-CGIOperandList::CGIOperandList(const Record* R) : TheDef(R) {
-  const DagInit* Outputs = readOperandDag(R, "OutOperandList", "outs", "output");
-  const DagInit* Inputs = readOperandDag(R, "InOperandList", "ins", "input");
+CGIOperandList::CGIOperandList(const Record* R, RecordDescriptions* Known) : TheDef(R) {
+  const DagInit* Outputs = readOperandDag(R, Fields::OutOperandList, "outs", "output");
+  const DagInit* Inputs = readOperandDag(R, Fields::InOperandList, "ins", "input");
   NumDefs = Outputs->getNumArgs();
   OperandList.reserve(NumDefs + Inputs->getNumArgs());
-  addOperands(Outputs, 0);
-  addOperands(Inputs, NumDefs);
+  RecordDescriptions OwnRecords;
+  RecordDescriptions& Records = Known ? *Known : OwnRecords;
+  addOperands(Outputs, 0, Records);
+  addOperands(Inputs, NumDefs, Records);
 }
 
-void CGIOperandList::addOperands(const DagInit* Dag, unsigned FirstPosition) {
+void CGIOperandList::addOperands(const DagInit* Dag, unsigned FirstPosition,
+                                 RecordDescriptions& Known) {
   for (unsigned I = 0; I != Dag->getNumArgs(); ++I) {
-    OperandInfo Op;
-    Op.OperandRec = getDefOrNull(Dag->getArg(I));
-    if (!Op.OperandRec)
+    const Record* Rec = getDefOrNull(Dag->getArg(I));
+    if (!Rec)
       PrintFatalError("Illegal operand for the '" + TheDef->getName() + "' instruction!");
-    if (!describeOperand(Op))
+    const auto [Entry, IsNew] = Known.try_emplace(Rec);
+    if (IsNew)
+      Entry->second = describeRecord(Rec);
+    const RecordDescription& Description = Entry->second;
+    if (!Description.MakesEntry) {
+      isVariadic = true;
       continue;
+    }
+    isPredicable |= Description.IsPredicate;
+    hasOptionalDef |= Description.IsOptionalDef;
 
-    Op.Name = Dag->getArgName(I);
-    if (unsigned Earlier; Op.Name.empty() || hasOperandNamed(Op.Name, Earlier))
+    const std::string& Name = Dag->getArgName(I);
+    if (unsigned Earlier; Name.empty() || hasOperandNamed(Name, Earlier))
       PrintFatalError(
           "In instruction '" + TheDef->getName() + "', operand #" + Twine(FirstPosition + I) +
-          (Op.Name.empty() ? " has no name!" : " has the same name as a previous operand!"));
+          (Name.empty() ? " has no name!" : " has the same name as a previous operand!"));
 
-    Op.FirstMIOperand = getNumFlatOperands();
-    Op.Constraints.resize(Op.MINumOperands);
-    OperandList.push_back(std::move(Op));
+    const unsigned FirstMIOperand = getNumFlatOperands();
+    OperandInfo& Op = OperandList.emplace_back(Description.Operand);
+    Op.Name = Name;
+    Op.FirstMIOperand = FirstMIOperand;
   }
 }
 
-/// Fills in what follows from the operand's record. Returns false if it makes no entry.
-bool CGIOperandList::describeOperand(OperandInfo& Op) {
-  const Record* Rec = Op.OperandRec;
+/// The errors name the instruction whose operand brought the record in first.
+CGIOperandList::RecordDescription CGIOperandList::describeRecord(const Record* Rec) const {
+  RecordDescription Description;
+  OperandInfo& Op = Description.Operand;
+  Op.OperandRec = Rec;
   if (Rec->isSubClassOf("RegisterOperand")) {
     readMethodAndType(Op);
   } else if (Rec->isSubClassOf("Operand")) {
-    describeGeneralOperand(Op);
+    readMethodAndType(Op);
+    Op.EncoderMethod = Fields::EncoderMethod.getString(Rec);
+
+    Op.MIOperandInfo = Fields::MIOperandInfo.getDag(Rec);
+    const Record* Head = getDefOrNull(Op.MIOperandInfo->getOperator());
+    if (!Head || Head->getName() != "ops")
+      PrintFatalError("Bad value for MIOperandInfo in operand '" + Rec->getName() + "'\n");
+    Op.MINumOperands = std::max(1u, Op.getNumSubOperands());
+
+    Description.IsPredicate = Rec->isSubClassOf("PredicateOp");
+    Description.IsOptionalDef = !Description.IsPredicate && Rec->isSubClassOf("OptionalDefOperand");
   } else if (Rec->getName() == "variable_ops") {
-    isVariadic = true;
-    return false;
+    Description.MakesEntry = false;
   } else if (Rec->isSubClassOf("RegisterClass")) {
     Op.OperandType = "MCOI::OPERAND_REGISTER";
   } else if (Rec->isSubClassOf("PointerLikeRegClass") || Rec->isSubClassOf("unknown_class")) {
@@ -103,24 +137,8 @@ bool CGIOperandList::describeOperand(OperandInfo& Op) {
     PrintFatalError("Unknown operand class '" + Rec->getName() + "' in '" + TheDef->getName() +
                     "' instruction!");
   }
-  return true;
-}
-
-void CGIOperandList::describeGeneralOperand(OperandInfo& Op) {
-  const Record* Rec = Op.OperandRec;
-  readMethodAndType(Op);
-  Op.EncoderMethod = Rec->getValueAsString("EncoderMethod");
-
-  Op.MIOperandInfo = Rec->getValueAsDag("MIOperandInfo");
-  const Record* Head = getDefOrNull(Op.MIOperandInfo->getOperator());
-  if (!Head || Head->getName() != "ops")
-    PrintFatalError("Bad value for MIOperandInfo in operand '" + Rec->getName() + "'\n");
-  Op.MINumOperands = std::max(1u, Op.getNumSubOperands());
-
-  if (Rec->isSubClassOf("PredicateOp"))
-    isPredicable = true;
-  else if (Rec->isSubClassOf("OptionalDefOperand"))
-    hasOptionalDef = true;
+  Op.Constraints.resize(Op.MINumOperands);
+  return Description;
 }
 
 bool CGIOperandList::hasOperandNamed(StringRef Name, unsigned& Index) const {

@@ -6,6 +6,7 @@
 
 #pragma once
 
+#include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/StringRef.h"
 
 #include <string>
@@ -76,7 +77,21 @@ public:
     const Record* getSubOperandRecord(unsigned SubIndex) const;
   };
 
-  explicit CGIOperandList(const Record* R);
+  /// What an operand's record alone decides about the operands it makes.
+  struct RecordDescription {
+    OperandInfo Operand;    ///< Without a name and a place.
+    bool MakesEntry = true; ///< False for "variable_ops".
+    bool IsPredicate = false;
+    bool IsOptionalDef = false; ///< And no predicate.
+  };
+
+  /// The operand records described so far. Many instructions share operand records, so the
+  /// instructions of a target are read with one of these.
+  using RecordDescriptions = DenseMap<const Record*, RecordDescription>;
+
+  /// The list of the instruction `R`. `Known`, if given, holds the operand records described for
+  /// earlier instructions, and takes those described now.
+  explicit CGIOperandList(const Record* R, RecordDescriptions* Known = nullptr);
 
   const Record* TheDef;
 
@@ -127,9 +142,9 @@ public:
   void ParseConstraint(StringRef Piece);
 
 private:
-  void addOperands(const DagInit* Dag, unsigned FirstPosition);
-  bool describeOperand(OperandInfo& Op);
-  void describeGeneralOperand(OperandInfo& Op);
+  void addOperands(const DagInit* Dag, unsigned FirstPosition, RecordDescriptions& Known);
+  /// What follows from an operand's record alone.
+  RecordDescription describeRecord(const Record* Rec) const;
   void parseTie(StringRef Piece);
   void constrain(SubOperand Op, StringRef Reference, ConstraintInfo Constraint);
 };

@@ -3,61 +3,76 @@
 #include "Target/CodeGenInstruction.h"
 
 #include "Target/CodeGenTarget.h"
+#include "Target/RepeatedField.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
+
+#include <algorithm>
 
 namespace vorn {
 
 namespace {
 namespace Fields {
-/// The fields that every instruction is read for, looked up by their interned names.
-const FieldKey AsmString("AsmString");
-const FieldKey ComplexDeprecationPredicate("ComplexDeprecationPredicate");
-const FieldKey Constraints("Constraints");
-const FieldKey DisableEncoding("DisableEncoding");
-const FieldKey Namespace("Namespace");
-const FieldKey canFoldAsLoad("canFoldAsLoad");
-const FieldKey hasCtrlDep("hasCtrlDep");
-const FieldKey hasDelaySlot("hasDelaySlot");
-const FieldKey hasExtraDefRegAllocReq("hasExtraDefRegAllocReq");
-const FieldKey hasExtraSrcRegAllocReq("hasExtraSrcRegAllocReq");
-const FieldKey hasNoSchedulingInfo("hasNoSchedulingInfo");
-const FieldKey hasPostISelHook("hasPostISelHook");
-const FieldKey hasSideEffects("hasSideEffects");
-const FieldKey isAsCheapAsAMove("isAsCheapAsAMove");
-const FieldKey isBarrier("isBarrier");
-const FieldKey isBitcast("isBitcast");
-const FieldKey isBranch("isBranch");
-const FieldKey isCall("isCall");
-const FieldKey isCodeGenOnly("isCodeGenOnly");
-const FieldKey isCommutable("isCommutable");
-const FieldKey isCompare("isCompare");
-const FieldKey isConvergent("isConvergent");
-const FieldKey isConvertibleToThreeAddress("isConvertibleToThreeAddress");
-const FieldKey isExtractSubreg("isExtractSubreg");
-const FieldKey isIndirectBranch("isIndirectBranch");
-const FieldKey isInsertSubreg("isInsertSubreg");
-const FieldKey isMoveImm("isMoveImm");
-const FieldKey isNotDuplicable("isNotDuplicable");
-const FieldKey isPredicable("isPredicable");
-const FieldKey isPseudo("isPseudo");
-const FieldKey isReMaterializable("isReMaterializable");
-const FieldKey isRegSequence("isRegSequence");
-const FieldKey isReturn("isReturn");
-const FieldKey isSelect("isSelect");
-const FieldKey isTerminator("isTerminator");
-const FieldKey mayLoad("mayLoad");
-const FieldKey mayStore("mayStore");
-const FieldKey usesCustomInserter("usesCustomInserter");
+/// The fields that every instruction is read for.
+const RepeatedField AsmString("AsmString");
+const RepeatedField ComplexDeprecationPredicate("ComplexDeprecationPredicate");
+const RepeatedField Constraints("Constraints");
+const RepeatedField Defs("Defs");
+const RepeatedField DeprecatedFeatureMask("DeprecatedFeatureMask");
+const RepeatedField DisableEncoding("DisableEncoding");
+const RepeatedField Namespace("Namespace");
+const RepeatedField Uses("Uses");
+const RepeatedField canFoldAsLoad("canFoldAsLoad");
+const RepeatedField hasCtrlDep("hasCtrlDep");
+const RepeatedField hasDelaySlot("hasDelaySlot");
+const RepeatedField hasExtraDefRegAllocReq("hasExtraDefRegAllocReq");
+const RepeatedField hasExtraSrcRegAllocReq("hasExtraSrcRegAllocReq");
+const RepeatedField hasNoSchedulingInfo("hasNoSchedulingInfo");
+const RepeatedField hasPostISelHook("hasPostISelHook");
+const RepeatedField hasSideEffects("hasSideEffects");
+const RepeatedField isAsCheapAsAMove("isAsCheapAsAMove");
+const RepeatedField isBarrier("isBarrier");
+const RepeatedField isBitcast("isBitcast");
+const RepeatedField isBranch("isBranch");
+const RepeatedField isCall("isCall");
+const RepeatedField isCodeGenOnly("isCodeGenOnly");
+const RepeatedField isCommutable("isCommutable");
+const RepeatedField isCompare("isCompare");
+const RepeatedField isConvergent("isConvergent");
+const RepeatedField isConvertibleToThreeAddress("isConvertibleToThreeAddress");
+const RepeatedField isExtractSubreg("isExtractSubreg");
+const RepeatedField isIndirectBranch("isIndirectBranch");
+const RepeatedField isInsertSubreg("isInsertSubreg");
+const RepeatedField isMoveImm("isMoveImm");
+const RepeatedField isNotDuplicable("isNotDuplicable");
+const RepeatedField isPredicable("isPredicable");
+const RepeatedField isPseudo("isPseudo");
+const RepeatedField isReMaterializable("isReMaterializable");
+const RepeatedField isRegSequence("isRegSequence");
+const RepeatedField isReturn("isReturn");
+const RepeatedField isSelect("isSelect");
+const RepeatedField isTerminator("isTerminator");
+const RepeatedField mayLoad("mayLoad");
+const RepeatedField mayStore("mayStore");
+const RepeatedField usesCustomInserter("usesCustomInserter");
 } // namespace Fields
 } // namespace
 
 namespace {
 
-std::vector<const Record*> readRegisters(const Record* R, StringRef Field) {
-  const std::vector<Record*> Registers = R->getValueAsListOfDefs(Field);
-  return {Registers.begin(), Registers.end()};
+std::vector<const Record*> readRegisters(const Record* R, const RepeatedField& Field) {
+  const ListInit* List = Field.getList(R);
+  if (!std::ranges::all_of(*List, [](const Init* Element) { return isa<DefInit>(Element); })) {
+    // The record's query reports the element that is no record.
+    const std::vector<Record*> Registers = R->getValueAsListOfDefs(Field.getKey());
+    return {Registers.begin(), Registers.end()};
+  }
+  std::vector<const Record*> Registers;
+  Registers.reserve(List->size());
+  for (const Init* Element : *List)
+    Registers.push_back(cast<DefInit>(Element)->getDef());
+  return Registers;
 }
 
 /// The position of the first brace that opens a group of variants, or npos.
@@ -89,73 +104,75 @@ StringRef getAlternative(StringRef Group, unsigned Variant) {
 
 } // namespace
 
-CodeGenInstruction::CodeGenInstruction(const Record* R) : TheDef(R), Operands(R) {
-  Namespace = R->getValueAsString(Fields::Namespace);
-  AsmString = R->getValueAsString(Fields::AsmString);
+CodeGenInstruction::CodeGenInstruction(const Record* R,
+                                       CGIOperandList::RecordDescriptions* KnownOperands)
+    : TheDef(R), Operands(R, KnownOperands) {
+  Namespace = Fields::Namespace.getString(R);
+  AsmString = Fields::AsmString.getString(R);
   readFlags();
-  ImplicitDefRegs = readRegisters(R, "Defs");
-  ImplicitUseRegs = readRegisters(R, "Uses");
+  ImplicitDefRegs = readRegisters(R, Fields::Defs);
+  ImplicitUseRegs = readRegisters(R, Fields::Uses);
   readConstraints();
-  Operands.ProcessDisableEncoding(R->getValueAsString(Fields::DisableEncoding));
+  Operands.ProcessDisableEncoding(Fields::DisableEncoding.getString(R));
   readDeprecation();
 }
 
 /// The order of reading decides which of several bad fields is reported.
 void CodeGenInstruction::readFlags() {
-  isReturn = TheDef->getValueAsBit(Fields::isReturn);
-  isBranch = TheDef->getValueAsBit(Fields::isBranch);
-  isIndirectBranch = TheDef->getValueAsBit(Fields::isIndirectBranch);
-  isCompare = TheDef->getValueAsBit(Fields::isCompare);
-  isMoveImm = TheDef->getValueAsBit(Fields::isMoveImm);
-  isBitcast = TheDef->getValueAsBit(Fields::isBitcast);
-  isSelect = TheDef->getValueAsBit(Fields::isSelect);
-  isBarrier = TheDef->getValueAsBit(Fields::isBarrier);
-  isCall = TheDef->getValueAsBit(Fields::isCall);
-  canFoldAsLoad = TheDef->getValueAsBit(Fields::canFoldAsLoad);
-  isPredicable = Operands.isPredicable || TheDef->getValueAsBit(Fields::isPredicable);
-  isConvertibleToThreeAddress = TheDef->getValueAsBit(Fields::isConvertibleToThreeAddress);
-  isCommutable = TheDef->getValueAsBit(Fields::isCommutable);
-  isTerminator = TheDef->getValueAsBit(Fields::isTerminator);
-  isReMaterializable = TheDef->getValueAsBit(Fields::isReMaterializable);
-  hasDelaySlot = TheDef->getValueAsBit(Fields::hasDelaySlot);
-  usesCustomInserter = TheDef->getValueAsBit(Fields::usesCustomInserter);
-  hasPostISelHook = TheDef->getValueAsBit(Fields::hasPostISelHook);
-  hasCtrlDep = TheDef->getValueAsBit(Fields::hasCtrlDep);
-  isNotDuplicable = TheDef->getValueAsBit(Fields::isNotDuplicable);
-  isRegSequence = TheDef->getValueAsBit(Fields::isRegSequence);
-  isExtractSubreg = TheDef->getValueAsBit(Fields::isExtractSubreg);
-  isInsertSubreg = TheDef->getValueAsBit(Fields::isInsertSubreg);
-  isConvergent = TheDef->getValueAsBit(Fields::isConvergent);
-  hasNoSchedulingInfo = TheDef->getValueAsBit(Fields::hasNoSchedulingInfo);
-  mayLoad = TheDef->getValueAsBitOrUnset(Fields::mayLoad, mayLoadUnset);
-  mayStore = TheDef->getValueAsBitOrUnset(Fields::mayStore, mayStoreUnset);
-  hasSideEffects = TheDef->getValueAsBitOrUnset(Fields::hasSideEffects, hasSideEffectsUnset);
-  isAsCheapAsAMove = TheDef->getValueAsBit(Fields::isAsCheapAsAMove);
-  hasExtraSrcRegAllocReq = TheDef->getValueAsBit(Fields::hasExtraSrcRegAllocReq);
-  hasExtraDefRegAllocReq = TheDef->getValueAsBit(Fields::hasExtraDefRegAllocReq);
-  isCodeGenOnly = TheDef->getValueAsBit(Fields::isCodeGenOnly);
-  isPseudo = TheDef->getValueAsBit(Fields::isPseudo);
+  isReturn = Fields::isReturn.getBit(TheDef);
+  isBranch = Fields::isBranch.getBit(TheDef);
+  isIndirectBranch = Fields::isIndirectBranch.getBit(TheDef);
+  isCompare = Fields::isCompare.getBit(TheDef);
+  isMoveImm = Fields::isMoveImm.getBit(TheDef);
+  isBitcast = Fields::isBitcast.getBit(TheDef);
+  isSelect = Fields::isSelect.getBit(TheDef);
+  isBarrier = Fields::isBarrier.getBit(TheDef);
+  isCall = Fields::isCall.getBit(TheDef);
+  canFoldAsLoad = Fields::canFoldAsLoad.getBit(TheDef);
+  isPredicable = Operands.isPredicable || Fields::isPredicable.getBit(TheDef);
+  isConvertibleToThreeAddress = Fields::isConvertibleToThreeAddress.getBit(TheDef);
+  isCommutable = Fields::isCommutable.getBit(TheDef);
+  isTerminator = Fields::isTerminator.getBit(TheDef);
+  isReMaterializable = Fields::isReMaterializable.getBit(TheDef);
+  hasDelaySlot = Fields::hasDelaySlot.getBit(TheDef);
+  usesCustomInserter = Fields::usesCustomInserter.getBit(TheDef);
+  hasPostISelHook = Fields::hasPostISelHook.getBit(TheDef);
+  hasCtrlDep = Fields::hasCtrlDep.getBit(TheDef);
+  isNotDuplicable = Fields::isNotDuplicable.getBit(TheDef);
+  isRegSequence = Fields::isRegSequence.getBit(TheDef);
+  isExtractSubreg = Fields::isExtractSubreg.getBit(TheDef);
+  isInsertSubreg = Fields::isInsertSubreg.getBit(TheDef);
+  isConvergent = Fields::isConvergent.getBit(TheDef);
+  hasNoSchedulingInfo = Fields::hasNoSchedulingInfo.getBit(TheDef);
+  mayLoad = Fields::mayLoad.getBitOrUnset(TheDef, mayLoadUnset);
+  mayStore = Fields::mayStore.getBitOrUnset(TheDef, mayStoreUnset);
+  hasSideEffects = Fields::hasSideEffects.getBitOrUnset(TheDef, hasSideEffectsUnset);
+  isAsCheapAsAMove = Fields::isAsCheapAsAMove.getBit(TheDef);
+  hasExtraSrcRegAllocReq = Fields::hasExtraSrcRegAllocReq.getBit(TheDef);
+  hasExtraDefRegAllocReq = Fields::hasExtraDefRegAllocReq.getBit(TheDef);
+  isCodeGenOnly = Fields::isCodeGenOnly.getBit(TheDef);
+  isPseudo = Fields::isPseudo.getBit(TheDef);
 }
 
 void CodeGenInstruction::readConstraints() {
   SmallVector<StringRef, 4> Pieces;
-  SplitString(TheDef->getValueAsString(Fields::Constraints), Pieces, ",");
+  SplitString(Fields::Constraints.getString(TheDef), Pieces, ",");
   for (const StringRef Piece : Pieces)
     Operands.ParseConstraint(Piece);
 }
 
 void CodeGenInstruction::readDeprecation() {
   // A predicate or a feature that is left unset or empty deprecates nothing.
-  const auto IsGiven = [&](StringRef Field) {
-    const RecordVal* Value = TheDef->getValue(Field);
+  const auto IsGiven = [&](const RepeatedField& Field) {
+    const RecordVal* Value = Field.find(TheDef);
     return Value && Value->getValue()->isComplete() &&
            !Value->getValue()->getAsUnquotedString().empty();
   };
-  if (IsGiven("ComplexDeprecationPredicate")) {
+  if (IsGiven(Fields::ComplexDeprecationPredicate)) {
     HasComplexDeprecation = true;
-    DeprecatedReason = TheDef->getValueAsString(Fields::ComplexDeprecationPredicate);
-  } else if (IsGiven("DeprecatedFeatureMask")) {
-    DeprecatedReason = TheDef->getValue("DeprecatedFeatureMask")->getValue()->getAsString();
+    DeprecatedReason = Fields::ComplexDeprecationPredicate.getString(TheDef);
+  } else if (IsGiven(Fields::DeprecatedFeatureMask)) {
+    DeprecatedReason = Fields::DeprecatedFeatureMask.find(TheDef)->getValue()->getAsString();
   }
 }
 

@@ -17,7 +17,9 @@ class Record;
 /// One instruction. After construction only the flag inference of the pattern database changes it.
 class CodeGenInstruction {
 public:
-  explicit CodeGenInstruction(const Record* R);
+  /// `KnownOperands`, if given, holds the operand records described for earlier instructions.
+  explicit CodeGenInstruction(const Record* R,
+                              CGIOperandList::RecordDescriptions* KnownOperands = nullptr);
 
   const Record* TheDef;
   std::string Namespace;

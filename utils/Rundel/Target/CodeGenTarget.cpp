@@ -117,10 +117,11 @@ void CodeGenTarget::ReadInstructions() const {
 
   // With all the room reserved, the instructions never move.
   InstructionsByName.reserve(Defs.size());
+  CGIOperandList::RecordDescriptions KnownOperands;
   for (const Record* Def : Defs) {
     if (Names == InstructionNames::Spelled)
       checkCppIdentifier(Def->getName(), Def, "instruction");
-    Instructions[Def] = &InstructionsByName.emplace_back(Def);
+    Instructions[Def] = &InstructionsByName.emplace_back(Def, &KnownOperands);
   }
 }
 
