@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <list>
-#include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <variant>
 
 #define DEBUG_TYPE "isel-opt"
@@ -79,7 +79,8 @@ private:
   void reportObstacle(const Matcher* Head, Position Obstacle) const;
 
   std::list<OptionList> Rivals; ///< They all come before the pending options.
-  std::map<Choice::AnswerType, OptionList*> RivalsByAnswer;
+  /// Only looked up: the order of the groups is that of `Rivals`.
+  std::unordered_map<Choice::AnswerType, OptionList*> RivalsByAnswer;
   std::list<MatcherChain> Pending;
 };
 
