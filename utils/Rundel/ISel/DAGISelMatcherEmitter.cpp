@@ -185,7 +185,7 @@ unsigned MatcherTableEmitter::EmitMatcher(const Matcher& N, unsigned Indent, uns
     emitCompletion(*Complete, Indent);
   else
     emitLine(N);
-  return Layout.getStepSize(N);
+  return getPlainStepSize(N);
 }
 
 void MatcherTableEmitter::emitLine(const Matcher& N) {

@@ -187,12 +187,15 @@ bool hasImpliedSlot(const EmitMergeInputChainsMatcher& Merge) {
   return Merge.ChainNodes.size() == 1 && Merge.ChainNodes.front() <= MaxImpliedSlot;
 }
 
+unsigned getPlainStepSize(const Matcher& M) { return 1 + getOperandsSize(M); }
+
 unsigned MatcherLayout::getStepSize(const Matcher& M) const {
-  if (M.getBranches().empty())
-    return 1 + getOperandsSize(M);
+  const ArrayRef<MatcherChain> Branches = M.getBranches();
+  if (Branches.empty())
+    return getPlainStepSize(M);
 
   unsigned Size = 2; // The opcode, and the size 0 that ends the branches.
-  for (const MatcherChain& Branch : M.getBranches()) {
+  for (const MatcherChain& Branch : Branches) {
     const unsigned BranchSize = getBranchSize(Branch);
     Size += vbrSize(BranchSize) + getLabelSize(M) + BranchSize;
   }
@@ -202,18 +205,21 @@ unsigned MatcherLayout::getStepSize(const Matcher& M) const {
 unsigned MatcherLayout::measureChain(const Matcher* Chain, SupportFunctions& Support) {
   unsigned Size = 0;
   for (const Matcher* M = Chain; M; M = M->getNext()) {
-    for (const MatcherChain& Branch : M->getBranches())
-      BranchSizes.insert({Branch.get(), measureChain(Branch.get(), Support)});
-    if (M->getBranches().empty()) {
-      numberCode(*M, Support);
-      checkOperands(*M, getCodeNumber(*M));
+    const ArrayRef<MatcherChain> Branches = M->getBranches();
+    if (Branches.empty()) {
+      checkOperands(*M, numberCode(*M, Support));
+      Size += getPlainStepSize(*M);
+      continue;
     }
+    for (const MatcherChain& Branch : Branches)
+      BranchSizes.insert({Branch.get(), measureChain(Branch.get(), Support)});
     Size += getStepSize(*M);
   }
   return Size;
 }
 
-void MatcherLayout::numberCode(const Matcher& M, SupportFunctions& Support) {
+/// Returns the number, or 0 for a step that calls no code.
+unsigned MatcherLayout::numberCode(const Matcher& M, SupportFunctions& Support) {
   std::optional<unsigned> Number;
   if (const auto* OfPattern = dyn_cast<CheckPatternPredicateMatcher>(&M))
     Number = Support.numberPatternPredicate(OfPattern->Predicate);
@@ -223,8 +229,10 @@ void MatcherLayout::numberCode(const Matcher& M, SupportFunctions& Support) {
     Number = Support.numberComplexPattern(Complex->Pattern);
   else if (const auto* Transform = dyn_cast<EmitNodeXFormMatcher>(&M))
     Number = Support.numberNodeXForm(Transform->Transform);
-  if (Number)
-    CodeNumbers.insert({&M, *Number});
+  if (!Number)
+    return 0;
+  CodeNumbers.insert({&M, *Number});
+  return *Number;
 }
 
 } // namespace vorn

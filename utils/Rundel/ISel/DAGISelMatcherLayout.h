@@ -29,6 +29,9 @@ bool hasWideRegister(const EmitRegisterMatcher& Emit);
 /// Whether the step has an opcode of its own that implies its operands.
 bool hasImpliedSlot(const EmitMergeInputChainsMatcher& Merge);
 
+/// The bytes of a step that has no branches.
+unsigned getPlainStepSize(const Matcher& M);
+
 /// All that the table of one tree needs before it is written. Each branch is preceded by its size,
 /// for the interpreter to skip it, so sizes are measured from the leaves up. The same walk, in the
 /// order of the table, numbers the code that the steps call and checks that each operand of one
@@ -53,7 +56,7 @@ public:
 
 private:
   unsigned measureChain(const Matcher* Chain, SupportFunctions& Support);
-  void numberCode(const Matcher& M, SupportFunctions& Support);
+  unsigned numberCode(const Matcher& M, SupportFunctions& Support);
 
   DenseMap<const Matcher*, unsigned> BranchSizes;
   DenseMap<const Matcher*, unsigned> CodeNumbers;
