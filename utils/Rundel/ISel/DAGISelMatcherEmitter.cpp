@@ -14,6 +14,7 @@
 #include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 namespace vorn {
@@ -94,6 +95,9 @@ private:
   void emitRegister(const EmitRegisterMatcher& Emit);
   void emitChainMerge(const EmitMergeInputChainsMatcher& Merge);
 
+  unsigned nextBranchSize() { return Layout.getBranchSizes()[BranchesWritten++]; }
+  unsigned nextCodeNumber() { return Layout.getCodeNumbers()[CodeCallsWritten++]; }
+
   void startEntry(unsigned Indent, unsigned CurrentIdx);
   void startLine() { LineStart = OS.tell(); }
   void padToColumn(unsigned Column);
@@ -124,6 +128,9 @@ private:
   raw_ostream& OS;
   /// The position in the output at which the current line began.
   uint64_t LineStart = 0;
+  /// How many of the layout's branch sizes and code numbers have been written.
+  size_t BranchesWritten = 0;
+  size_t CodeCallsWritten = 0;
 
   /// A tree is printed in many small pieces, and quoted once it is whole. The text keeps its room
   /// from one tree to the next.
@@ -141,6 +148,8 @@ SDNode *SelectCode(SDNode *N) {
   static const unsigned char MatcherTable[] = {
 )";
   EmitMatcherChain(Root, TopLevelIndent, 0);
+  assert(BranchesWritten == Layout.getBranchSizes().size() &&
+         CodeCallsWritten == Layout.getCodeNumbers().size() && "The table and its layout disagree");
   OS << "    0\n  }; // Total Array size is " << Layout.getTotalSize() + 1 << " bytes\n\n";
   if (!OmitComments)
     emitHistogram();
@@ -211,7 +220,7 @@ unsigned MatcherTableEmitter::emitScope(const Matcher& Scope, unsigned Indent,
       startEntry(Indent, CurrentIdx);
       note("/*Scope*/ ");
     }
-    const unsigned Size = Layout.getBranchSize(Branches[I]);
+    const unsigned Size = nextBranchSize();
     EmitVBRValue(Size);
     CurrentIdx += vbrSize(Size);
     note("/*->", CurrentIdx + Size, "*/");
@@ -242,7 +251,7 @@ unsigned MatcherTableEmitter::emitSwitch(const Matcher& Switch, unsigned Indent,
       startEntry(Indent, CurrentIdx);
       note("/*", Name, "*/ ");
     }
-    const unsigned Size = Layout.getBranchSize(Branches[I]);
+    const unsigned Size = nextBranchSize();
     EmitVBRValue(Size);
     if (const auto* ByOpcode = dyn_cast<SwitchOpcodeMatcher>(&Switch))
       OS << "TARGET_VAL(" << ByOpcode->Labels[I]->getEnumName() << "),";
@@ -376,10 +385,10 @@ void MatcherTableEmitter::emitCheck(const Matcher& N) {
 /// The checks that call the target's code.
 void MatcherTableEmitter::emitCodeCheck(const Matcher& N) {
   if (const auto* OfPattern = dyn_cast<CheckPatternPredicateMatcher>(&N)) {
-    write("OPC_CheckPatternPredicate, ", Layout.getCodeNumber(N), ',');
+    write("OPC_CheckPatternPredicate, ", nextCodeNumber(), ',');
     noteAside(Quoted{onOneLine(OfPattern->Predicate)});
   } else if (const auto* OfNode = dyn_cast<CheckPredicateMatcher>(&N)) {
-    write("OPC_CheckPredicate, ", Layout.getCodeNumber(N), ',');
+    write("OPC_CheckPredicate, ", nextCodeNumber(), ',');
     noteAside(Quoted{OfNode->Predicate.getFnName()});
   } else {
     emitComplexPatternCheck(cast<CheckComplexPatMatcher>(N));
@@ -388,8 +397,7 @@ void MatcherTableEmitter::emitCodeCheck(const Matcher& N) {
 
 void MatcherTableEmitter::emitComplexPatternCheck(const CheckComplexPatMatcher& Check) {
   const ComplexPattern& Pattern = Check.Pattern;
-  OS << "OPC_CheckComplexPat, /*CP*/" << Layout.getCodeNumber(Check) << ", /*#*/"
-     << Check.MatchNumber << ',';
+  OS << "OPC_CheckComplexPat, /*CP*/" << nextCodeNumber() << ", /*#*/" << Check.MatchNumber << ',';
   noteAside(Pattern.getSelectFunc(), ":$", Check.Name);
   noteSlots(Check.FirstResult, Pattern.getNumOperands());
   if (Pattern.hasProperty(SDNPHasChain))
@@ -418,7 +426,7 @@ void MatcherTableEmitter::emitResultStep(const Matcher& N) {
     }
     case Matcher::EmitNodeXForm: {
       const auto& Emit = cast<EmitNodeXFormMatcher>(N);
-      OS << "OPC_EmitNodeXForm, " << Layout.getCodeNumber(N) << ", " << Emit.Slot << ',';
+      OS << "OPC_EmitNodeXForm, " << nextCodeNumber() << ", " << Emit.Slot << ',';
       return noteAside(Quoted{Emit.Transform->getName()});
     }
     case Matcher::MarkGlueResults:

@@ -189,31 +189,29 @@ bool hasImpliedSlot(const EmitMergeInputChainsMatcher& Merge) {
 
 unsigned getPlainStepSize(const Matcher& M) { return 1 + getOperandsSize(M); }
 
-unsigned MatcherLayout::getStepSize(const Matcher& M) const {
-  const ArrayRef<MatcherChain> Branches = M.getBranches();
-  if (Branches.empty())
-    return getPlainStepSize(M);
-
-  unsigned Size = 2; // The opcode, and the size 0 that ends the branches.
-  for (const MatcherChain& Branch : Branches) {
-    const unsigned BranchSize = getBranchSize(Branch);
-    Size += vbrSize(BranchSize) + getLabelSize(M) + BranchSize;
+unsigned MatcherLayout::measureChain(const Matcher* Chain, SupportFunctions& Support) {
+  unsigned Size = 0;
+  for (const Matcher* M = Chain; M; M = M->getNext()) {
+    if (M->getBranches().empty()) {
+      checkOperands(*M, numberCode(*M, Support));
+      Size += getPlainStepSize(*M);
+    } else {
+      Size += measureBranches(*M, Support);
+    }
   }
   return Size;
 }
 
-unsigned MatcherLayout::measureChain(const Matcher* Chain, SupportFunctions& Support) {
-  unsigned Size = 0;
-  for (const Matcher* M = Chain; M; M = M->getNext()) {
-    const ArrayRef<MatcherChain> Branches = M->getBranches();
-    if (Branches.empty()) {
-      checkOperands(*M, numberCode(*M, Support));
-      Size += getPlainStepSize(*M);
-      continue;
-    }
-    for (const MatcherChain& Branch : Branches)
-      BranchSizes.insert({Branch.get(), measureChain(Branch.get(), Support)});
-    Size += getStepSize(*M);
+/// Returns the bytes of a scope or a switch.
+unsigned MatcherLayout::measureBranches(const Matcher& M, SupportFunctions& Support) {
+  unsigned Size = 2; // The opcode, and the size 0 that ends the branches.
+  for (const MatcherChain& Branch : M.getBranches()) {
+    // The size of a branch is written before the branches within it.
+    const size_t Index = BranchSizes.size();
+    BranchSizes.push_back(0);
+    const unsigned BranchSize = measureChain(Branch.get(), Support);
+    BranchSizes[Index] = BranchSize;
+    Size += vbrSize(BranchSize) + getLabelSize(M) + BranchSize;
   }
   return Size;
 }
@@ -231,7 +229,7 @@ unsigned MatcherLayout::numberCode(const Matcher& M, SupportFunctions& Support) 
     Number = Support.numberNodeXForm(Transform->Transform);
   if (!Number)
     return 0;
-  CodeNumbers.insert({&M, *Number});
+  CodeNumbers.push_back(*Number);
   return *Number;
 }
 
