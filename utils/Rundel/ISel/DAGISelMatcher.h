@@ -439,7 +439,7 @@ struct EmitNodeMatcherCommon : Matcher {
   const MachineNode Node;
 
 protected:
-  EmitNodeMatcherCommon(MatcherKind Kind, MachineNode Node)
+  EmitNodeMatcherCommon(MatcherKind Kind, MachineNode&& Node)
       : Matcher(Kind), Node(std::move(Node)) {}
 
 private:

@@ -11,9 +11,10 @@
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/CommandLine.h"
 #include "vorn/Support/ErrorHandling.h"
-#include "vorn/Support/FormattedStream.h"
+#include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 namespace vorn {
@@ -31,6 +32,19 @@ std::string onOneLine(std::string Text) {
   return Text;
 }
 
+/// A description's text, quoted in a comment.
+struct Quoted {
+  StringRef Text;
+};
+
+raw_ostream& operator<<(raw_ostream& OS, Quoted Quote) {
+  // Text without these bytes needs no escape, and most text is such.
+  const StringRef Text = Quote.Text;
+  if (Text.contains('*') || Text.contains('\\') || Text.contains('\n') || Text.contains('\r'))
+    return OS << escapeForComment(Text);
+  return OS << Text;
+}
+
 /// Counts the steps of each kind, up to the highest kind that occurs.
 void BuildHistogram(const Matcher* M, std::vector<unsigned>& OpcodeFreq) {
   for (; M; M = M->getNext()) {
@@ -44,25 +58,35 @@ void BuildHistogram(const Matcher* M, std::vector<unsigned>& OpcodeFreq) {
 
 /// Writes the selector for one tree, from its layout and the numbers of the code that its steps
 /// call. Entries stand at column 2 * Indent.
+///
+/// Columns are counted from where the line began. Before its last padding a line holds only the
+/// emitter's own text, with no tab and no line break, so its column is its length; text from the
+/// description comes after the padding, and the line ends with it.
 class MatcherTableEmitter {
 public:
   MatcherTableEmitter(const Matcher* Root, const CodeGenDAGPatterns& CGP,
                       const MatcherLayout& Layout, const SupportFunctions& Support, raw_ostream& OS)
-      : Root(Root), CGP(CGP), Layout(Layout), Support(Support), OS(OS) {}
+      : Root(Root), CGP(CGP), Layout(Layout), Support(Support), OS(OS) {
+    TreeOS.SetBufferAndMode(TreePieces, sizeof(TreePieces),
+                            raw_ostream::BufferKind::ProvidedBuffer);
+  }
 
   void run();
 
 private:
   void emitHistogram();
   void EmitMatcherChain(const Matcher* N, unsigned Indent, unsigned CurrentIdx);
-  void EmitMatcher(const Matcher& N, unsigned Indent, unsigned CurrentIdx);
-  void emitScope(const Matcher& Scope, unsigned Indent, unsigned CurrentIdx);
-  void emitSwitch(const Matcher& Switch, unsigned Indent, unsigned CurrentIdx);
+  unsigned EmitMatcher(const Matcher& N, unsigned Indent, unsigned CurrentIdx);
+  unsigned emitScope(const Matcher& Scope, unsigned Indent, unsigned CurrentIdx);
+  unsigned emitSwitch(const Matcher& Switch, unsigned Indent, unsigned CurrentIdx);
   void emitMachineNode(const EmitNodeMatcherCommon& Emit, unsigned Indent);
   void emitCompletion(const CompleteMatchMatcher& Complete, unsigned Indent);
   void emitPatternComment(const PatternToMatch& Pattern, unsigned Indent);
+  StringRef printTree(const TreePatternNode& Tree);
 
-  // Entries of one line, without the line end.
+  /// An entry of one line.
+  void emitLine(const Matcher& N);
+  // Its kinds, without the line end.
   void emitMoveOrRecord(const Matcher& N);
   void emitCheck(const Matcher& N);
   void emitCodeCheck(const Matcher& N);
@@ -71,7 +95,12 @@ private:
   void emitRegister(const EmitRegisterMatcher& Emit);
   void emitChainMerge(const EmitMergeInputChainsMatcher& Merge);
 
+  unsigned nextBranchSize() { return Layout.getBranchSizes()[BranchesWritten++]; }
+  unsigned nextCodeNumber() { return Layout.getCodeNumbers()[CodeCallsWritten++]; }
+
   void startEntry(unsigned Indent, unsigned CurrentIdx);
+  void startLine() { LineStart = OS.tell(); }
+  void padToColumn(unsigned Column);
   void EmitVBRValue(uint64_t Val);
   void emitSlots(ArrayRef<unsigned> Slots, StringRef CountComment = "");
   void noteSlots(unsigned First, unsigned Count);
@@ -88,7 +117,7 @@ private:
   /// Starts a comment in the column for comments.
   void noteAside(const auto&... Pieces) {
     if (!OmitComments)
-      OS.PadToColumn(CommentColumn);
+      padToColumn(CommentColumn);
     note("// ", Pieces...);
   }
 
@@ -96,7 +125,18 @@ private:
   const CodeGenDAGPatterns& CGP;
   const MatcherLayout& Layout;
   const SupportFunctions& Support;
-  formatted_raw_ostream OS;
+  raw_ostream& OS;
+  /// The position in the output at which the current line began.
+  uint64_t LineStart = 0;
+  /// How many of the layout's branch sizes and code numbers have been written.
+  size_t BranchesWritten = 0;
+  size_t CodeCallsWritten = 0;
+
+  /// A tree is printed in many small pieces, and quoted once it is whole. The text keeps its room
+  /// from one tree to the next.
+  std::string TreeText;
+  char TreePieces[256];
+  raw_string_ostream TreeOS{TreeText};
 };
 
 void MatcherTableEmitter::run() {
@@ -108,6 +148,8 @@ SDNode *SelectCode(SDNode *N) {
   static const unsigned char MatcherTable[] = {
 )";
   EmitMatcherChain(Root, TopLevelIndent, 0);
+  assert(BranchesWritten == Layout.getBranchSizes().size() &&
+         CodeCallsWritten == Layout.getCodeNumbers().size() && "The table and its layout disagree");
   OS << "    0\n  }; // Total Array size is " << Layout.getTotalSize() + 1 << " bytes\n\n";
   if (!OmitComments)
     emitHistogram();
@@ -124,8 +166,10 @@ void MatcherTableEmitter::emitHistogram() {
   BuildHistogram(Root, OpcodeFreq);
   OS << "  // Opcode Histogram:\n";
   for (unsigned Kind = 0; Kind != OpcodeFreq.size(); ++Kind) {
+    startLine();
     OS << "  // #OPC_" << getKindName(Matcher::MatcherKind(Kind));
-    OS.PadToColumn(HistogramColumn) << " = " << OpcodeFreq[Kind] << '\n';
+    padToColumn(HistogramColumn);
+    OS << " = " << OpcodeFreq[Kind] << '\n';
   }
   OS << '\n';
 }
@@ -134,21 +178,26 @@ void MatcherTableEmitter::emitHistogram() {
 void MatcherTableEmitter::EmitMatcherChain(const Matcher* N, unsigned Indent, unsigned CurrentIdx) {
   for (; N; N = N->getNext()) {
     startEntry(Indent, CurrentIdx);
-    EmitMatcher(*N, Indent, CurrentIdx);
-    CurrentIdx += Layout.getStepSize(*N);
+    CurrentIdx += EmitMatcher(*N, Indent, CurrentIdx);
   }
 }
 
-void MatcherTableEmitter::EmitMatcher(const Matcher& N, unsigned Indent, unsigned CurrentIdx) {
+/// Returns the bytes that the entry takes.
+unsigned MatcherTableEmitter::EmitMatcher(const Matcher& N, unsigned Indent, unsigned CurrentIdx) {
   if (isa<ScopeMatcher>(N))
     return emitScope(N, Indent, CurrentIdx);
   if (isa<SwitchOpcodeMatcher, SwitchTypeMatcher>(N))
     return emitSwitch(N, Indent, CurrentIdx);
   if (const auto* Emit = dyn_cast<EmitNodeMatcherCommon>(&N))
-    return emitMachineNode(*Emit, Indent);
-  if (const auto* Complete = dyn_cast<CompleteMatchMatcher>(&N))
-    return emitCompletion(*Complete, Indent);
+    emitMachineNode(*Emit, Indent);
+  else if (const auto* Complete = dyn_cast<CompleteMatchMatcher>(&N))
+    emitCompletion(*Complete, Indent);
+  else
+    emitLine(N);
+  return getPlainStepSize(N);
+}
 
+void MatcherTableEmitter::emitLine(const Matcher& N) {
   if (N.isMoveOrRecord())
     emitMoveOrRecord(N);
   else if (isa<CheckPatternPredicateMatcher, CheckPredicateMatcher, CheckComplexPatMatcher>(N))
@@ -160,8 +209,10 @@ void MatcherTableEmitter::EmitMatcher(const Matcher& N, unsigned Indent, unsigne
   OS << '\n';
 }
 
-void MatcherTableEmitter::emitScope(const Matcher& Scope, unsigned Indent, unsigned CurrentIdx) {
+unsigned MatcherTableEmitter::emitScope(const Matcher& Scope, unsigned Indent,
+                                        unsigned CurrentIdx) {
   const ArrayRef<MatcherChain> Branches = Scope.getBranches();
+  const unsigned Start = CurrentIdx;
   OS << "OPC_Scope, ";
   ++CurrentIdx;
   for (size_t I = 0; I != Branches.size(); ++I) {
@@ -169,7 +220,7 @@ void MatcherTableEmitter::emitScope(const Matcher& Scope, unsigned Indent, unsig
       startEntry(Indent, CurrentIdx);
       note("/*Scope*/ ");
     }
-    const unsigned Size = Layout.getBranchSize(Branches[I]);
+    const unsigned Size = nextBranchSize();
     EmitVBRValue(Size);
     CurrentIdx += vbrSize(Size);
     note("/*->", CurrentIdx + Size, "*/");
@@ -183,10 +234,13 @@ void MatcherTableEmitter::emitScope(const Matcher& Scope, unsigned Indent, unsig
   OS << "0, ";
   note("/*End of Scope*/");
   OS << '\n';
+  return CurrentIdx + 1 - Start;
 }
 
-void MatcherTableEmitter::emitSwitch(const Matcher& Switch, unsigned Indent, unsigned CurrentIdx) {
+unsigned MatcherTableEmitter::emitSwitch(const Matcher& Switch, unsigned Indent,
+                                         unsigned CurrentIdx) {
   const ArrayRef<MatcherChain> Branches = Switch.getBranches();
+  const unsigned Start = CurrentIdx;
   const StringRef Name = getKindName(Switch.getKind());
   OS << "OPC_" << Name << ' ';
   note("/*", Branches.size(), " cases */");
@@ -197,7 +251,7 @@ void MatcherTableEmitter::emitSwitch(const Matcher& Switch, unsigned Indent, uns
       startEntry(Indent, CurrentIdx);
       note("/*", Name, "*/ ");
     }
-    const unsigned Size = Layout.getBranchSize(Branches[I]);
+    const unsigned Size = nextBranchSize();
     EmitVBRValue(Size);
     if (const auto* ByOpcode = dyn_cast<SwitchOpcodeMatcher>(&Switch))
       OS << "TARGET_VAL(" << ByOpcode->Labels[I]->getEnumName() << "),";
@@ -213,6 +267,7 @@ void MatcherTableEmitter::emitSwitch(const Matcher& Switch, unsigned Indent, uns
   OS << "0, ";
   note("// End", Name);
   OS << '\n';
+  return CurrentIdx + 1 - Start;
 }
 
 void MatcherTableEmitter::emitMachineNode(const EmitNodeMatcherCommon& Emit, unsigned Indent) {
@@ -225,7 +280,9 @@ void MatcherTableEmitter::emitMachineNode(const EmitNodeMatcherCommon& Emit, uns
     OS << "|OPFL_Variadic" << Node.NumFixedArityOperands;
   OS << ",\n";
 
-  OS.PadToColumn(2 * Indent + 4) << Node.VTs.size();
+  startLine();
+  padToColumn(2 * Indent + 4);
+  OS << Node.VTs.size();
   note("/*#VTs*/");
   OS << ", ";
   for (const MVT::SimpleValueType VT : Node.VTs)
@@ -253,11 +310,21 @@ void MatcherTableEmitter::emitCompletion(const CompleteMatchMatcher& Complete, u
 
 void MatcherTableEmitter::emitPatternComment(const PatternToMatch& Pattern, unsigned Indent) {
   // The trees quote the names of records, which may hold line breaks.
-  OS.PadToColumn(2 * Indent) << "// Src: "
-                             << escapeForComment(Pattern.getSrcPattern()->getAsString())
-                             << " - Complexity = " << Pattern.getPatternComplexity(CGP) << '\n';
-  OS.PadToColumn(2 * Indent) << "// Dst: "
-                             << escapeForComment(Pattern.getDstPattern()->getAsString()) << '\n';
+  startLine();
+  padToColumn(2 * Indent);
+  OS << "// Src: " << Quoted{printTree(*Pattern.getSrcPattern())}
+     << " - Complexity = " << Pattern.getPatternComplexity(CGP) << '\n';
+  startLine();
+  padToColumn(2 * Indent);
+  OS << "// Dst: " << Quoted{printTree(*Pattern.getDstPattern())} << '\n';
+}
+
+/// The text stays valid until the next tree is printed.
+StringRef MatcherTableEmitter::printTree(const TreePatternNode& Tree) {
+  TreeText.clear();
+  Tree.print(TreeOS);
+  TreeOS.flush();
+  return TreeText;
 }
 
 void MatcherTableEmitter::emitMoveOrRecord(const Matcher& N) {
@@ -318,11 +385,11 @@ void MatcherTableEmitter::emitCheck(const Matcher& N) {
 /// The checks that call the target's code.
 void MatcherTableEmitter::emitCodeCheck(const Matcher& N) {
   if (const auto* OfPattern = dyn_cast<CheckPatternPredicateMatcher>(&N)) {
-    write("OPC_CheckPatternPredicate, ", Layout.getCodeNumber(N), ',');
-    noteAside(escapeForComment(onOneLine(OfPattern->Predicate)));
+    write("OPC_CheckPatternPredicate, ", nextCodeNumber(), ',');
+    noteAside(Quoted{onOneLine(OfPattern->Predicate)});
   } else if (const auto* OfNode = dyn_cast<CheckPredicateMatcher>(&N)) {
-    write("OPC_CheckPredicate, ", Layout.getCodeNumber(N), ',');
-    noteAside(escapeForComment(OfNode->Predicate.getFnName()));
+    write("OPC_CheckPredicate, ", nextCodeNumber(), ',');
+    noteAside(Quoted{OfNode->Predicate.getFnName()});
   } else {
     emitComplexPatternCheck(cast<CheckComplexPatMatcher>(N));
   }
@@ -330,8 +397,7 @@ void MatcherTableEmitter::emitCodeCheck(const Matcher& N) {
 
 void MatcherTableEmitter::emitComplexPatternCheck(const CheckComplexPatMatcher& Check) {
   const ComplexPattern& Pattern = Check.Pattern;
-  OS << "OPC_CheckComplexPat, /*CP*/" << Layout.getCodeNumber(Check) << ", /*#*/"
-     << Check.MatchNumber << ',';
+  OS << "OPC_CheckComplexPat, /*CP*/" << nextCodeNumber() << ", /*#*/" << Check.MatchNumber << ',';
   noteAside(Pattern.getSelectFunc(), ":$", Check.Name);
   noteSlots(Check.FirstResult, Pattern.getNumOperands());
   if (Pattern.hasProperty(SDNPHasChain))
@@ -360,8 +426,8 @@ void MatcherTableEmitter::emitResultStep(const Matcher& N) {
     }
     case Matcher::EmitNodeXForm: {
       const auto& Emit = cast<EmitNodeXFormMatcher>(N);
-      OS << "OPC_EmitNodeXForm, " << Layout.getCodeNumber(N) << ", " << Emit.Slot << ',';
-      return noteAside(escapeForComment(Emit.Transform->getName()));
+      OS << "OPC_EmitNodeXForm, " << nextCodeNumber() << ", " << Emit.Slot << ',';
+      return noteAside(Quoted{Emit.Transform->getName()});
     }
     case Matcher::MarkGlueResults:
       write("OPC_MarkGlueResults, ");
@@ -393,8 +459,15 @@ void MatcherTableEmitter::emitChainMerge(const EmitMergeInputChainsMatcher& Merg
 }
 
 void MatcherTableEmitter::startEntry(unsigned Indent, unsigned CurrentIdx) {
+  startLine();
   note("/*", CurrentIdx, "*/");
-  OS.PadToColumn(2 * Indent);
+  padToColumn(2 * Indent);
+}
+
+/// Writes blanks up to `Column`, and always at least one.
+void MatcherTableEmitter::padToColumn(unsigned Column) {
+  const uint64_t Current = OS.tell() - LineStart;
+  OS.indent(Current < Column ? Column - Current : 1);
 }
 
 void MatcherTableEmitter::EmitVBRValue(uint64_t Val) {

@@ -31,6 +31,30 @@ bool matchesAnyValue(const TreePatternNode* Leaf) {
 
 } // namespace
 
+std::optional<unsigned> SlotsByName::find(StringRef Name) const {
+  for (const auto& [Known, Slot] : Entries)
+    if (Known == Name)
+      return Slot;
+  return std::nullopt;
+}
+
+std::pair<unsigned, bool> SlotsByName::insert(StringRef Name, unsigned Slot) {
+  if (const std::optional<unsigned> Known = find(Name))
+    return {*Known, false};
+  Entries.emplace_back(std::string(Name), Slot);
+  return {Slot, true};
+}
+
+void SlotsByName::assign(StringRef Name, unsigned Slot) {
+  for (auto& [Known, Own] : Entries) {
+    if (Known == Name) {
+      Own = Slot;
+      return;
+    }
+  }
+  Entries.emplace_back(std::string(Name), Slot);
+}
+
 MatcherChain ConvertPatternToMatcher(const PatternToMatch& Pattern, unsigned Variant,
                                      const CodeGenDAGPatterns& CGP) {
   const ComplexPattern* Root = Pattern.getSrcPattern()->getComplexPatternInfo(CGP);
@@ -237,10 +261,10 @@ void MatcherGen::recordComplexOperator(const TreePatternNode* N) {
 
 void MatcherGen::appendComplexPatternCheck(const TreePatternNode* N, unsigned Slot) {
   if (N->isLeaf())
-    ComplexOperandSlots[N->getName()] = NextRecordedOperandNo;
+    ComplexOperandSlots.assign(N->getName(), NextRecordedOperandNo);
   unsigned OperandSlot = NextRecordedOperandNo;
   for (const TreePatternNode* Child : N->getChildren()) {
-    ComplexOperandSlots[Child->getName()] = OperandSlot;
+    ComplexOperandSlots.assign(Child->getName(), OperandSlot);
     OperandSlot += getNumValues(Child);
   }
 
@@ -260,11 +284,11 @@ unsigned MatcherGen::recordNode(std::string WhatFor) {
 /// Records the current node if the name is new, and returns whether it is. If not, checks that the
 /// node is the one that was recorded.
 bool MatcherGen::recordUniqueNode(const std::string& Name) {
-  const auto [Entry, IsNew] = NamedSlots.insert({Name, NextRecordedOperandNo});
+  const auto [Slot, IsNew] = NamedSlots.insert(Name, NextRecordedOperandNo);
   if (IsNew)
     recordNode('$' + Name);
   else
-    appendMatcher<CheckSameMatcher>(Entry->second);
+    appendMatcher<CheckSameMatcher>(Slot);
   return IsNew;
 }
 

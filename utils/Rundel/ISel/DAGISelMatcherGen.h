@@ -6,10 +6,10 @@
 #include "ISel/DAGISelMatcher.h"
 #include "Patterns/CodeGenDAGPatterns.h"
 #include "vorn/ADT/SmallVector.h"
-#include "vorn/ADT/StringMap.h"
 #include "vorn/ADT/Twine.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -19,6 +19,20 @@ namespace vorn {
 /// a complex pattern has one variant for each of its root nodes; any other has just variant 0.
 MatcherChain ConvertPatternToMatcher(const PatternToMatch& Pattern, unsigned Variant,
                                      const CodeGenDAGPatterns& CGP);
+
+/// The slots of the values that a pattern names. A pattern names few values, so they are kept in a
+/// list, which costs no table to set up and tear down for each pattern.
+class SlotsByName {
+public:
+  std::optional<unsigned> find(StringRef Name) const;
+  /// Gives the name the slot unless it has one. Returns the name's slot, and whether it is new.
+  std::pair<unsigned, bool> insert(StringRef Name, unsigned Slot);
+  /// Gives the name the slot, in place of any that it had.
+  void assign(StringRef Name, unsigned Slot);
+
+private:
+  SmallVector<std::pair<std::string, unsigned>, 4> Entries;
+};
 
 /// Builds one chain. It counts slots just as the interpreter will fill them, so that later steps
 /// can name the values of earlier ones.
@@ -95,8 +109,8 @@ private:
   TreePattern UntypedSource;
 
   /// The slot of each recorded name, and the first slot of each name that a complex pattern fills.
-  StringMap<unsigned> NamedSlots;
-  StringMap<unsigned> ComplexOperandSlots;
+  SlotsByName NamedSlots;
+  SlotsByName ComplexOperandSlots;
   unsigned NextRecordedOperandNo = 0;
 
   /// The matched nodes that have a chain, and those below the root that produce glue.

@@ -89,10 +89,9 @@ void MatcherGen::EmitResultOperand(const TreePatternNode* N, SlotList& ResultOps
 }
 
 void MatcherGen::appendNamedOperand(const TreePatternNode* N, SlotList& ResultOps) {
-  const auto Complex = ComplexOperandSlots.find(N->getName());
-  const bool IsComplex = Complex != ComplexOperandSlots.end();
-  const unsigned Slot = IsComplex ? Complex->second : getNamedArgumentSlot(N->getName());
-  if (!IsComplex && N->isConstantNode())
+  const std::optional<unsigned> Complex = ComplexOperandSlots.find(N->getName());
+  const unsigned Slot = Complex ? *Complex : getNamedArgumentSlot(N->getName());
+  if (!Complex && N->isConstantNode())
     return appendValue<EmitConvertToTargetMatcher>(ResultOps, Slot);
   for (unsigned I = 0, Count = getNumValues(N); I != Count; ++I)
     ResultOps.push_back(Slot + I);
@@ -101,10 +100,10 @@ void MatcherGen::appendNamedOperand(const TreePatternNode* N, SlotList& ResultOp
 /// A name of the source goes unrecorded where the selector does not look: below a repeated name,
 /// or deep inside a complex pattern.
 unsigned MatcherGen::getNamedArgumentSlot(StringRef Name) const {
-  const auto Entry = NamedSlots.find(Name);
-  if (Entry == NamedSlots.end())
+  const std::optional<unsigned> Slot = NamedSlots.find(Name);
+  if (!Slot)
     fail("The result uses $" + Name + ", which matching the source does not record!");
-  return Entry->second;
+  return *Slot;
 }
 
 void MatcherGen::appendLeafOperand(const TreePatternNode* N, SlotList& ResultOps) {

@@ -187,33 +187,37 @@ bool hasImpliedSlot(const EmitMergeInputChainsMatcher& Merge) {
   return Merge.ChainNodes.size() == 1 && Merge.ChainNodes.front() <= MaxImpliedSlot;
 }
 
-unsigned MatcherLayout::getStepSize(const Matcher& M) const {
-  if (M.getBranches().empty())
-    return 1 + getOperandsSize(M);
+unsigned getPlainStepSize(const Matcher& M) { return 1 + getOperandsSize(M); }
 
+unsigned MatcherLayout::measureChain(const Matcher* Chain, SupportFunctions& Support) {
+  unsigned Size = 0;
+  for (const Matcher* M = Chain; M; M = M->getNext()) {
+    if (M->getBranches().empty()) {
+      checkOperands(*M, numberCode(*M, Support));
+      Size += getPlainStepSize(*M);
+    } else {
+      Size += measureBranches(*M, Support);
+    }
+  }
+  return Size;
+}
+
+/// Returns the bytes of a scope or a switch.
+unsigned MatcherLayout::measureBranches(const Matcher& M, SupportFunctions& Support) {
   unsigned Size = 2; // The opcode, and the size 0 that ends the branches.
   for (const MatcherChain& Branch : M.getBranches()) {
-    const unsigned BranchSize = getBranchSize(Branch);
+    // The size of a branch is written before the branches within it.
+    const size_t Index = BranchSizes.size();
+    BranchSizes.push_back(0);
+    const unsigned BranchSize = measureChain(Branch.get(), Support);
+    BranchSizes[Index] = BranchSize;
     Size += vbrSize(BranchSize) + getLabelSize(M) + BranchSize;
   }
   return Size;
 }
 
-unsigned MatcherLayout::measureChain(const Matcher* Chain, SupportFunctions& Support) {
-  unsigned Size = 0;
-  for (const Matcher* M = Chain; M; M = M->getNext()) {
-    for (const MatcherChain& Branch : M->getBranches())
-      BranchSizes.insert({Branch.get(), measureChain(Branch.get(), Support)});
-    if (M->getBranches().empty()) {
-      numberCode(*M, Support);
-      checkOperands(*M, getCodeNumber(*M));
-    }
-    Size += getStepSize(*M);
-  }
-  return Size;
-}
-
-void MatcherLayout::numberCode(const Matcher& M, SupportFunctions& Support) {
+/// Returns the number, or 0 for a step that calls no code.
+unsigned MatcherLayout::numberCode(const Matcher& M, SupportFunctions& Support) {
   std::optional<unsigned> Number;
   if (const auto* OfPattern = dyn_cast<CheckPatternPredicateMatcher>(&M))
     Number = Support.numberPatternPredicate(OfPattern->Predicate);
@@ -223,8 +227,10 @@ void MatcherLayout::numberCode(const Matcher& M, SupportFunctions& Support) {
     Number = Support.numberComplexPattern(Complex->Pattern);
   else if (const auto* Transform = dyn_cast<EmitNodeXFormMatcher>(&M))
     Number = Support.numberNodeXForm(Transform->Transform);
-  if (Number)
-    CodeNumbers.insert({&M, *Number});
+  if (!Number)
+    return 0;
+  CodeNumbers.push_back(*Number);
+  return *Number;
 }
 
 } // namespace vorn

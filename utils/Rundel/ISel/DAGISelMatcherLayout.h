@@ -7,9 +7,10 @@
 
 #include "ISel/DAGISelMatcher.h"
 #include "ISel/DAGISelSupportFunctions.h"
-#include "vorn/ADT/DenseMap.h"
+#include "vorn/ADT/ArrayRef.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 
@@ -29,10 +30,16 @@ bool hasWideRegister(const EmitRegisterMatcher& Emit);
 /// Whether the step has an opcode of its own that implies its operands.
 bool hasImpliedSlot(const EmitMergeInputChainsMatcher& Merge);
 
+/// The bytes of a step that has no branches.
+unsigned getPlainStepSize(const Matcher& M);
+
 /// All that the table of one tree needs before it is written. Each branch is preceded by its size,
 /// for the interpreter to skip it, so sizes are measured from the leaves up. The same walk, in the
 /// order of the table, numbers the code that the steps call and checks that each operand of one
 /// byte fits, so that writing the table cannot fail.
+///
+/// The sizes of the branches and the numbers of the code are listed in the order in which the
+/// table is written, so that its writer takes them in turn.
 class MatcherLayout {
 public:
   /// Numbers the code in `Support`. An operand that does not fit is a fatal error.
@@ -40,23 +47,21 @@ public:
       : TotalSize(measureChain(Root, Support)) {}
 
   unsigned getTotalSize() const { return TotalSize; }
-  unsigned getBranchSize(const MatcherChain& Branch) const {
-    return BranchSizes.lookup(Branch.get());
-  }
 
-  /// The bytes of one step, with its branches but without the steps that follow.
-  unsigned getStepSize(const Matcher& M) const;
+  /// The sizes of the chains below the scopes and switches.
+  ArrayRef<unsigned> getBranchSizes() const { return BranchSizes; }
 
-  /// The number of the pattern predicate, node predicate, complex pattern or transform that a step
-  /// calls.
-  unsigned getCodeNumber(const Matcher& M) const { return CodeNumbers.lookup(&M); }
+  /// The numbers of the pattern predicates, node predicates, complex patterns and transforms that
+  /// the steps call.
+  ArrayRef<unsigned> getCodeNumbers() const { return CodeNumbers; }
 
 private:
   unsigned measureChain(const Matcher* Chain, SupportFunctions& Support);
-  void numberCode(const Matcher& M, SupportFunctions& Support);
+  unsigned measureBranches(const Matcher& M, SupportFunctions& Support);
+  unsigned numberCode(const Matcher& M, SupportFunctions& Support);
 
-  DenseMap<const Matcher*, unsigned> BranchSizes;
-  DenseMap<const Matcher*, unsigned> CodeNumbers;
+  std::vector<unsigned> BranchSizes;
+  std::vector<unsigned> CodeNumbers;
   const unsigned TotalSize;
 };
 

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <list>
-#include <map>
 #include <optional>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 #define DEBUG_TYPE "isel-opt"
@@ -79,7 +79,8 @@ private:
   void reportObstacle(const Matcher* Head, Position Obstacle) const;
 
   std::list<OptionList> Rivals; ///< They all come before the pending options.
-  std::map<Choice::AnswerType, OptionList*> RivalsByAnswer;
+  /// Only looked up: the order of the groups is that of `Rivals`.
+  std::unordered_map<Choice::AnswerType, OptionList*> RivalsByAnswer;
   std::list<MatcherChain> Pending;
 };
 
@@ -162,7 +163,7 @@ MatcherChain takeSharedStep(OptionList& Options) {
 /// opcode together, except where such a check was moved to the front of its option after the group
 /// of its opcode had been formed; a switch would never reach the second case of that opcode.
 bool startWithDistinctOpcodes(const OptionList& Options) {
-  std::set<StringRef> Opcodes; // A node's name may be empty.
+  std::unordered_set<StringRef> Opcodes; // A node's name may be empty.
   return std::ranges::all_of(Options, [&](const MatcherChain& Option) {
     const auto* Check = dyn_cast<CheckOpcodeMatcher>(Option.get());
     return Check && Opcodes.insert(Check->key()).second;
