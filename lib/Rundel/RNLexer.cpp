@@ -83,6 +83,9 @@ bool isHexadecimalDigit(char C) {
 bool isNameStart(char C) { return isAlpha(C) || C == '_'; }
 bool isNameChar(char C) { return isNameStart(C) || isDigit(C); }
 bool isLineEnd(char C) { return C == '\n' || C == '\r'; }
+bool isBlank(char C) { return C == ' ' || C == '\t' || isLineEnd(C); }
+/// What a string literal holds as it is written: no quote, no escape and no line end.
+bool isPlainStringChar(char C) { return C != '"' && C != '\\' && C != '\0' && !isLineEnd(C); }
 
 /// No character class holds NUL, so this stops at the end of the buffer at the latest.
 const char* skipWhile(const char* Ptr, bool (*IsInClass)(char)) {
@@ -135,7 +138,7 @@ void RNLexer::switchToBuffer(unsigned Id) {
   BufferEnd = Buffer->getTextEnd();
 }
 
-int RNLexer::getNextChar() {
+int RNLexer::leaveIncludedFiles() {
   while (CurPtr == BufferEnd) {
     const SMLoc Resume = Sources.getParentIncludeLoc(CurBuffer);
     if (!Resume.isValid())
@@ -165,6 +168,8 @@ rntok::TokKind RNLexer::LexToken() {
 
 rntok::TokKind RNLexer::scanToken() {
   while (true) {
+    // Indentation and line ends come in runs. A NUL stops the run, and the switch takes it.
+    CurPtr = skipWhile(CurPtr, isBlank);
     TokStart = CurPtr;
     const int C = getNextChar();
     switch (C) {
@@ -290,6 +295,13 @@ rntok::TokKind RNLexer::LexString() {
   const char* Start = CurPtr;
   Unescaped.clear();
   for (; *CurPtr != '"'; ++CurPtr) {
+    // Most literals hold no escape, so they are taken in runs.
+    if (const char* RunEnd = skipWhile(CurPtr, isPlainStringChar); RunEnd != CurPtr) {
+      Unescaped.append(CurPtr, RunEnd);
+      CurPtr = RunEnd;
+      if (*CurPtr == '"')
+        break;
+    }
     const bool IsEscape = *CurPtr == '\\';
     if (IsEscape)
       ++CurPtr;
