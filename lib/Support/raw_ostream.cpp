@@ -7,27 +7,94 @@
 #include "vorn/Support/Format.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
-#include <charconv>
 #include <iterator>
 
 namespace vorn {
 namespace {
 
-/// The text of a 64-bit integer.
-class Digits {
-public:
-  explicit Digits(auto Value, int Radix = 10)
-      : Length(std::to_chars(std::begin(Text), std::end(Text), Value, Radix).ptr - Text) {}
-  StringRef str() const { return StringRef(Text, Length); }
+/// The pairs "00" to "99", so that decimal digits are made two at a time.
+constexpr auto DigitPairs = [] {
+  std::array<char, 200> Pairs;
+  for (unsigned N = 0; N != 100; ++N) {
+    Pairs[2 * N] = static_cast<char>('0' + N / 10);
+    Pairs[2 * N + 1] = static_cast<char>('0' + N % 10);
+  }
+  return Pairs;
+}();
 
-private:
-  char Text[20];
-  size_t Length;
-};
+/// 10 to the powers 0 to 19, the largest that 64 bits hold.
+constexpr auto PowersOf10 = [] {
+  std::array<uint64_t, 20> Powers;
+  Powers[0] = 1;
+  for (size_t Exponent = 1; Exponent != Powers.size(); ++Exponent)
+    Powers[Exponent] = Powers[Exponent - 1] * 10;
+  return Powers;
+}();
 
-/// How many characters Used falls short of Width.
-size_t shortfall(size_t Used, size_t Width) { return Width - std::min(Used, Width); }
+/// The number of decimal digits of N; 1 for 0.
+unsigned decimalLength(uint64_t N) {
+  // Setting the lowest bit changes no length, since no power of ten past 1 is odd, and gives 0 the
+  // length of 1. A value of B bits has floor(B * log10(2)) digits or one more; 1233 / 4096 is
+  // log10(2) closely enough for every B up to 64.
+  const uint64_t Odd = N | 1;
+  const unsigned Guess = std::bit_width(Odd) * 1233 >> 12;
+  return Guess + (Odd >= PowersOf10[Guess]);
+}
+
+/// Writes the decimal digits of N, two at a time, so that they end just before End.
+template <typename Unsigned>
+void putDecimalPairs(char* End, Unsigned N) {
+  for (; N >= 100; N /= 100) {
+    End -= 2;
+    std::copy_n(&DigitPairs[N % 100 * 2], 2, End);
+  }
+  if (N < 10)
+    End[-1] = static_cast<char>('0' + N);
+  else
+    std::copy_n(&DigitPairs[N * 2], 2, End - 2);
+}
+
+/// Writes the decimal digits of N so that they end just before End.
+void putDecimal(char* End, uint64_t N) {
+  // Dividing 32 bits by 100 takes fewer steps than dividing 64, and most numbers fit in 32.
+  for (; N > UINT32_MAX; N /= 100) {
+    End -= 2;
+    std::copy_n(&DigitPairs[N % 100 * 2], 2, End);
+  }
+  putDecimalPairs(End, static_cast<uint32_t>(N));
+}
+
+/// The number of hexadecimal digits of N; 1 for 0.
+unsigned hexLength(uint64_t N) { return (std::bit_width(N | 1) + 3) / 4; }
+
+/// Writes the hexadecimal digits of N so that they end just before End.
+void putHex(char* End, uint64_t N, bool UpperCase = false) {
+  const char* Digits = UpperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+  do
+    *--End = Digits[N % 16];
+  while ((N /= 16) != 0);
+}
+
+/// Renders Size bytes into a copy and writes that. It is kept out of line, so that the common case,
+/// rendering straight into the buffer, is short.
+template <typename RenderFn>
+[[gnu::noinline]] raw_ostream& writeThroughCopy(raw_ostream& OS, size_t Size, RenderFn Render) {
+  SmallVector<char, 32> Text(Size);
+  Render(Text.data());
+  return OS.write(Text.data(), Size);
+}
+
+/// Writes Count copies of C, through a piece of at most 80.
+[[gnu::noinline]] raw_ostream& writeRunInPieces(raw_ostream& OS, char C, size_t Count) {
+  char Piece[80];
+  std::fill(std::begin(Piece), std::end(Piece), C);
+  for (; Count > sizeof(Piece); Count -= sizeof(Piece))
+    OS.write(Piece, sizeof(Piece));
+  return OS.write(Piece, Count);
+}
 
 } // namespace
 
@@ -85,21 +152,55 @@ raw_ostream& raw_ostream::writeSlow(const char* Data, size_t Size) {
   return write(Data + Taken, Size - Taken);
 }
 
+template <typename RenderFn>
+raw_ostream& raw_ostream::writeRendered(size_t Size, RenderFn Render) {
+  if (Size > freeSpace())
+    return writeThroughCopy(*this, Size, Render);
+  Render(OutBufCur);
+  OutBufCur += Size;
+  return *this;
+}
+
 raw_ostream& raw_ostream::fill(char C, size_t Count) {
-  char Piece[80];
-  std::fill(std::begin(Piece), std::end(Piece), C);
-  for (; Count > sizeof(Piece); Count -= sizeof(Piece))
-    write(Piece, sizeof(Piece));
-  return write(Piece, Count);
+  // Most runs are short indentation. Such a run is stored as a whole block, whose bytes past the
+  // run lie in the free part of the buffer, for the next text to overwrite.
+  constexpr size_t Block = 16;
+  if (Count <= Block && Block <= freeSpace()) {
+    std::array<char, Block> Run;
+    Run.fill(C);
+    std::ranges::copy(Run, OutBufCur);
+    OutBufCur += Count;
+    return *this;
+  }
+  if (Count > freeSpace())
+    return writeRunInPieces(*this, C, Count);
+  OutBufCur = std::fill_n(OutBufCur, Count, C);
+  return *this;
 }
 
 raw_ostream& raw_ostream::indent(unsigned Count) { return fill(' ', Count); }
 
-raw_ostream& raw_ostream::operator<<(long long N) { return *this << Digits(N).str(); }
+raw_ostream& raw_ostream::operator<<(long long N) {
+  if (N >= 0)
+    return *this << static_cast<unsigned long long>(N);
+  // The magnitude is taken unsigned, which the most negative value has too.
+  const uint64_t Magnitude = 0 - static_cast<uint64_t>(N);
+  const size_t Length = decimalLength(Magnitude) + 1;
+  return writeRendered(Length, [=](char* Start) {
+    Start[0] = '-';
+    putDecimal(Start + Length, Magnitude);
+  });
+}
 
-raw_ostream& raw_ostream::operator<<(unsigned long long N) { return *this << Digits(N).str(); }
+raw_ostream& raw_ostream::operator<<(unsigned long long N) {
+  const size_t Length = decimalLength(N);
+  return writeRendered(Length, [N, Length](char* Start) { putDecimal(Start + Length, N); });
+}
 
-raw_ostream& raw_ostream::write_hex(unsigned long long N) { return *this << Digits(N, 16).str(); }
+raw_ostream& raw_ostream::write_hex(unsigned long long N) {
+  const size_t Length = hexLength(N);
+  return writeRendered(Length, [N, Length](char* Start) { putHex(Start + Length, N); });
+}
 
 raw_ostream& raw_ostream::operator<<(const void* Address) {
   return (*this << "0x").write_hex(reinterpret_cast<uintptr_t>(Address));
@@ -149,14 +250,28 @@ raw_ostream& raw_ostream::operator<<(const format_object_base& Format) {
 
 raw_ostream& raw_ostream::operator<<(const FormattedNumber& Number) {
   if (!Number.IsHex) {
-    const Digits Decimal(static_cast<int64_t>(Number.Bits));
-    return fill(' ', shortfall(Decimal.str().size(), Number.Width)) << Decimal.str();
+    const bool Negative = static_cast<int64_t>(Number.Bits) < 0;
+    const uint64_t Magnitude = Negative ? 0 - Number.Bits : Number.Bits;
+    const size_t Used = decimalLength(Magnitude) + Negative;
+    const size_t Length = std::max<size_t>(Used, Number.Width);
+    return writeRendered(Length, [=](char* Start) {
+      char* Digits = std::fill_n(Start, Length - Used, ' ');
+      if (Negative)
+        *Digits = '-';
+      putDecimal(Start + Length, Magnitude);
+    });
   }
-  const StringRef Prefix = Number.HasPrefix ? "0x" : "";
-  const Digits Hex(Number.Bits, 16);
-  const StringRef Significant = Number.Bits == 0 ? StringRef() : Hex.str();
-  (*this << Prefix).fill('0', shortfall(Prefix.size() + Significant.size(), Number.Width));
-  return Number.UpperCase ? *this << Significant.upper() : *this << Significant;
+  // Zero itself has no digits, only the zeros that pad it to the width.
+  const size_t Prefix = Number.HasPrefix ? 2 : 0;
+  const size_t Significant = Number.Bits == 0 ? 0 : hexLength(Number.Bits);
+  const size_t Length = std::max<size_t>(Prefix + Significant, Number.Width);
+  return writeRendered(Length, [=](char* Start) {
+    std::fill(Start, Start + Length - Significant, '0');
+    if (Prefix != 0)
+      Start[1] = 'x';
+    if (Significant != 0)
+      putHex(Start + Length, Number.Bits, Number.UpperCase);
+  });
 }
 
 raw_ostream& raw_ostream::changeColor(Colors, bool, bool) { return *this; }

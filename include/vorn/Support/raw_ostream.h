@@ -129,6 +129,10 @@ private:
   size_t freeSpace() const { return OutBufEnd - OutBufCur; }
   bool awaitsBuffer() const { return Mode == BufferKind::OwnedBuffer && !OutBufStart; }
   raw_ostream& writeSlow(const char* Data, size_t Size);
+  /// Writes the Size bytes that Render puts at the pointer it is given: straight into the buffer
+  /// when they fit there.
+  template <typename RenderFn>
+  raw_ostream& writeRendered(size_t Size, RenderFn Render);
   raw_ostream& fill(char C, size_t Count);
   void flush_nonempty();
 

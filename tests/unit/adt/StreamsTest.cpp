@@ -10,6 +10,9 @@
 #include <gmock/gmock.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <cstdio>
+#include <functional>
+#include <random>
 
 using namespace vorn;
 using testing::ExitedWithCode;
@@ -32,6 +35,89 @@ TEST(RawOstream, WritesNumbers) {
             "0x002c 0x12C 0x");
   EXPECT_EQ(printed(format_hex_no_prefix(0xf, 3), format_decimal(-7, 4), format_decimal(10, 1)),
             "00f  -710");
+}
+
+/// Checks that Write prints Expected on an unbuffered stream and on a buffered one with any room
+/// left, from none to more than the text needs.
+template <typename WriteFn>
+void expectPrints(WriteFn Write, const std::string& Expected) {
+  SCOPED_TRACE(Expected);
+  std::string Unbuffered;
+  raw_string_ostream Direct(Unbuffered);
+  Write(Direct);
+  EXPECT_EQ(Unbuffered, Expected);
+  constexpr size_t BufferSize = 64;
+  for (size_t Room = 0; Room <= std::min(Expected.size() + 1, BufferSize); ++Room) {
+    const std::string Before(BufferSize - Room, '.');
+    std::string Text;
+    raw_string_ostream OS(Text);
+    OS.SetBufferSize(BufferSize);
+    Write(OS << Before);
+    EXPECT_EQ(OS.str(), Before + Expected) << "with room for " << Room;
+  }
+}
+
+TEST(RawOstream, WritesNumbersWhateverRoomIsLeft) {
+  const struct {
+    std::function<void(raw_ostream&)> Write;
+    std::string Expected;
+  } Cases[] = {
+      {[](raw_ostream& OS) { OS << 0; }, "0"},
+      {[](raw_ostream& OS) { OS << -1; }, "-1"},
+      {[](raw_ostream& OS) { OS << INT64_MAX; }, "9223372036854775807"},
+      {[](raw_ostream& OS) { OS << INT64_MIN; }, "-9223372036854775808"},
+      {[](raw_ostream& OS) { OS << UINT64_MAX; }, "18446744073709551615"},
+      {[](raw_ostream& OS) { OS.write_hex(0); }, "0"},
+      {[](raw_ostream& OS) { OS.write_hex(0x10); }, "10"},
+      {[](raw_ostream& OS) { OS.write_hex(UINT64_MAX); }, "ffffffffffffffff"},
+      {[](raw_ostream& OS) { OS << format_hex(0, 0); }, "0x"},
+      {[](raw_ostream& OS) { OS << format_hex(0, 4); }, "0x00"},
+      {[](raw_ostream& OS) { OS << format_hex(31, 18); }, "0x000000000000001f"},
+      {[](raw_ostream& OS) { OS << format_hex(0x12c, 3, true); }, "0x12C"},
+      {[](raw_ostream& OS) { OS << format_hex(UINT64_MAX, 18, true); }, "0xFFFFFFFFFFFFFFFF"},
+      {[](raw_ostream& OS) { OS << format_hex_no_prefix(0, 0); }, ""},
+      {[](raw_ostream& OS) { OS << format_hex_no_prefix(0, 1); }, "0"},
+      {[](raw_ostream& OS) { OS << format_hex_no_prefix(0xab, 4); }, "00ab"},
+      {[](raw_ostream& OS) { OS << format_hex_no_prefix(0xab, 4, true); }, "00AB"},
+      {[](raw_ostream& OS) { OS << format_hex_no_prefix(0xabc, 2); }, "abc"},
+      {[](raw_ostream& OS) { OS << format_decimal(0, 0); }, "0"},
+      {[](raw_ostream& OS) { OS << format_decimal(0, 3); }, "  0"},
+      {[](raw_ostream& OS) { OS << format_decimal(-7, 4); }, "  -7"},
+      {[](raw_ostream& OS) { OS << format_decimal(-12, 2); }, "-12"},
+      {[](raw_ostream& OS) { OS << format_decimal(INT64_MIN, 22); }, "  -9223372036854775808"},
+      {[](raw_ostream& OS) { OS << format_decimal(5, 70); }, std::string(69, ' ') + "5"},
+      {[](raw_ostream& OS) { OS.indent(0); }, ""},
+      {[](raw_ostream& OS) { OS.indent(3); }, "   "},
+      {[](raw_ostream& OS) { OS.indent(200); }, std::string(200, ' ')},
+  };
+  for (const auto& [Write, Expected] : Cases)
+    expectPrints(Write, Expected);
+  // The length of a decimal number changes at each power of ten.
+  for (uint64_t Power = 10; Power <= UINT64_MAX / 10; Power *= 10) {
+    const size_t Zeros = std::to_string(Power).size() - 1;
+    expectPrints([&](raw_ostream& OS) { OS << Power - 1; }, std::string(Zeros, '9'));
+    expectPrints([&](raw_ostream& OS) { OS << Power; }, '1' + std::string(Zeros, '0'));
+  }
+}
+
+TEST(RawOstream, WritesNumbersOfEveryLengthAsTheCLibraryDoes) {
+  std::mt19937_64 Engine(20240229);
+  for (unsigned Bits = 0; Bits <= 64; ++Bits) {
+    for (int Draw = 0; Draw != 20; ++Draw) {
+      const uint64_t Value = Bits == 0 ? 0 : Engine() >> (64 - Bits);
+      char Expected[128];
+      std::snprintf(Expected, sizeof(Expected), "%llu %lld %llx 0x%018llX|%20lld",
+                    static_cast<unsigned long long>(Value), static_cast<long long>(Value),
+                    static_cast<unsigned long long>(Value), static_cast<unsigned long long>(Value),
+                    static_cast<long long>(Value));
+      const auto Write = [&](raw_ostream& OS) {
+        OS << Value << ' ' << static_cast<int64_t>(Value) << ' ';
+        OS.write_hex(Value) << ' ' << format_hex(Value, 20, true) << '|'
+                            << format_decimal(static_cast<int64_t>(Value), 20);
+      };
+      expectPrints(Write, Expected);
+    }
+  }
 }
 
 TEST(RawOstream, EscapesForCLiterals) {
@@ -98,6 +184,21 @@ TEST(FormattedStream, PadsToColumnsAtAnyBufferSize) {
     EXPECT_EQ(Target.GetBufferSize(), BufferSize);
     EXPECT_EQ(Target.str(), "before\nab  cd e\tf  g\n\nlong line\rh  i");
   }
+}
+
+TEST(FormattedStream, CountsNumbersWrittenIntoItsBuffer) {
+  std::string Text;
+  raw_string_ostream Target(Text);
+  Target.SetBufferSize(64);
+  {
+    formatted_raw_ostream OS(Target);
+    OS << 1234 << format_hex(0xff, 6);
+    OS.indent(2);
+    EXPECT_EQ(OS.getColumn(), 12U);
+    OS << '\n' << format_decimal(-5, 3);
+    OS.PadToColumn(5) << 'x';
+  }
+  EXPECT_EQ(Target.str(), "12340x00ff  \n -5  x");
 }
 
 TEST(FdStream, KeepsItsPositionAndLeavesABorrowedDescriptorOpen) {

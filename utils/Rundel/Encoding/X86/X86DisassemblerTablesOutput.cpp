@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace vorn::X86Disassembler {
@@ -76,14 +77,18 @@ void emitOpcodeDecision(const OpcodeDecision& Decision, const ModRMTable& Lists,
   OS << "   }\n  }\n";
 }
 
+/// `EmptyText` is the text of an opcode decision without instructions.
 void emitContextDecision(const ContextDecision& Decision, StringRef MapName,
-                         const ModRMTable& Lists, raw_ostream& OS) {
+                         const ModRMTable& Lists, StringRef EmptyText, raw_ostream& OS) {
   OS << "static const struct ContextDecision x86Disassembler" << MapName << "Opcodes = {\n"
      << " { /* opcodeDecisions */\n";
   ListSeparator Comma;
   for (unsigned Context = 0; Context != IC_max; ++Context) {
     OS << Comma << "  /* " << getName(InstructionContext(Context)) << " */\n";
-    emitOpcodeDecision(Decision[Context], Lists, OS);
+    if (Decision[Context].empty())
+      OS << EmptyText;
+    else
+      emitOpcodeDecision(Decision[Context], Lists, OS);
   }
   OS << " }\n};\n";
 }
@@ -95,7 +100,7 @@ void ModRMTable::emit(ArrayRef<InstructionSpecifier> Specifiers, raw_ostream& OS
   for (const IndexMap::value_type* List : Lists) {
     OS << "/* Table" << List->second << " */\n";
     for (const InstrUID UID : List->first)
-      OS << "  0x" << Twine::hex(UID) << ", /* " << Specifiers[UID].Name << " */\n";
+      (OS << "  0x").write_hex(UID) << ", /* " << Specifiers[UID].Name << " */\n";
   }
   OS << "  0x0\n};\n\n";
 }
@@ -115,8 +120,13 @@ void DisassemblerTables::emit(const ModRMTable& Lists, raw_ostream& OS) const {
   emitInstructionInfo(Specifiers, OS);
   emitContextTable(OS);
   Lists.emit(Specifiers, OS);
+  // Most contexts have no instruction in a map, and their 256 empty entries are most of the text:
+  // it is made once.
+  std::string EmptyText;
+  raw_string_ostream EmptyOS(EmptyText);
+  emitOpcodeDecision(OpcodeDecision(), Lists, EmptyOS);
   for (unsigned Type = 0; Type != NumOpcodeTypes; ++Type)
-    emitContextDecision(Tables[Type], MapNames[Type], Lists, OS);
+    emitContextDecision(Tables[Type], MapNames[Type], Lists, EmptyText, OS);
   OS << "\n\n";
 }
 
