@@ -187,7 +187,7 @@ bool RNParser::parsePlainDef(std::unique_ptr<Record> Def, SMLoc Loc) {
   Def->resolveReferences();
   if (!isa<StringInit>(Def->getNameInit()))
     return error(Loc, "Record name is not a string!");
-  if (Keeper.getDef(Def->getName()))
+  if (Keeper.getDef(cast<StringInit>(Def->getNameInit())))
     return error(Loc, "def '" + Def->getName() + "' already defined");
 
   // The def enters the database first, so that its body can refer to it.

@@ -252,7 +252,7 @@ bool RNParser::enterInstance(std::unique_ptr<Record> Instance, SMLoc DefmLoc,
       PrintFatalError(Instance->getLoc().back(), Instance->getName() + " is not a string.");
   }
 
-  if (Keeper.getDef(Instance->getName()))
+  if (Keeper.getDef(cast<StringInit>(Instance->getNameInit())))
     return error(DefmLoc, "def '" + Instance->getName() +
                               "' already defined, instantiating defm with subdef '" +
                               Prototype.getName() + "'");
