@@ -10,8 +10,10 @@
 #include <gmock/gmock.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <random>
 
 using namespace vorn;
@@ -199,6 +201,129 @@ TEST(FormattedStream, CountsNumbersWrittenIntoItsBuffer) {
     OS.PadToColumn(5) << 'x';
   }
   EXPECT_EQ(Target.str(), "12340x00ff  \n -5  x");
+}
+
+/// Writes a random mix of texts, numbers and blanks to OS, changing its buffer now and then to one
+/// of a few bytes, none, or one lent from the middle of a guarded array, and checks after every
+/// write that the text reaches the target unchanged and that no byte around the lent buffer moves.
+/// Returns the text written.
+std::string writeAMixWithChangingBuffers(raw_ostream& OS, const std::function<std::string()>& Seen,
+                                         Dice& Roll) {
+  constexpr size_t Guard = 24;
+  char Arena[Guard + 40 + Guard];
+  std::fill(std::begin(Arena), std::end(Arena), '#');
+  const auto Untouched = [&] {
+    return std::all_of(Arena, Arena + Guard, [](char C) { return C == '#'; }) &&
+           std::all_of(std::end(Arena) - Guard, std::end(Arena), [](char C) { return C == '#'; });
+  };
+  std::string Expected;
+  char Oracle[128];
+  for (int Step = 0; Step != 3000; ++Step) {
+    if (Roll.oneIn(7)) {
+      constexpr size_t Sizes[] = {0, 1, 2, 3, 15, 16, 17, 31};
+      const size_t Size = Sizes[Roll.below(std::size(Sizes))];
+      if (Roll.oneIn(3)) {
+        const size_t Lent = 1 + Roll.below(40);
+        OS.flush();
+        OS.SetBufferAndMode(Arena + Guard + Roll.below(40 - Lent + 1), Lent,
+                            raw_ostream::BufferKind::ProvidedBuffer);
+      } else {
+        OS.SetBufferSize(Size);
+      }
+    }
+    const uint64_t Bits =
+        Roll.oneIn(8) ? Roll.below(2)
+        : Roll.oneIn(5)
+            ? UINT64_MAX - Roll.below(3)
+            : (uint64_t(Roll.below(1u << 31)) << 33 | Roll.below(1u << 31)) >> Roll.below(64);
+    const unsigned Width = Roll.below(24);
+    const bool Upper = Roll.oneIn(2);
+    switch (Roll.below(9)) {
+      case 0: {
+        const std::string Text = Roll.text("ab\n", 20);
+        OS << Text;
+        Expected += Text;
+        break;
+      }
+      case 1: {
+        const char C = static_cast<char>('a' + Roll.below(26));
+        OS << C;
+        Expected += C;
+        break;
+      }
+      case 2:
+        OS << Bits;
+        std::snprintf(Oracle, sizeof(Oracle), "%llu", static_cast<unsigned long long>(Bits));
+        Expected += Oracle;
+        break;
+      case 3:
+        OS << static_cast<int64_t>(Bits) << static_cast<int>(Bits);
+        std::snprintf(Oracle, sizeof(Oracle), "%lld%d", static_cast<long long>(Bits),
+                      static_cast<int>(Bits));
+        Expected += Oracle;
+        break;
+      case 4:
+        OS.write_hex(Bits);
+        std::snprintf(Oracle, sizeof(Oracle), "%llx", static_cast<unsigned long long>(Bits));
+        Expected += Oracle;
+        break;
+      case 5:
+        // Zero has no digits of its own, only the padding.
+        OS << format_hex(Bits, Width, Upper) << format_hex_no_prefix(Bits, Width, Upper);
+        for (const int Prefix : {2, 0}) {
+          const int Padded = std::max(int(Width) - Prefix, 0);
+          std::snprintf(Oracle, sizeof(Oracle), Upper ? "%0*llX" : "%0*llx", Padded,
+                        static_cast<unsigned long long>(Bits));
+          Expected += std::string(Prefix == 2 ? "0x" : "") +
+                      (Bits == 0 ? std::string(Padded, '0') : std::string(Oracle));
+        }
+        break;
+      case 6:
+        OS << format_decimal(static_cast<int64_t>(Bits), Width);
+        std::snprintf(Oracle, sizeof(Oracle), "%*lld", int(Width), static_cast<long long>(Bits));
+        Expected += Oracle;
+        break;
+      case 7: {
+        const unsigned Count = Roll.oneIn(6) ? Roll.below(200) : Roll.below(18);
+        OS.indent(Count);
+        Expected += std::string(Count, ' ');
+        break;
+      }
+      case 8:
+        OS << format("%u|", static_cast<unsigned>(Bits));
+        std::snprintf(Oracle, sizeof(Oracle), "%u|", static_cast<unsigned>(Bits));
+        Expected += Oracle;
+        break;
+    }
+    if (!Untouched() || OS.tell() != Expected.size()) {
+      ADD_FAILURE() << "at step " << Step << ", after " << Expected.size() << " bytes";
+      break;
+    }
+  }
+  OS.flush();
+  OS.SetUnbuffered();
+  EXPECT_EQ(Seen(), Expected);
+  return Expected;
+}
+
+TEST(RawOstream, WritesAnyMixAsAPlainStringHoldsItWhateverTheBuffer) {
+  Dice Roll;
+  std::string Text;
+  raw_string_ostream OS(Text);
+  writeAMixWithChangingBuffers(
+      OS, [&] { return Text; }, Roll);
+}
+
+TEST(FormattedStream, CountsAnyMixWhateverItsBuffer) {
+  Dice Roll;
+  std::string Text;
+  raw_string_ostream Target(Text);
+  formatted_raw_ostream OS(Target);
+  const std::string Expected = writeAMixWithChangingBuffers(
+      OS, [&] { return Text; }, Roll);
+  const size_t LastBreak = Expected.rfind('\n');
+  EXPECT_EQ(OS.getColumn(), Expected.size() - (LastBreak == std::string::npos ? 0 : LastBreak + 1));
+  EXPECT_EQ(OS.getLine(), std::ranges::count(Expected, '\n'));
 }
 
 TEST(FdStream, KeepsItsPositionAndLeavesABorrowedDescriptorOpen) {

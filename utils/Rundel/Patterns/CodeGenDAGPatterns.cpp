@@ -66,6 +66,7 @@ void CodeGenDAGPatterns::ParseNodeInfo() {
   IntrinsicVoidNode = getSDNodeNamed("intrinsic_void");
   IntrinsicWithChainNode = getSDNodeNamed("intrinsic_w_chain");
   IntrinsicWithoutChainNode = getSDNodeNamed("intrinsic_wo_chain");
+  BitconvertNode = Records.getDef("bitconvert");
 }
 
 void CodeGenDAGPatterns::ParseNodeTransforms() {
@@ -133,27 +134,29 @@ const CodeGenIntrinsic* CodeGenDAGPatterns::getIntrinsicByID(int64_t ID) const {
   return ID >= 1 && ID <= std::ssize(Intrinsics) ? &Intrinsics[ID - 1] : nullptr;
 }
 
-RecordRoles CodeGenDAGPatterns::getRoles(const Record* R) const { return getFacts(R).first; }
-
-std::pair<RecordRoles, unsigned> CodeGenDAGPatterns::getFacts(const Record* R) const {
-  // Parsing asks about an operator several times in a row.
-  if (R == LastRecord)
-    return LastFacts;
-  LastRecord = R;
+std::pair<RecordRoles, unsigned> CodeGenDAGPatterns::lookUpFacts(const Record* R) const {
+  RecentFacts& Slot = getRecentSlot(R);
+  Slot.Def = R;
   if (const auto Known = Roles.find(R); Known != Roles.end())
-    return LastFacts = Known->second;
-  const RecordRoles Found(R);
+    return Slot.Facts = Known->second;
+  const RecordRoles Found = RoleSource.getRoles(R);
   const unsigned NodeInfoNumber = Found.has(Role::SDNode) ? SDNodeNumbers.lookup(R) : 0;
-  return LastFacts = Roles.try_emplace(R, Found, NodeInfoNumber).first->second;
+  return Slot.Facts = Roles.try_emplace(R, Found, NodeInfoNumber).first->second;
 }
 
 const std::pair<EEVT::TypeSet, bool>& CodeGenDAGPatterns::getRegisterClassTypes(
     const Record* ClassDef) const {
+  // A pattern names the same class for most of its operands.
+  if (ClassDef == LastRegisterClass)
+    return *LastRegisterClassTypes;
+  LastRegisterClass = ClassDef;
   if (const auto Known = RegisterClassTypes.find(ClassDef); Known != RegisterClassTypes.end())
-    return Known->second;
+    return *(LastRegisterClassTypes = &Known->second);
   const auto& VTs = Target.getRegBank().getRegClass(ClassDef)->VTs;
   const EEVT::TypeSet Types(VTs);
-  return RegisterClassTypes.try_emplace(ClassDef, Types, Types.size() != VTs.size()).first->second;
+  return *(LastRegisterClassTypes =
+               &RegisterClassTypes.try_emplace(ClassDef, Types, Types.size() != VTs.size())
+                    .first->second);
 }
 
 const EEVT::TypeSet& CodeGenDAGPatterns::getLegalTypes() const {

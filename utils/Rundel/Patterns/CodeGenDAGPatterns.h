@@ -13,6 +13,7 @@
 #include "Target/ComplexPattern.h"
 #include "vorn/ADT/DenseMap.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -88,7 +89,10 @@ public:
     return R == IntrinsicVoidNode || R == IntrinsicWithChainNode || R == IntrinsicWithoutChainNode;
   }
 
-  RecordRoles getRoles(const Record* R) const;
+  /// The record `bitconvert`, or null. Inference looks for it at every node in every pass.
+  const Record* getBitconvertNode() const { return BitconvertNode; }
+
+  RecordRoles getRoles(const Record* R) const { return getFacts(R).first; }
 
   /// The types of a register class, and whether it lists one more than once. Inference asks for
   /// them at every register leaf in every pass.
@@ -109,7 +113,11 @@ private:
   using RecordMap = DenseMap<const Record*, std::unique_ptr<T>>;
 
   /// The roles of the record, and the number of its `SDNodeInfo` or 0.
-  std::pair<RecordRoles, unsigned> getFacts(const Record* R) const;
+  std::pair<RecordRoles, unsigned> getFacts(const Record* R) const {
+    const RecentFacts& Slot = getRecentSlot(R);
+    return Slot.Def == R ? Slot.Facts : lookUpFacts(R);
+  }
+  std::pair<RecordRoles, unsigned> lookUpFacts(const Record* R) const;
 
   void loadIntrinsics();
   void ParseNodeInfo();
@@ -137,10 +145,23 @@ private:
   mutable TreePatternNodePool Nodes;
   /// The roles of a record, and the number of its `SDNodeInfo` if it is a selection node.
   mutable DenseMap<const Record*, std::pair<RecordRoles, unsigned>> Roles;
-  mutable const Record* LastRecord = nullptr; ///< The record whose facts `LastFacts` holds.
-  mutable std::pair<RecordRoles, unsigned> LastFacts;
+  mutable RoleFinder RoleSource;
+  /// Parsing and inference ask about the same few records again and again. This small table,
+  /// indexed by the record's address, answers most of them without a lookup in `Roles`.
+  struct RecentFacts {
+    const Record* Def = nullptr;
+    std::pair<RecordRoles, unsigned> Facts;
+  };
+  mutable std::array<RecentFacts, 64> Recent;
+  RecentFacts& getRecentSlot(const Record* R) const {
+    // Records lie far enough apart that the bits above the lowest few tell them apart.
+    return Recent[(reinterpret_cast<uintptr_t>(R) >> 6) % Recent.size()];
+  }
 
   mutable DenseMap<const Record*, std::pair<EEVT::TypeSet, bool>> RegisterClassTypes;
+  /// The class asked for last, and its entry, which holds until the next one is added.
+  mutable const Record* LastRegisterClass = nullptr;
+  mutable const std::pair<EEVT::TypeSet, bool>* LastRegisterClassTypes = nullptr;
   mutable std::optional<EEVT::TypeSet> LegalTypes;
 
   std::vector<CodeGenIntrinsic> Intrinsics; ///< By number, less one.
@@ -158,6 +179,7 @@ private:
   const Record* IntrinsicVoidNode = nullptr;
   const Record* IntrinsicWithChainNode = nullptr;
   const Record* IntrinsicWithoutChainNode = nullptr;
+  const Record* BitconvertNode = nullptr;
 
   std::vector<PatternToMatch> PatternsToMatch;
 };

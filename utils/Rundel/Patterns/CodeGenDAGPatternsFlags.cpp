@@ -41,6 +41,9 @@ void InstAnalyzer::AnalyzeNode(const TreePatternNode* N) {
     isBitcast = IsNodeBitcast(N);
     return;
   }
+  // Of the leaves, only complex patterns have properties, and none calls an intrinsic.
+  if (N->isLeaf() && !N->is(Role::ComplexPattern))
+    return;
 
   mayStore |= N->NodeHasProperty(SDNPMayStore, Database);
   mayLoad |= N->NodeHasProperty(SDNPMayLoad, Database);

@@ -107,28 +107,26 @@ bool OperandBinder::findOperands() {
 bool OperandBinder::bindResults() {
   while (!Found.Results.empty()) {
     if (Results.size() == Inst.Operands.size())
-      return refuse("'" + Found.Results.begin()->first +
-                    "' set but does not appear in operand list!");
+      return refuse("'" + Found.Results.firstName() + "' set but does not appear in operand list!");
     const CGIOperandList::OperandInfo& Op = Inst.Operands[Results.size()];
-    const auto Entry = Found.Results.extract(Op.Name);
-    if (!Entry)
+    const TreePatternNode* Destination = Found.Results.take(Op.Name);
+    if (!Destination)
       return refuse("Operand $" + Op.Name + " does not exist in operand list!");
-    if (!operandClassMatches(Op, Entry.mapped()))
+    if (!operandClassMatches(Op, Destination))
       Pattern.error("Operand $" + Op.Name + " class mismatch!");
     Results.push_back(Op.OperandRec);
-    Destinations.push_back(Entry.mapped());
+    Destinations.push_back(Destination);
   }
   return true;
 }
 
 bool OperandBinder::bindInputs() {
   for (const CGIOperandList::OperandInfo& Op : Inst.Operands | std::views::drop(Results.size())) {
-    const auto Entry = Found.Inputs.extract(Op.Name);
-    if (!Entry && CDP.hasDefaultValues(Op.OperandRec))
+    const TreePatternNode* Input = Found.Inputs.take(Op.Name);
+    if (!Input && CDP.hasDefaultValues(Op.OperandRec))
       continue;
-    if (!Entry)
+    if (!Input)
       return refuse("Operand $" + Op.Name + " does not appear in the instruction pattern");
-    const TreePatternNode* Input = Entry.mapped();
     if (Input->isLeaf() && !operandClassMatches(Op, Input))
       Pattern.error("Operand $" + Op.Name +
                     "'s register class disagrees between the operand and pattern");
@@ -139,7 +137,7 @@ bool OperandBinder::bindInputs() {
     ResultOperands.push_back(hoistTransform(Copy, CDP));
   }
   if (!Found.Inputs.empty())
-    Pattern.error("Input operand $" + Found.Inputs.begin()->first +
+    Pattern.error("Input operand $" + Found.Inputs.firstName() +
                   " occurs in pattern but not in operands list!");
   return true;
 }

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -60,20 +59,23 @@ private:
   std::unordered_map<size_t, SmallVector<const TreePatternNode*, 1>> Buckets;
 };
 
-void FindDepVarsOf(const TreePatternNode* N, std::map<StringRef, unsigned>& Uses) {
+void FindDepVarsOf(const TreePatternNode* N, SmallVectorImpl<StringRef>& Names) {
   if (N->getLeafRecord())
-    ++Uses[N->getName()];
+    Names.push_back(N->getName());
   for (const TreePatternNode* Child : N->getChildren())
-    FindDepVarsOf(Child, Uses);
+    FindDepVarsOf(Child, Names);
 }
 
+/// The names that more than one leaf bears. A tree has few leaves, so a sorted list of their
+/// names finds them at less cost than a map would.
 MultipleUseVarSet FindDepVars(const TreePatternNode* N) {
-  std::map<StringRef, unsigned> Uses;
-  FindDepVarsOf(N, Uses);
+  SmallVector<StringRef, 16> Names;
+  FindDepVarsOf(N, Names);
+  std::ranges::sort(Names);
   MultipleUseVarSet DepVars;
-  for (const auto& [Name, Count] : Uses)
-    if (Count > 1)
-      DepVars.insert(Name.str());
+  for (size_t I = 1; I < Names.size(); ++I)
+    if (Names[I] == Names[I - 1])
+      DepVars.insert(Names[I].str());
   return DepVars;
 }
 

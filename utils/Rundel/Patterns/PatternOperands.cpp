@@ -25,10 +25,9 @@ bool HandleUse(TreePattern& Pattern, TreePatternNode* N, PatternOperands& Found)
   if (N->getRecord()->getName() == "srcvalue")
     return false;
 
-  const auto [Entry, IsFirst] = Found.Inputs.try_emplace(N->getName(), N);
+  const auto [First, IsFirst] = Found.Inputs.tryEmplace(N->getName(), N);
   if (IsFirst)
     return true;
-  const TreePatternNode* First = Entry->second;
   if (First->getRecord() != N->getRecord() || First->getExtTypes() != N->getExtTypes())
     Pattern.error("All $" + N->getName() + " inputs must agree with each other");
   else if (First->getNumChildren() != 0 &&
@@ -49,7 +48,7 @@ void handleDestination(TreePattern& Pattern, TreePatternNode* Dest, PatternOpera
                      Role::PointerLikeRegClass)) {
     if (!Dest->hasName())
       Pattern.error("set destination must have a name!");
-    if (!Found.Results.insert_or_assign(Dest->getName(), Dest).second)
+    if (!Found.Results.insertOrAssign(Dest->getName(), Dest))
       Pattern.error("cannot set '" + Dest->getName() + "' multiple times");
   } else if (Dest->isLeafOf(Role::Register)) {
     Found.ImplicitResults.push_back(Dest->getRecord());

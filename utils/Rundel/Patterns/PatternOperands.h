@@ -4,18 +4,73 @@
 #pragma once
 
 #include "Patterns/TreePattern.h"
+#include "vorn/ADT/SmallVector.h"
+#include "vorn/ADT/StringRef.h"
 
-#include <map>
-#include <string>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace vorn {
 
+/// Nodes by their names, in order of the names. A pattern has only a few operands, so a sorted
+/// list serves them at less cost than a tree of strings. The names are those of the nodes, which
+/// live as long as the database.
+class NodesByName {
+public:
+  bool empty() const { return Entries.empty(); }
+
+  /// The first name in order. Requires a table that is not empty.
+  StringRef firstName() const { return Entries.front().first; }
+
+  /// Adds the node unless its name is there; returns the node that has the name, and whether it
+  /// was added.
+  std::pair<TreePatternNode*, bool> tryEmplace(StringRef Name, TreePatternNode* N) {
+    const auto Place = find(Name);
+    if (Place != Entries.end() && Place->first == Name)
+      return {Place->second, false};
+    Entries.insert(Place, {Name, N});
+    return {N, true};
+  }
+
+  /// Gives the name to the node, and returns whether the name is new.
+  bool insertOrAssign(StringRef Name, TreePatternNode* N) {
+    const auto Place = find(Name);
+    if (Place != Entries.end() && Place->first == Name) {
+      Place->second = N;
+      return false;
+    }
+    Entries.insert(Place, {Name, N});
+    return true;
+  }
+
+  /// Removes the name and returns its node; null if the name is not there.
+  TreePatternNode* take(StringRef Name) {
+    const auto Place = find(Name);
+    if (Place == Entries.end() || Place->first != Name)
+      return nullptr;
+    TreePatternNode* N = Place->second;
+    Entries.erase(Place);
+    return N;
+  }
+
+private:
+  using Entry = std::pair<StringRef, TreePatternNode*>;
+
+  /// The first entry whose name does not come before `Name`.
+  Entry* find(StringRef Name) {
+    return std::lower_bound(Entries.begin(), Entries.end(), Name,
+                            [](const Entry& E, StringRef Wanted) { return E.first < Wanted; });
+  }
+
+  SmallVector<Entry, 4> Entries;
+};
+
 /// The values that the trees of a source pattern read and write.
 struct PatternOperands {
-  std::map<std::string, TreePatternNode*> Inputs;  ///< The first node of each name.
-  std::map<std::string, TreePatternNode*> Results; ///< The named destinations of `set`.
-  std::vector<const Record*> ImplicitResults;      ///< The physical registers that are written.
+  NodesByName Inputs;                         ///< The first node of each name.
+  NodesByName Results;                        ///< The named destinations of `set`.
+  std::vector<const Record*> ImplicitResults; ///< The physical registers that are written.
 };
 
 /// Adds the operands of one tree of `Pattern` to `Found`, and reports those that are ill-formed.

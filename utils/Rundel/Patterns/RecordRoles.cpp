@@ -31,15 +31,25 @@ constexpr std::pair<StringRef, Role> RoleClasses[] = {
 
 } // namespace
 
-RecordRoles::RecordRoles(const Record* R) {
+RecordRoles RoleFinder::getRoles(const Record* R) {
+  RecordRoles Roles;
   for (const auto& [Class, Range] : R->getSuperClasses())
-    for (const auto& [ClassName, ClassRole] : RoleClasses)
-      if (ClassName == StringRef(Class->getName()))
-        Bits |= bit(ClassRole);
+    Roles.Bits |= getClassRoles(Class).Bits;
   if (R->getName() == "set")
-    Bits |= bit(Role::Set);
+    Roles.Bits |= RecordRoles::bit(Role::Set);
   if (R->getName() == "implicit")
-    Bits |= bit(Role::Implicit);
+    Roles.Bits |= RecordRoles::bit(Role::Implicit);
+  return Roles;
+}
+
+RecordRoles RoleFinder::getClassRoles(const Record* Class) {
+  if (const auto Known = ClassRoles.find(Class); Known != ClassRoles.end())
+    return Known->second;
+  RecordRoles Roles;
+  for (const auto& [ClassName, ClassRole] : RoleClasses)
+    if (ClassName == StringRef(Class->getName()))
+      Roles.Bits |= RecordRoles::bit(ClassRole);
+  return ClassRoles.try_emplace(Class, Roles).first->second;
 }
 
 } // namespace vorn

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "vorn/ADT/DenseMap.h"
+
 #include <cstdint>
 
 namespace vorn {
@@ -36,7 +38,6 @@ enum class Role {
 class RecordRoles {
 public:
   RecordRoles() = default;
-  explicit RecordRoles(const Record* R);
 
   /// Whether the record has any of the given roles.
   template <typename... Roles>
@@ -45,9 +46,24 @@ public:
   }
 
 private:
+  friend class RoleFinder;
+
   static constexpr uint32_t bit(Role R) { return 1u << static_cast<unsigned>(R); }
 
   uint32_t Bits = 0;
+};
+
+/// Works out the roles of records. A record has a role by the name of one of its classes, and
+/// records share most of their classes, so each class is looked at only once.
+class RoleFinder {
+public:
+  RecordRoles getRoles(const Record* R);
+
+private:
+  /// The roles that a record has by deriving from `Class`.
+  RecordRoles getClassRoles(const Record* Class);
+
+  DenseMap<const Record*, RecordRoles> ClassRoles;
 };
 
 } // namespace vorn

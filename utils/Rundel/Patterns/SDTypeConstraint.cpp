@@ -72,8 +72,8 @@ std::pair<TreePatternNode*, unsigned> getOperandNum(unsigned OpNo, TreePatternNo
 }
 
 /// The type of that operand; null, after an error, for a child without results.
-EEVT::TypeSet* getOperandType(unsigned OpNo, TreePatternNode* N, const SDNodeInfo& NodeInfo,
-                              TreePattern& TP) {
+inline EEVT::TypeSet* getOperandType(unsigned OpNo, TreePatternNode* N, const SDNodeInfo& NodeInfo,
+                                     TreePattern& TP) {
   const auto [Node, ResNo] = getOperandNum(OpNo, N, NodeInfo);
   return TP.requireResult(Node) ? &Node->getExtType(ResNo) : nullptr;
 }
@@ -125,7 +125,9 @@ bool SDTypeConstraint::ApplyTypeConstraint(TreePatternNode* N, const SDNodeInfo&
     return applyVTSmallerThanOp(*this, N, NodeInfo, TP);
 
   EEVT::TypeSet* Own = getOperandType(OperandNo, N, NodeInfo, TP);
-  EEVT::TypeSet* Other = getOperandType(OtherOperandNo, N, NodeInfo, TP);
+  // Most kinds concern one operand, which they name twice.
+  EEVT::TypeSet* Other =
+      OtherOperandNo == OperandNo ? Own : getOperandType(OtherOperandNo, N, NodeInfo, TP);
   if (!Own || !Other)
     return false;
 

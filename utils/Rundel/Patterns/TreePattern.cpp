@@ -15,7 +15,8 @@ namespace {
 
 /// Whether the node is a bit cast of a value to the type that it already has.
 bool isIdleBitcast(const TreePatternNode* N, TreePattern& TP) {
-  if (!N->isOperatorNamed("bitconvert") || N->hasName() || N->getNumTypes() == 0 ||
+  const Record* Bitconvert = TP.getDatabase().getBitconvertNode();
+  if (N->isLeaf() || N->getOperator() != Bitconvert || N->hasName() || N->getNumTypes() == 0 ||
       !N->hasTypeSet(0))
     return false;
   if (N->getNumChildren() == 0) {
@@ -33,6 +34,9 @@ bool SimplifyTree(TreePatternNode*& N, TreePattern& TP) {
     N = N->getChild(0);
   for (unsigned I = 0; I != N->getNumChildren(); ++I) {
     TreePatternNode* Child = N->getChild(I);
+    // A leaf is no bit cast and has nothing below it; most children are leaves.
+    if (Child->isLeaf())
+      continue;
     MadeChange |= SimplifyTree(Child, TP);
     N->setChild(I, Child);
   }

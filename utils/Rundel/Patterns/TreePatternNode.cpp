@@ -3,12 +3,13 @@
 #include "Patterns/TreePatternNode.h"
 
 #include "Patterns/CodeGenDAGPatterns.h"
-#include "vorn/ADT/Hashing.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace vorn {
 
@@ -17,6 +18,15 @@ namespace Fields {
 /// The fields read here, looked up by their interned names.
 const FieldKey MIOperandInfo("MIOperandInfo");
 } // namespace Fields
+
+/// Adds a value to a structural hash. The hash only spreads trees over the buckets of an index,
+/// so a multiplication and a rotation mix well enough, at a fraction of the cost of hashing bytes.
+size_t mixHash(size_t Hash, size_t Value) {
+  return std::rotl((Hash ^ Value) * 0x9E3779B97F4A7C15u, 29);
+}
+size_t mixHash(size_t Hash, const void* Pointer) {
+  return mixHash(Hash, reinterpret_cast<uintptr_t>(Pointer));
+}
 } // namespace
 
 TreePatternNode::TreePatternNode(const Record* Op, RecordRoles Roles, ArrayRef<TreePatternNode*> Ch,
@@ -53,7 +63,10 @@ void TreePatternNode::RemoveAllTypes() {
 }
 
 void TreePatternNode::print(raw_ostream& OS) const {
-  if (isLeaf())
+  // Most leaves name a record; that needs no text of the value first.
+  if (const auto* Leaf = dyn_cast<DefInit>(Val))
+    OS << Leaf->getDef()->getName();
+  else if (isLeaf())
     OS << *Val;
   else
     OS << '(' << Def->getName();
@@ -126,15 +139,15 @@ bool TreePatternNode::isIsomorphicTo(const TreePatternNode* N,
 }
 
 size_t TreePatternNode::getStructuralHash(const MultipleUseVarSet& Names) const {
-  size_t Hash = hash_combine(Val, Def, TransformFn);
+  size_t Hash = mixHash(mixHash(mixHash(0, Val), Def), TransformFn);
   if (getLeafRecord() && Names.contains(Name))
-    Hash = hash_combine(Hash, std::hash<std::string>()(Name));
+    Hash = mixHash(Hash, std::hash<std::string>()(Name));
   for (const EEVT::TypeSet& Type : Types)
-    Hash = hash_combine(Hash, Type.hash());
+    Hash = mixHash(Hash, Type.hash());
   for (const TreePredicateFn& Predicate : PredicateFns)
-    Hash = hash_combine(Hash, Predicate.getFragmentPattern());
+    Hash = mixHash(Hash, Predicate.getFragmentPattern());
   for (const TreePatternNode* Child : Children)
-    Hash = hash_combine(Hash, Child->getStructuralHash(Names));
+    Hash = mixHash(Hash, Child->getStructuralHash(Names));
   return Hash;
 }
 

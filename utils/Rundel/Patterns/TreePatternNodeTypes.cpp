@@ -44,6 +44,8 @@ public:
   bool apply(TreePatternNode* N);
 
 private:
+  bool applyToLeaf(TreePatternNode* N);
+  bool applyToOperator(TreePatternNode* N);
   bool applyToChildren(TreePatternNode* N);
   bool applyToInteger(TreePatternNode* N);
   EEVT::TypeSet getImplicitType(const TreePatternNode* Leaf);
@@ -72,11 +74,17 @@ private:
 bool TypeRules::apply(TreePatternNode* N) {
   if (TP.hasError())
     return false;
-  if (N->isIntegerLeaf())
-    return applyToInteger(N);
-  if (N->isLeaf())
-    return N->getRecord() && N->UpdateNodeType(0, getImplicitType(N), TP);
+  // Most nodes are leaves, which need little of what an operator does.
+  return N->isLeaf() ? applyToLeaf(N) : applyToOperator(N);
+}
 
+bool TypeRules::applyToLeaf(TreePatternNode* N) {
+  if (isa<IntInit>(N->getLeafValue()))
+    return applyToInteger(N);
+  return N->getRecord() && N->UpdateNodeType(0, getImplicitType(N), TP);
+}
+
+bool TypeRules::applyToOperator(TreePatternNode* N) {
   if (N->isOperatorOf(Role::Set))
     return applyToSet(N);
   if (N->isOperatorOf(Role::Implicit))

@@ -58,6 +58,8 @@ struct TypeSet::TypeClass {
   static constexpr Mask SizedTypes = select(AllTypes, std::mem_fn(&MVT::hasSize));
 };
 
+const TypeSet::Mask TypeSet::FloatTypeMask = TypeClass::FloatTypes;
+
 const TypeSet::TypeClass TypeSet::Legal = {TypeClass::AllTypes, 0, "legal", "legal"};
 const TypeSet::TypeClass TypeSet::Integers = {TypeClass::IntegerTypes, TypeClass::FloatTypes,
                                               "integer", "integer"};
@@ -178,8 +180,6 @@ bool TypeSet::enforceClass(const TypeClass& Class, TreePattern& TP) {
     return "'" + Name + "' needs to be " + Class.Demand;
   });
 }
-
-bool TypeSet::EnforceInteger(TreePattern& TP) { return enforceClass(Integers, TP); }
 
 bool TypeSet::EnforceFloatingPoint(TreePattern& TP) { return enforceClass(FloatingPoints, TP); }
 

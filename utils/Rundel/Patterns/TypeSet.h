@@ -82,7 +82,10 @@ public:
   }
 
   /// Leaves a set without floating-point types alone, so that `iPTR` passes as an integer.
-  bool EnforceInteger(TreePattern& TP);
+  /// Inference asks this of most operands in every pass, and most already hold only integers.
+  bool EnforceInteger(TreePattern& TP) {
+    return (!Types || (Types & FloatTypeMask)) && enforceClass(Integers, TP);
+  }
   bool EnforceFloatingPoint(TreePattern& TP);
   bool EnforceScalar(TreePattern& TP);
   bool EnforceVector(TreePattern& TP);
@@ -106,6 +109,7 @@ private:
 
   struct TypeClass;
   static const TypeClass Legal, Integers, FloatingPoints, Scalars, Vectors;
+  static const Mask FloatTypeMask;
 
   static constexpr Mask bit(int Type) { return Mask(1) << Type; }
   uint64_t lowHalf() const { return static_cast<uint64_t>(Types); }
