@@ -4,7 +4,7 @@
 
 #include "Pool.h"
 #include "vorn/ADT/DenseMap.h"
-#include "vorn/ADT/FoldingSet.h"
+#include "vorn/ADT/Hashing.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
@@ -34,17 +34,73 @@ const T* getByParts(FirstT First, SecondT Second) {
   return getOrCreate<T>(ThePool, std::pair(First, Second), First, Second);
 }
 
-/// The value with the profile `ID`, made by `Create` if there is none yet.
-template <typename T, typename CreateFn>
-const T* getByProfile(const FoldingSetNodeID& ID, CreateFn Create) {
-  static FoldingSet<T> ThePool;
-  FoldingSetImpl::InsertPos InsertPos;
-  if (const T* Known = ThePool.FindNodeOrInsertPos(ID, InsertPos))
-    return Known;
-  T* Value = Create();
-  ThePool.InsertNode(Value, InsertPos);
-  return Value;
-}
+/// Accumulates the hash of a value's parts. The parts are themselves unique values, types and
+/// names, so their addresses tell them apart; each is mixed in with a multiplication, and `get`
+/// spreads the high bits, where the differences gather, over the low ones that pick a slot.
+class PartsHash {
+public:
+  PartsHash& add(uint64_t Word) {
+    State = (State ^ Word) * 0x9ddfea08eb382d69;
+    return *this;
+  }
+  PartsHash& add(const void* Part) { return add(reinterpret_cast<uintptr_t>(Part)); }
+  template <typename T>
+  PartsHash& add(ArrayRef<T*> Parts) {
+    add(Parts.size());
+    for (const T* Part : Parts)
+      add(Part);
+    return *this;
+  }
+
+  uint32_t get() const { return static_cast<uint32_t>(scrambleBits(State)); }
+
+private:
+  uint64_t State = 0;
+};
+
+/// The values of one kind that are made of other values, found by their parts. A flat table keeps
+/// each value's hash beside it, so that a search compares the parts of values of the same hash
+/// only, and growing visits no value. Nothing walks it, so the order of its slots shows nowhere.
+template <typename T>
+class ValueSet {
+public:
+  /// The value of that hash that `IsWanted` accepts, made by `Create` if there is none yet.
+  /// `Create` must not add to this set.
+  const T* get(uint32_t Hash, auto IsWanted, auto Create) {
+    if (4 * (NumValues + 1) > 3 * Slots.size())
+      grow();
+    const size_t Mask = Slots.size() - 1;
+    size_t Index = Hash & Mask;
+    for (; Slots[Index].Value; Index = (Index + 1) & Mask)
+      if (Slots[Index].Hash == Hash && IsWanted(*Slots[Index].Value))
+        return Slots[Index].Value;
+    ++NumValues;
+    Slots[Index] = {Create(), Hash};
+    return Slots[Index].Value;
+  }
+
+private:
+  struct Slot {
+    const T* Value = nullptr;
+    uint32_t Hash = 0;
+  };
+
+  void grow() {
+    std::vector<Slot> Old = std::exchange(Slots, std::vector<Slot>(2 * Slots.size()));
+    const size_t Mask = Slots.size() - 1;
+    for (const Slot& Entry : Old) {
+      if (!Entry.Value)
+        continue;
+      size_t Index = Entry.Hash & Mask;
+      while (Slots[Index].Value)
+        Index = (Index + 1) & Mask;
+      Slots[Index] = Entry;
+    }
+  }
+
+  std::vector<Slot> Slots = std::vector<Slot>(64);
+  size_t NumValues = 0;
+};
 
 /// The string values by text. Names, texts and code pass through it by the hundred thousand, so it
 /// hashes each text once, with the hash that the value keeps anyway, and probes a flat table that
@@ -106,26 +162,6 @@ StringPool& getStringPool() {
   return ThePool;
 }
 
-void profileList(FoldingSetNodeID& ID, ArrayRef<const Init*> Elements, const RecTy* ElementType) {
-  ID.AddPointer(ElementType);
-  ID.AddPointers(Elements);
-}
-
-void profileDag(FoldingSetNodeID& ID, const Init* Operator, const StringInit* Name,
-                ArrayRef<const Init*> Args, ArrayRef<const StringInit*> ArgNames) {
-  ID.AddPointer(Operator);
-  ID.AddPointer(Name);
-  ID.AddPointers(Args);
-  ID.AddPointers(ArgNames);
-}
-
-void profileOperator(FoldingSetNodeID& ID, unsigned Opcode, ArrayRef<const Init*> Operands,
-                     const RecTy* Type) {
-  ID.AddInteger(Opcode);
-  ID.AddPointer(Type);
-  ID.AddPointers(Operands);
-}
-
 FieldMask joinDependencies(ArrayRef<const Init*> Values) {
   FieldMask Fields = NoFields;
   for (const Init* V : Values)
@@ -157,12 +193,11 @@ BitsInit::BitsInit(ArrayRef<const Init*> Bits)
       Bits(Pool::copy(Bits)) {}
 
 const BitsInit* BitsInit::get(ArrayRef<const Init*> Bits) {
-  FoldingSetNodeID ID;
-  ID.AddPointers(Bits);
-  return getByProfile<BitsInit>(ID, [&] { return Pool::create<BitsInit>(Bits); });
+  static ValueSet<BitsInit> ThePool;
+  return ThePool.get(
+      PartsHash().add(Bits).get(), [&](const BitsInit& Known) { return Known.Bits == Bits; },
+      [&] { return Pool::create<BitsInit>(Bits); });
 }
-
-void BitsInit::Profile(FoldingSetNodeID& ID) const { ID.AddPointers(Bits); }
 
 const IntInit* IntInit::get(int64_t Value) {
   static DenseMap<int64_t, const IntInit*> ThePool;
@@ -178,12 +213,14 @@ ListInit::ListInit(ArrayRef<const Init*> Elements, const RecTy* ElementType)
       Elements(Pool::copy(Elements)) {}
 
 const ListInit* ListInit::get(ArrayRef<const Init*> Elements, const RecTy* ElementType) {
-  FoldingSetNodeID ID;
-  profileList(ID, Elements, ElementType);
-  return getByProfile<ListInit>(ID, [&] { return Pool::create<ListInit>(Elements, ElementType); });
+  static ValueSet<ListInit> ThePool;
+  return ThePool.get(
+      PartsHash().add(ElementType).add(Elements).get(),
+      [&](const ListInit& Known) {
+        return Known.getElementType() == ElementType && Known.Elements == Elements;
+      },
+      [&] { return Pool::create<ListInit>(Elements, ElementType); });
 }
-
-void ListInit::Profile(FoldingSetNodeID& ID) const { profileList(ID, Elements, getElementType()); }
 
 Record* ListInit::getElementAsRecord(unsigned Index) const {
   Record* Def = getDefOrNull(getElement(Index));
@@ -210,10 +247,14 @@ const DagInit* DagInit::get(const Init* Operator, StringRef Name, ArrayRef<const
 const DagInit* DagInit::get(const Init* Operator, const StringInit* Name,
                             ArrayRef<const Init*> Args, ArrayRef<const StringInit*> ArgNames) {
   assert(Args.size() == ArgNames.size() && "every argument needs a name, if only an empty one");
-  FoldingSetNodeID ID;
-  profileDag(ID, Operator, Name, Args, ArgNames);
-  return getByProfile<DagInit>(
-      ID, [&] { return Pool::create<DagInit>(Operator, Name, Args, ArgNames); });
+  static ValueSet<DagInit> ThePool;
+  return ThePool.get(
+      PartsHash().add(Operator).add(Name).add(Args).add(ArgNames).get(),
+      [&](const DagInit& Known) {
+        return Known.Operator == Operator && Known.Name == Name && Known.Args == Args &&
+               Known.ArgNames == ArgNames;
+      },
+      [&] { return Pool::create<DagInit>(Operator, Name, Args, ArgNames); });
 }
 
 const DagInit* DagInit::get(const Init* Operator, StringRef Name,
@@ -225,10 +266,6 @@ const DagInit* DagInit::get(const Init* Operator, StringRef Name,
     Names.push_back(StringInit::get(ArgName));
   }
   return get(Operator, Name, Values, Names);
-}
-
-void DagInit::Profile(FoldingSetNodeID& ID) const {
-  profileDag(ID, Operator, Name, Args, ArgNames);
 }
 
 const VarInit* VarInit::get(const Init* Name, const RecTy* Type) {
@@ -262,14 +299,13 @@ const FieldInit* FieldInit::get(const Init* Rec, StringRef FieldName) {
 
 template <typename OpT>
 const OpT* OpInit::getPooled(uint8_t Opcode, ArrayRef<const Init*> Operands, const RecTy* Type) {
-  FoldingSetNodeID ID;
-  profileOperator(ID, Opcode, Operands, Type);
-  return getByProfile<OpT>(ID,
-                           [&] { return Pool::create<OpT>(Opcode, Pool::copy(Operands), Type); });
-}
-
-void OpInit::Profile(FoldingSetNodeID& ID) const {
-  profileOperator(ID, Opcode, Operands, getType());
+  static ValueSet<OpT> ThePool;
+  return ThePool.get(
+      PartsHash().add(Opcode).add(Type).add(Operands).get(),
+      [&](const OpT& Known) {
+        return Known.Opcode == Opcode && Known.getType() == Type && Known.Operands == Operands;
+      },
+      [&] { return Pool::create<OpT>(Opcode, Pool::copy(Operands), Type); });
 }
 
 const OpInit* OpInit::clone(ArrayRef<const Init*> NewOperands) const {

@@ -72,7 +72,7 @@ const Init* lookUpName(const StringInit* Name, const RecTy* Type, const FoldCont
       PrintFatalError("type mismatch in cast");
     return VarInit::get(Variable->getNameInit(), Type);
   }
-  if (const Record* Def = Context.Records.getDef(Name->getValue()))
+  if (const Record* Def = Context.Records.getDef(Name))
     return Def->getDefInit();
   PrintFatalError(getLocations(Context), "Undefined reference:'" + Name->getValue() + "'\n");
 }

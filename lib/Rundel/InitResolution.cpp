@@ -444,10 +444,12 @@ bool Resolver::substitutionRepeats(const Init* V) {
   return *RVMentionsItself && mentions(V, *RV);
 }
 
-const Init* Resolver::selectBit(const Init* V, unsigned Bit) const {
+/// Inlined: a bits value selects every bit of a reference one by one.
+[[gnu::always_inline]] inline const Init* Resolver::selectBit(const Init* V, unsigned Bit) const {
+  // Bits values and numbers come first: they replace nearly every bit reference.
   if (const auto* Literal = dyn_cast<BitsInit>(V); Literal && Bit < Literal->getNumBits())
     return Literal->getBit(Bit);
-  if (!V->hasBits())
+  if (!isa<IntInit>(V) && !V->hasBits())
     fail("Cannot select a bit of '" + V->getAsString() + "'");
   return V->getBit(Bit);
 }

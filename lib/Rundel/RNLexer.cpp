@@ -76,24 +76,40 @@ std::optional<rntok::TokKind> lookUp(std::span<const Spelling> Table, std::strin
   return std::nullopt;
 }
 
-bool isBinaryDigit(char C) { return C == '0' || C == '1'; }
-bool isHexadecimalDigit(char C) {
+constexpr bool isBinaryDigit(char C) { return C == '0' || C == '1'; }
+constexpr bool isHexadecimalDigit(char C) {
   return isDigit(C) || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
 }
-bool isNameStart(char C) { return isAlpha(C) || C == '_'; }
-bool isNameChar(char C) { return isNameStart(C) || isDigit(C); }
-bool isLineEnd(char C) { return C == '\n' || C == '\r'; }
+constexpr bool isNameStart(char C) { return isAlpha(C) || C == '_'; }
+constexpr bool isNameChar(char C) { return isNameStart(C) || isDigit(C); }
+constexpr bool isLineEnd(char C) { return C == '\n' || C == '\r'; }
+constexpr bool isBlank(char C) { return C == ' ' || C == '\t' || isLineEnd(C); }
+/// What a string literal holds as it is written: no quote, no escape and no line end.
+constexpr bool isPlainStringChar(char C) {
+  return C != '"' && C != '\\' && C != '\0' && !isLineEnd(C);
+}
+
+/// Whether each byte is of the class, so that a run of the class costs a load and a test a byte.
+template <bool (*IsInClass)(char)>
+constexpr auto ClassMembers = [] {
+  std::array<bool, UCHAR_MAX + 1> Members{};
+  for (unsigned Byte = 0; Byte <= UCHAR_MAX; ++Byte)
+    Members[Byte] = IsInClass(static_cast<char>(Byte));
+  return Members;
+}();
 
 /// No character class holds NUL, so this stops at the end of the buffer at the latest.
-const char* skipWhile(const char* Ptr, bool (*IsInClass)(char)) {
-  while (IsInClass(*Ptr))
+template <bool (*IsInClass)(char)>
+const char* skipWhile(const char* Ptr) {
+  static_assert(!ClassMembers<IsInClass>[0]);
+  while (ClassMembers<IsInClass>[static_cast<unsigned char>(*Ptr)])
     ++Ptr;
   return Ptr;
 }
 
 /// Whether the digit at \p Ptr starts a name such as `8bit` rather than a number.
 bool digitStartsName(const char* Ptr) {
-  const char* Next = skipWhile(Ptr, isDigit);
+  const char* Next = skipWhile<isDigit>(Ptr);
   if ((Next[0] == 'b' && isBinaryDigit(Next[1])) || (Next[0] == 'x' && isHexadecimalDigit(Next[1])))
     return false;
   return isNameStart(*Next);
@@ -135,7 +151,7 @@ void RNLexer::switchToBuffer(unsigned Id) {
   BufferEnd = Buffer->getTextEnd();
 }
 
-int RNLexer::getNextChar() {
+int RNLexer::leaveIncludedFiles() {
   while (CurPtr == BufferEnd) {
     const SMLoc Resume = Sources.getParentIncludeLoc(CurBuffer);
     if (!Resume.isValid())
@@ -165,6 +181,8 @@ rntok::TokKind RNLexer::LexToken() {
 
 rntok::TokKind RNLexer::scanToken() {
   while (true) {
+    // Indentation and line ends come in runs. A NUL stops the run, and the switch takes it.
+    CurPtr = skipWhile<isBlank>(CurPtr);
     TokStart = CurPtr;
     const int C = getNextChar();
     switch (C) {
@@ -253,7 +271,7 @@ bool RNLexer::SkipCComment() {
 rntok::TokKind RNLexer::LexIdentifier() {
   // Reading the first character may have led from an included file back into its includer.
   TokStart = CurPtr - 1;
-  CurPtr = skipWhile(CurPtr, isNameChar);
+  CurPtr = skipWhile<isNameChar>(CurPtr);
   CurText = StringRef(TokStart, CurPtr - TokStart);
   // Most names are no keyword, and most of those start with a letter that begins none.
   if (!KeywordStarts[static_cast<unsigned char>(*TokStart)])
@@ -266,7 +284,7 @@ rntok::TokKind RNLexer::LexNumber() {
   TokStart = CurPtr - 1;
   if (TokStart[0] == '0' && TokStart[1] == 'x') {
     const char* Digits = TokStart + 2;
-    CurPtr = skipWhile(Digits, isHexadecimalDigit);
+    CurPtr = skipWhile<isHexadecimalDigit>(Digits);
     uint64_t Pattern = 0;
     if (std::from_chars(Digits, CurPtr, Pattern, 16).ec != std::errc())
       return errorAt(TokStart, "Hexadecimal number out of range");
@@ -276,12 +294,12 @@ rntok::TokKind RNLexer::LexNumber() {
 
   if (TokStart[0] == '0' && TokStart[1] == 'b') {
     const char* Digits = TokStart + 2;
-    CurPtr = skipWhile(Digits, isBinaryDigit);
+    CurPtr = skipWhile<isBinaryDigit>(Digits);
     CurText = StringRef(Digits, CurPtr - Digits);
     return rntok::BinaryIntVal;
   }
 
-  CurPtr = skipWhile(CurPtr, isDigit);
+  CurPtr = skipWhile<isDigit>(CurPtr);
   CurInt = readDecimal(TokStart, CurPtr);
   return rntok::IntVal;
 }
@@ -290,6 +308,13 @@ rntok::TokKind RNLexer::LexString() {
   const char* Start = CurPtr;
   Unescaped.clear();
   for (; *CurPtr != '"'; ++CurPtr) {
+    // Most literals hold no escape, so they are taken in runs.
+    if (const char* RunEnd = skipWhile<isPlainStringChar>(CurPtr); RunEnd != CurPtr) {
+      Unescaped.append(CurPtr, RunEnd);
+      CurPtr = RunEnd;
+      if (*CurPtr == '"')
+        break;
+    }
     const bool IsEscape = *CurPtr == '\\';
     if (IsEscape)
       ++CurPtr;
@@ -313,7 +338,7 @@ rntok::TokKind RNLexer::LexVarName() {
   const char* Start = CurPtr;
   if (!isNameStart(*Start))
     return errorAt(TokStart, "Invalid variable name");
-  CurPtr = skipWhile(Start, isNameChar);
+  CurPtr = skipWhile<isNameChar>(Start);
   CurText = StringRef(Start, CurPtr - Start);
   return rntok::VarName;
 }
@@ -339,7 +364,7 @@ rntok::TokKind RNLexer::LexExclaim() {
   const char* Start = CurPtr;
   if (!isAlpha(*Start))
     return errorAt(TokStart, "Invalid \"!operator\"");
-  CurPtr = skipWhile(Start, isAlpha);
+  CurPtr = skipWhile<isAlpha>(Start);
   if (const auto Kind = lookUp(BangOperators, {Start, CurPtr}))
     return *Kind;
   return errorAt(TokStart, "Unknown operator");

@@ -95,7 +95,10 @@ private:
 
   /// The next byte, or EOF at the end of the main file. At the end of an included file, reading
   /// goes on in the includer.
-  int getNextChar();
+  int getNextChar() {
+    return CurPtr != BufferEnd ? static_cast<unsigned char>(*CurPtr++) : leaveIncludedFiles();
+  }
+  int leaveIncludedFiles();
   void switchToBuffer(unsigned Id);
 
   SourceMgr& Sources;

@@ -187,7 +187,7 @@ bool RNParser::parsePlainDef(std::unique_ptr<Record> Def, SMLoc Loc) {
   Def->resolveReferences();
   if (!isa<StringInit>(Def->getNameInit()))
     return error(Loc, "Record name is not a string!");
-  if (Keeper.getDef(Def->getName()))
+  if (Keeper.getDef(cast<StringInit>(Def->getNameInit())))
     return error(Loc, "def '" + Def->getName() + "' already defined");
 
   // The def enters the database first, so that its body can refer to it.
@@ -229,10 +229,29 @@ std::vector<RNParser::LetRecord> RNParser::ParseLetList() {
 }
 
 bool RNParser::applyLetScopes(Record& Rec) {
-  for (const std::vector<LetRecord>& Scope : LetScopes)
-    for (const LetRecord& Let : Scope)
-      if (SetValue(Rec, Let.SourceLoc, Let.FieldName, Let.BitList, Let.Value))
+  for (std::vector<LetRecord>& Scope : LetScopes)
+    for (LetRecord& Let : Scope)
+      if (applyLet(Rec, Let))
         return true;
+  return false;
+}
+
+bool RNParser::applyLet(Record& Rec, LetRecord& Let) {
+  // Converting a value depends on nothing but the value and the type, and an assignment that
+  // has succeeded once succeeds again.
+  const bool WholeField = Let.BitList.empty();
+  if (RecordVal* Field = WholeField ? Rec.getValue(Let.FieldName) : nullptr;
+      Field && Field->getType() == Let.ConvertedType) {
+    Field->setValueUnconverted(Let.Converted);
+    return false;
+  }
+  if (SetValue(Rec, Let.SourceLoc, Let.FieldName, Let.BitList, Let.Value))
+    return true;
+  if (WholeField) {
+    const RecordVal* Field = Rec.getValue(Let.FieldName);
+    Let.ConvertedType = Field->getType();
+    Let.Converted = Field->getValue();
+  }
   return false;
 }
 

@@ -50,6 +50,10 @@ private:
     RangeList BitList;
     const Init* Value;
     SMLoc SourceLoc;
+    /// The field type to which `Value` was last assigned as a whole, and the value that it was
+    /// converted to: a `let` around many records sets fields of one type over and over.
+    const RecTy* ConvertedType = nullptr;
+    const Init* Converted = nullptr;
   };
 
   struct ForeachLoop {
@@ -82,6 +86,8 @@ private:
     /// If none is written, null until the first instance draws an anonymous name.
     const Init* Prefix;
     std::vector<Record*> Instances;
+    /// The prefix cast to a string, once the first instance needs it.
+    const Init* PrefixText = nullptr;
   };
 
   enum IDParseMode {
@@ -139,6 +145,7 @@ private:
   bool ParseTopLevelLet();
   std::vector<LetRecord> ParseLetList();
   bool applyLetScopes(Record& Rec);
+  bool applyLet(Record& Rec, LetRecord& Let);
   bool ParseForeach();
   const VarInit* ParseForeachDeclaration(const ListInit*& IterValues);
   const ListInit* parseForeachRange();

@@ -220,8 +220,11 @@ std::unique_ptr<Record> RNParser::InstantiateMulticlassDef(DefmStatement& Defm, 
   const Init* Name = Prototype.getNameInit();
   const bool HasPlainName = isa<StringInit>(Name);
   if (HasPlainName) {
-    const UnOpInit* PrefixText = UnOpInit::get(UnOpInit::Cast, Defm.Prefix, &StringRecTy::Shared);
-    Name = concatenateStrings(PrefixText->Fold(foldContext(&Prototype, DefmLoc)), Name);
+    // A cast to a string looks nothing up, so all instances share it.
+    if (!Defm.PrefixText)
+      Defm.PrefixText = UnOpInit::get(UnOpInit::Cast, Defm.Prefix, &StringRecTy::Shared)
+                            ->Fold(foldContext(&Prototype, DefmLoc));
+    Name = concatenateStrings(Defm.PrefixText, Name);
   }
 
   SmallVector<SMLoc, 4> Locs = {DefmLoc};
@@ -249,7 +252,7 @@ bool RNParser::enterInstance(std::unique_ptr<Record> Instance, SMLoc DefmLoc,
       PrintFatalError(Instance->getLoc().back(), Instance->getName() + " is not a string.");
   }
 
-  if (Keeper.getDef(Instance->getName()))
+  if (Keeper.getDef(cast<StringInit>(Instance->getNameInit())))
     return error(DefmLoc, "def '" + Instance->getName() +
                               "' already defined, instantiating defm with subdef '" +
                               Prototype.getName() + "'");

@@ -144,9 +144,12 @@ bool RNParser::AddSubClass(Record& Rec, const SubClassReference& Ref) {
 
 bool RNParser::addSuperClasses(Record& Rec, const SubClassReference& Ref) {
   // The ancestors of one class are distinct, so only a second base can repeat any.
-  const bool IsFirstBase = Rec.getSuperClasses().empty();
+  if (Rec.getSuperClasses().empty()) {
+    Rec.addSuperClasses(Ref.Referenced->getSuperClasses(), {Ref.Referenced, Ref.Range});
+    return false;
+  }
   const auto Add = [&](Record* Class, SMRange Range) {
-    if (!IsFirstBase && Rec.isSubClassOf(Class))
+    if (Rec.isSubClassOf(Class))
       return error(Ref.Range.Start, "Already subclass of '" + Class->getName() + "'!\n");
     Rec.addSuperClass(Class, Range);
     return false;

@@ -173,7 +173,7 @@ const Init* RNParser::ParseIDValue(Record* CurRec, const StringInit* Name, SMLoc
     return Variable;
   if (Mode == IDModeName)
     return Name;
-  if (const Record* Def = Keeper.getDef(Name->getValue()))
+  if (const Record* Def = Keeper.getDef(Name))
     return Def->getDefInit();
   return errorNull(Loc, "Variable not defined: '" + Name->getValue() + "'");
 }
@@ -204,7 +204,7 @@ const Init* RNParser::parseAnonymousInstance(Record* CurRec, const StringInit* C
                                              SMLoc Loc) {
   if (Lex.Lex() == rntok::greater)
     return errorNull("expected non-empty value list");
-  Record* Class = Keeper.getClass(ClassName->getValue());
+  Record* Class = Keeper.getClass(ClassName);
   if (!Class)
     return errorNull(Loc, "Expected a class name, got '" + ClassName->getValue() + "'");
   ValueList Arguments = ParseValueList(CurRec, Class, nullptr);

@@ -4,6 +4,7 @@
 
 #include "vorn/Support/raw_ostream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <map>
@@ -64,6 +65,12 @@ struct FieldTable::NameIndex {
   std::map<const Init*, std::shared_ptr<NameIndex>> Without;
 };
 
+const RecordVal* FieldTable::findUnindexed(auto IsWanted) const {
+  const auto Found = std::ranges::find_if(
+      Fields, [&](const RecordVal& Field) { return IsWanted(Field.getNameInit()); });
+  return Found != Fields.end() ? &*Found : nullptr;
+}
+
 /// The slot that holds the field with the wanted name, or else the free one where it belongs. Write
 /// to it only while the index is this table's alone.
 uint32_t& FieldTable::findSlot(uint32_t Hash, auto IsWanted) const {
@@ -94,11 +101,13 @@ void FieldTable::unshareIndex() {
 
 const RecordVal* FieldTable::find(const Init* Name) const {
   const auto* Text = dyn_cast<StringInit>(Name);
-  return Text && Index ? getField(findSlot(Text)) : nullptr;
+  return Text ? find(Text) : nullptr;
 }
 
 const RecordVal* FieldTable::find(const StringInit* Name) const {
-  return Index ? getField(findSlot(Name)) : nullptr;
+  if (!Index)
+    return findUnindexed([&](const StringInit* Other) { return Other == Name; });
+  return getField(findSlot(Name));
 }
 
 const RecordVal* FieldTable::find(StringRef Name) const {
@@ -106,7 +115,7 @@ const RecordVal* FieldTable::find(StringRef Name) const {
   const auto IsWanted = [&](const StringInit* Other) {
     return Other->getHash() == Hash && Name == Other->getValue();
   };
-  return Index ? getField(findSlot(Hash, IsWanted)) : nullptr;
+  return Index ? getField(findSlot(Hash, IsWanted)) : findUnindexed(IsWanted);
 }
 
 RecordVal* FieldTable::find(const Init* Name) {
@@ -123,9 +132,15 @@ void FieldTable::insertBeforeLast(RecordVal Field) {
   if (Fields.size() == Fields.capacity())
     Fields.reserve(Fields.size() + Fields.size() / 8 + 4);
 
-  const bool IndexHasRoom = !Fields.empty() && 2 * (Fields.size() + 1) <= Index->Slots.size();
+  // Every record starts with the field NAME alone, and most then take over all fields of a class
+  // with their index, so a lone field goes without one.
+  if (Fields.empty()) {
+    Fields.push_back(Field);
+    return;
+  }
+  const bool IndexHasRoom = Index && 2 * (Fields.size() + 1) <= Index->Slots.size();
   if (!IndexHasRoom) {
-    Fields.insert(Fields.empty() ? Fields.end() : Fields.end() - 1, Field);
+    Fields.insert(Fields.end() - 1, Field);
     rebuildIndex();
     return;
   }
@@ -141,6 +156,8 @@ void FieldTable::erase(const Init* Name) {
   const RecordVal* Field = find(Name);
   assert(Field && "Cannot remove an entry that does not exist!");
   Fields.erase(Fields.begin() + (Field - Fields.data()));
+  if (!Index)
+    return;
 
   const std::shared_ptr<NameIndex> Old = std::move(Index);
   if (const auto Known = Old->Without.find(Name); Known != Old->Without.end()) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"
-#include "vorn/ADT/FoldingSet.h"
 #include "vorn/ADT/Hashing.h"
 #include "vorn/ADT/StringRef.h"
 #include "vorn/Rundel/Record/Init.h"
@@ -43,7 +42,7 @@ private:
 };
 
 /// { a, b, c }: a row of values of one bit each, known or not. Bit 0 is the last one written.
-class BitsInit final : public TypedInit, public FoldingSetNode {
+class BitsInit final : public TypedInit {
 public:
   static const BitsInit* get(ArrayRef<const Init*> Bits);
 
@@ -55,7 +54,6 @@ public:
   /// The bit at a position below the width.
   const Init* getBit(unsigned Bit) const { return Bits[Bit]; }
 
-  void Profile(FoldingSetNodeID& ID) const;
   static bool classof(const Init* V) { return V->getKind() == Kind::Bits; }
 
 private:
@@ -115,7 +113,7 @@ private:
 };
 
 /// [a, b, c], and a range over its elements.
-class ListInit final : public TypedInit, public FoldingSetNode {
+class ListInit final : public TypedInit {
 public:
   /// The elements are taken as they are, not converted to `ElementType`.
   static const ListInit* get(ArrayRef<const Init*> Elements, const RecTy* ElementType);
@@ -132,7 +130,6 @@ public:
   auto begin() const { return Elements.begin(); }
   auto end() const { return Elements.end(); }
 
-  void Profile(FoldingSetNodeID& ID) const;
   static bool classof(const Init* V) { return V->getKind() == Kind::List; }
 
 private:
@@ -160,7 +157,7 @@ private:
 };
 
 /// (operator:$name a:$x, b:$y). Names are kept without the "$" and are empty where there is none.
-class DagInit final : public TypedInit, public FoldingSetNode {
+class DagInit final : public TypedInit {
 public:
   /// An argument with its name.
   struct NamedArg {
@@ -194,7 +191,6 @@ public:
            });
   }
 
-  void Profile(FoldingSetNodeID& ID) const;
   static bool classof(const Init* V) { return V->getKind() == Kind::Dag; }
 
 private:

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"
-#include "vorn/ADT/FoldingSet.h"
 #include "vorn/Rundel/Record/Init.h"
 #include "vorn/Support/SMLoc.h"
 
@@ -23,7 +22,7 @@ struct FoldContext {
 };
 
 /// An operator with its operands, counted from the left.
-class OpInit : public TypedInit, public FoldingSetNode {
+class OpInit : public TypedInit {
 public:
   ArrayRef<const Init*> getOperands() const { return Operands; }
   unsigned getNumOperands() const { return Operands.size(); }
@@ -38,7 +37,6 @@ public:
   /// The result of this operator over other operands, or null when they are not known well enough.
   const Init* tryFold(ArrayRef<const Init*> NewOperands, const FoldContext& Context) const;
 
-  void Profile(FoldingSetNodeID& ID) const;
   static bool classof(const Init* V) {
     return V->getKind() >= Kind::FirstOp && V->getKind() <= Kind::LastOp;
   }

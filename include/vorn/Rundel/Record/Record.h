@@ -98,6 +98,13 @@ public:
   /// Appends a class that is no ancestor yet.
   void addSuperClass(Record* Class, SMRange Range) { SuperClasses.emplace_back(Class, Range); }
 
+  /// Appends the ancestors of a class and then the class, none of which is an ancestor yet.
+  void addSuperClasses(ArrayRef<SuperClass> Ancestors, const SuperClass& Class) {
+    SuperClasses.reserve(SuperClasses.size() + Ancestors.size() + 1);
+    SuperClasses.insert(SuperClasses.end(), Ancestors.begin(), Ancestors.end());
+    SuperClasses.push_back(Class);
+  }
+
   /// Resolves each field once, in order, and then the name. Given `RV`, one of this record's own
   /// fields, only the references to it are replaced. A result of the wrong type is a fatal error.
   void resolveReferencesTo(const RecordVal* RV);

@@ -22,9 +22,11 @@ public:
   const RecordMap& getClasses() const { return Classes.inOrder(); }
   const RecordMap& getDefs() const { return Defs.inOrder(); }
 
-  /// The record of that name, or null.
+  /// The record of that name, or null. A name that is a value already is found without hashing it.
   Record* getClass(StringRef Name) const { return Classes.find(Name); }
+  Record* getClass(const StringInit* Name) const { return Classes.find(Name); }
   Record* getDef(StringRef Name) const { return Defs.find(Name); }
+  Record* getDef(const StringInit* Name) const { return Defs.find(Name); }
 
   /// Takes a record whose name is a plain string that is not taken, and returns it.
   Record* addClass(std::unique_ptr<Record> Class);
@@ -39,6 +41,7 @@ private:
   /// costs a fraction of keeping them in order while tens of thousands are added.
   struct NameTable {
     Record* find(StringRef Name) const;
+    Record* find(const StringInit* Name) const { return ByName.lookup(Name); }
     Record* add(std::unique_ptr<Record> R);
     const RecordMap& inOrder() const;
 

@@ -90,6 +90,10 @@ public:
   void print(raw_ostream& OS, bool Terminate = true) const;
 
 private:
+  // Never called. It leaves the class trivial, so that a table of fields is copied as one block:
+  // every record takes over the fields of its first class so.
+  RecordVal() = default;
+
   // A large description has millions of fields, so the flags ride in the name's alignment bits.
   static constexpr uintptr_t FieldPrefixFlag = 1;
   static constexpr uintptr_t NoValueFlag = 2;
@@ -129,6 +133,7 @@ public:
 private:
   struct NameIndex;
 
+  const RecordVal* findUnindexed(auto IsWanted) const;
   uint32_t& findSlot(uint32_t Hash, auto IsWanted) const;
   uint32_t& findSlot(const StringInit* Name) const;
   const RecordVal* getField(uint32_t Slot) const { return Slot != 0 ? &Fields[Slot - 1] : nullptr; }
@@ -136,8 +141,8 @@ private:
   void unshareIndex();
 
   std::vector<RecordVal> Fields;
-  /// Null until the first field is added. Tables that share it have the same names in the same
-  /// order.
+  /// Null while there is at most one field, which is looked for without it. Tables that share it
+  /// have the same names in the same order.
   std::shared_ptr<NameIndex> Index;
 };
 
