@@ -2,10 +2,13 @@
 
 #include "ISel/DAGISelMatcherLayout.h"
 
+#include "Patterns/SDNodeInfo.h"
 #include "Patterns/TreePattern.h"
+#include "Target/CodeGenInstruction.h"
 #include "Target/CodeGenRegisters.h"
 #include "Target/ComplexPattern.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/ErrorHandling.h"
 
@@ -15,6 +18,8 @@
 
 namespace vorn {
 namespace {
+
+const FieldKey NamespaceField("Namespace");
 
 /// The highest slot that has an opcode of its own for merging its chain alone.
 constexpr unsigned MaxImpliedSlot = 2;
@@ -108,6 +113,33 @@ void checkByte(size_t Value, StringRef What, const Record* Owner = nullptr) {
   PrintFatalError(Message);
 }
 
+/// A fatal error at `Owner` unless `Name`, whose parts may be separated by "::", can be written as
+/// code. The table names nodes, instructions and registers by their enumerators.
+void checkQualifiedName(StringRef Name, const Record* Owner, StringRef What) {
+  StringRef Rest = Name;
+  for (size_t End; (End = Rest.find("::")) != StringRef::npos; Rest = Rest.substr(End + 2)) {
+    if (!isCppIdentifier(Rest.substr(0, End)))
+      return checkCppIdentifier(Name, Owner, What);
+  }
+  if (!isCppIdentifier(Rest))
+    checkCppIdentifier(Name, Owner, What);
+}
+
+void checkNodeName(const SDNodeInfo& Node) {
+  checkQualifiedName(Node.getEnumName(), Node.getRecord(), "node opcode");
+}
+
+/// Only the namespace: the names themselves are checked where the target reads them.
+void checkNamespace(StringRef Namespace, const Record* Owner) {
+  if (!Namespace.empty())
+    checkQualifiedName(Namespace, Owner, "namespace");
+}
+
+void checkRegister(const CodeGenRegister* Reg) {
+  if (Reg)
+    checkNamespace(Reg->TheDef->getValueAsStringIfPresent(NamespaceField), Reg->TheDef);
+}
+
 void checkCounts(ArrayRef<unsigned> Slots, StringRef What) {
   checkByte(Slots.size(), "count");
   if (!What.empty())
@@ -123,6 +155,8 @@ void checkOperands(const Matcher& M, unsigned CodeNumber) {
       return checkByte(cast<MoveChildMatcher>(M).ChildNo, "child");
     case CheckSame:
       return checkByte(cast<CheckSameMatcher>(M).MatchNumber, "slot");
+    case CheckOpcode:
+      return checkNodeName(cast<CheckOpcodeMatcher>(M).Opcode);
     case CheckChildSame:
       return checkByte(cast<CheckChildSameMatcher>(M).MatchNumber, "slot");
     case CheckPatternPredicate:
@@ -140,9 +174,12 @@ void checkOperands(const Matcher& M, unsigned CodeNumber) {
     case EmitCopyToReg: {
       const auto& Copy = cast<EmitCopyToRegMatcher>(M);
       checkByte(Copy.SrcSlot, "slot");
+      checkRegister(Copy.DestReg);
       // Written by name, but it too must fit.
       return checkByte(Copy.DestReg->EnumValue, "register", Copy.DestReg->TheDef);
     }
+    case EmitRegister:
+      return checkRegister(cast<EmitRegisterMatcher>(M).Reg);
     case EmitNodeXForm: {
       const auto& Emit = cast<EmitNodeXFormMatcher>(M);
       checkByte(CodeNumber, "node transform", Emit.Transform);
@@ -155,6 +192,7 @@ void checkOperands(const Matcher& M, unsigned CodeNumber) {
     case EmitNode:
     case MorphNodeTo: {
       const MachineNode& Node = cast<EmitNodeMatcherCommon>(M).Node;
+      checkNamespace(Node.Instruction->Namespace, Node.Instruction->TheDef);
       checkByte(Node.VTs.size(), "count");
       return checkCounts(Node.Operands, "");
     }
@@ -205,6 +243,10 @@ unsigned MatcherLayout::measureChain(const Matcher* Chain, SupportFunctions& Sup
 /// Returns the bytes of a scope or a switch.
 unsigned MatcherLayout::measureBranches(const Matcher& M, SupportFunctions& Support) {
   unsigned Size = 2; // The opcode, and the size 0 that ends the branches.
+  if (const auto* ByOpcode = dyn_cast<SwitchOpcodeMatcher>(&M)) {
+    for (const SDNodeInfo* Label : ByOpcode->Labels)
+      checkNodeName(*Label);
+  }
   for (const MatcherChain& Branch : M.getBranches()) {
     // The size of a branch is written before the branches within it.
     const size_t Index = BranchSizes.size();
