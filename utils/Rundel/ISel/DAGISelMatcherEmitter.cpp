@@ -45,6 +45,19 @@ raw_ostream& operator<<(raw_ostream& OS, Quoted Quote) {
   return OS << Text;
 }
 
+/// What a recorded slot holds. It may quote a node's record name, which may be any text; only a
+/// line break in it could end the comment early, so a text without one is written as it stands.
+struct SlotPurpose {
+  StringRef Text;
+};
+
+raw_ostream& operator<<(raw_ostream& OS, SlotPurpose Purpose) {
+  const StringRef Text = Purpose.Text;
+  if (Text.contains('\n') || Text.contains('\r'))
+    return OS << escapeForComment(Text);
+  return OS << Text;
+}
+
 /// Counts the steps of each kind, up to the highest kind that occurs.
 void BuildHistogram(const Matcher* M, std::vector<unsigned>& OpcodeFreq) {
   for (; M; M = M->getNext()) {
@@ -332,11 +345,11 @@ void MatcherTableEmitter::emitMoveOrRecord(const Matcher& N) {
     write("OPC_MoveChild, ", Move->ChildNo, ',');
   } else if (const auto* Child = dyn_cast<RecordChildMatcher>(&N)) {
     write("OPC_RecordChild", Child->ChildNo, ',');
-    noteAside('#', Child->ResultNo, " = ", Child->WhatFor);
+    noteAside('#', Child->ResultNo, " = ", SlotPurpose{Child->WhatFor});
   } else {
     write("OPC_", getKindName(N.getKind()), ',');
     if (const auto* Current = dyn_cast<RecordMatcher>(&N))
-      noteAside('#', Current->ResultNo, " = ", Current->WhatFor);
+      noteAside('#', Current->ResultNo, " = ", SlotPurpose{Current->WhatFor});
   }
 }
 

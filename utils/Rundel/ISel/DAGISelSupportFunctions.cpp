@@ -3,8 +3,13 @@
 #include "ISel/DAGISelSupportFunctions.h"
 
 #include "Patterns/CodeGenDAGPatterns.h"
+#include "Target/ComplexPattern.h"
+#include "vorn/ADT/SmallVector.h"
+#include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
+
+#include <algorithm>
 
 namespace vorn {
 namespace {
@@ -21,6 +26,20 @@ unsigned SupportFunctions::getNodePredicate(TreePredicateFn Pred) {
     FragmentsByCode[Entry->second].push_back(Pred);
   }
   return Entry->second;
+}
+
+unsigned SupportFunctions::numberComplexPattern(const ComplexPattern& P) {
+  const size_t Known = ComplexPatternList.getObjects().size();
+  const unsigned Number = ComplexPatternList.getIndex(&P);
+  if (Number == Known) {
+    // The function may be named from a base class, as in `Base::select`.
+    SmallVector<StringRef, 2> Parts;
+    StringRef(P.getSelectFunc()).split(Parts, "::");
+    if (!std::ranges::all_of(Parts, isCppIdentifier))
+      PrintFatalError(P.getRecord(),
+                      "select function '" + P.getSelectFunc() + "' is not a valid C++ identifier");
+  }
+  return Number;
 }
 
 void SupportFunctions::EmitPredicateFunctions(bool WithComments, raw_ostream& OS) const {

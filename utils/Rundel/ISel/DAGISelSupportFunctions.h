@@ -27,7 +27,8 @@ public:
   /// Fragments with the same code share a number.
   unsigned getNodePredicate(TreePredicateFn Pred);
 
-  unsigned numberComplexPattern(const ComplexPattern& P) { return ComplexPatternList.getIndex(&P); }
+  /// Refuses a pattern whose select function the generated code could not call by its name.
+  unsigned numberComplexPattern(const ComplexPattern& P);
   unsigned numberNodeXForm(const Record* XForm) { return NodeXFormList.getIndex(XForm); }
 
   /// Writes those functions for which something has been numbered.
