@@ -133,9 +133,11 @@ void FieldTable::insertBeforeLast(RecordVal Field) {
     Fields.reserve(Fields.size() + Fields.size() / 8 + 4);
 
   // Every record starts with the field NAME alone, and most then take over all fields of a class
-  // with their index, so a lone field goes without one.
+  // with their index, so a lone field goes without one. A table emptied by removals drops the index
+  // of its last field, which would hide the new one.
   if (Fields.empty()) {
     Fields.push_back(Field);
+    Index.reset();
     return;
   }
   const bool IndexHasRoom = Index && 2 * (Fields.size() + 1) <= Index->Slots.size();

@@ -8,6 +8,7 @@
 #include <deque>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vorn;
@@ -64,6 +65,25 @@ TEST(Record, FindsItsFieldsThroughAdditionsAndRemovals) {
     for (size_t I = 0; I != Expected.size(); ++I)
       ASSERT_EQ(R.getValue(Expected[I]), &R.getValues()[I]);
   }
+}
+
+TEST(FieldTable, FindsFieldsAddedAfterAllWereRemoved) {
+  FieldTable Fields;
+  const auto Add = [&](StringRef Name) {
+    Fields.insertBeforeLast(RecordVal(Name, &IntRecTy::Shared, /*FieldPrefix=*/false));
+  };
+  Add("a");
+  Add("b");
+  Fields.erase(StringInit::get("b"));
+  Fields.erase(StringInit::get("a"));
+  ASSERT_TRUE(Fields.getFields().empty());
+
+  Add("c");
+  EXPECT_NE(std::as_const(Fields).find(StringInit::get("c")), nullptr);
+  EXPECT_NE(Fields.find("c"), nullptr);
+  Add("d");
+  EXPECT_EQ(Fields.find("c"), &Fields.getFields()[1]);
+  EXPECT_EQ(Fields.find("d"), &Fields.getFields()[0]);
 }
 
 TEST(RecordDeathTest, QueriesConvertNothing) {

@@ -141,8 +141,9 @@ private:
   void unshareIndex();
 
   std::vector<RecordVal> Fields;
-  /// Null while there is at most one field, which is looked for without it. Tables that share it
-  /// have the same names in the same order.
+  /// Null while a table has held only its first field, which is looked for without it; a table
+  /// that removals bring down to one field keeps it. Tables that share it have the same names in
+  /// the same order.
   std::shared_ptr<NameIndex> Index;
 };
 
