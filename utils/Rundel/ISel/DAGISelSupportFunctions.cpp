@@ -42,6 +42,20 @@ unsigned SupportFunctions::numberComplexPattern(const ComplexPattern& P) {
   return Number;
 }
 
+unsigned SupportFunctions::numberNodeXForm(const Record* XForm) {
+  const size_t Known = NodeXFormList.getObjects().size();
+  const unsigned Number = NodeXFormList.getIndex(XForm);
+  if (Number == Known) {
+    const SDNodeInfo& Node = CGP.getSDNodeInfo(CGP.getSDNodeTransform(XForm).Opcode);
+    SmallVector<StringRef, 2> Parts;
+    StringRef(Node.getSDClassName()).split(Parts, "::");
+    if (!std::ranges::all_of(Parts, isCppIdentifier))
+      PrintFatalError(Node.getRecord(),
+                      "node class '" + Node.getSDClassName() + "' is not a valid C++ identifier");
+  }
+  return Number;
+}
+
 void SupportFunctions::EmitPredicateFunctions(bool WithComments, raw_ostream& OS) const {
   if (!PatternPredicateTexts.getTexts().empty())
     emitPatternPredicates(OS);

@@ -29,7 +29,8 @@ public:
 
   /// Refuses a pattern whose select function the generated code could not call by its name.
   unsigned numberComplexPattern(const ComplexPattern& P);
-  unsigned numberNodeXForm(const Record* XForm) { return NodeXFormList.getIndex(XForm); }
+  /// Refuses a transform whose node's class the generated code could not name.
+  unsigned numberNodeXForm(const Record* XForm);
 
   /// Writes those functions for which something has been numbered.
   void EmitPredicateFunctions(bool WithComments, raw_ostream& OS) const;
