@@ -14,6 +14,7 @@ namespace vorn {
 namespace {
 namespace Fields {
 /// The fields read here, looked up by their interned names.
+const FieldKey Namespace("Namespace");
 const FieldKey RegClass("RegClass");
 } // namespace Fields
 
@@ -121,6 +122,8 @@ void MatcherGen::appendLeafOperand(const TreePatternNode* N, SlotList& ResultOps
   if (N->is(Role::RegisterOperand))
     Def = Def->getValueAsDef(Fields::RegClass);
   const RecordRoles Roles = Def ? CGP.getRoles(Def) : RecordRoles();
+  if (Roles.has(Role::RegisterClass) || Roles.has(Role::SubRegIndex))
+    checkNamespace(Def->getValueAsStringIfPresent(Fields::Namespace), Def);
   if (Roles.has(Role::RegisterClass))
     return appendEnumerator(getQualifiedName(Def) + "RegClassID",
                             Bank().getRegClass(Def)->EnumValue, ResultOps);

@@ -113,26 +113,8 @@ void checkByte(size_t Value, StringRef What, const Record* Owner = nullptr) {
   PrintFatalError(Message);
 }
 
-/// A fatal error at `Owner` unless `Name`, whose parts may be separated by "::", can be written as
-/// code. The table names nodes, instructions and registers by their enumerators.
-void checkQualifiedName(StringRef Name, const Record* Owner, StringRef What) {
-  StringRef Rest = Name;
-  for (size_t End; (End = Rest.find("::")) != StringRef::npos; Rest = Rest.substr(End + 2)) {
-    if (!isCppIdentifier(Rest.substr(0, End)))
-      return checkCppIdentifier(Name, Owner, What);
-  }
-  if (!isCppIdentifier(Rest))
-    checkCppIdentifier(Name, Owner, What);
-}
-
 void checkNodeName(const SDNodeInfo& Node) {
   checkQualifiedName(Node.getEnumName(), Node.getRecord(), "node opcode");
-}
-
-/// Only the namespace: the names themselves are checked where the target reads them.
-void checkNamespace(StringRef Namespace, const Record* Owner) {
-  if (!Namespace.empty())
-    checkQualifiedName(Namespace, Owner, "namespace");
 }
 
 void checkRegister(const CodeGenRegister* Reg) {
@@ -206,6 +188,21 @@ void checkOperands(const Matcher& M, unsigned CodeNumber) {
 }
 
 } // namespace
+
+void checkQualifiedName(StringRef Name, const Record* Owner, StringRef What) {
+  StringRef Rest = Name;
+  for (size_t End; (End = Rest.find("::")) != StringRef::npos; Rest = Rest.substr(End + 2)) {
+    if (!isCppIdentifier(Rest.substr(0, End)))
+      return checkCppIdentifier(Name, Owner, What);
+  }
+  if (!isCppIdentifier(Rest))
+    checkCppIdentifier(Name, Owner, What);
+}
+
+void checkNamespace(StringRef Namespace, const Record* Owner) {
+  if (!Namespace.empty())
+    checkQualifiedName(Namespace, Owner, "namespace");
+}
 
 unsigned vbrSize(uint64_t Val) {
   return (std::bit_width(Val | 1) + VBRBitsPerByte - 1) / VBRBitsPerByte;
