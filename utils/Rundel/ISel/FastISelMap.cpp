@@ -3,8 +3,11 @@
 #include "ISel/FastISelMap.h"
 
 #include "Patterns/CodeGenDAGPatterns.h"
+#include "Patterns/SDNodeInfo.h"
 #include "Target/CodeGenRegisters.h"
+#include "vorn/ADT/SmallVector.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 
 #include <algorithm>
@@ -124,6 +127,16 @@ bool isSupportedForm(StringRef Letters, const TreePatternNode* Dst) {
   return std::ranges::find(Forms, Letters) != std::end(Forms);
 }
 
+/// The opcode is a case label of the dispatch and a piece of the names of the functions it
+/// dispatches to; refuses one with a part, between "::", that no identifier could hold.
+void checkOpcodeName(const SDNodeInfo& Node) {
+  SmallVector<StringRef, 2> Parts;
+  StringRef(Node.getEnumName()).split(Parts, "::");
+  if (!std::ranges::all_of(Parts, isCppIdentifier))
+    PrintFatalError(Node.getRecord(),
+                    "node opcode '" + Node.getEnumName() + "' is not a valid C++ identifier");
+}
+
 } // namespace
 
 void FastISelMap::collectPatterns(const CodeGenDAGPatterns& CGP) {
@@ -146,7 +159,9 @@ void FastISelMap::collectPattern(const PatternToMatch& Pattern, const CodeGenDAG
       !isSupportedForm(Operands.getFormLetters(), Dst))
     return;
 
-  const std::string& Opcode = CGP.getSDNodeInfo(Src->getOperator()).getEnumName();
+  const SDNodeInfo& Node = CGP.getSDNodeInfo(Src->getOperator());
+  const std::string& Opcode = Node.getEnumName();
+  checkOpcodeName(Node);
   PredMap& Rivals = PatternsBySignature[Operands][Opcode][Types->VT][Types->RetVT];
   Memo->PatternPredicate = Pattern.getPredicateCheck();
   if (!PredicatesSeen.emplace(&Rivals, Memo->PatternPredicate).second)
