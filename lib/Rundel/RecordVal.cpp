@@ -127,7 +127,7 @@ RecordVal* FieldTable::find(StringRef Name) {
 }
 
 void FieldTable::insertBeforeLast(RecordVal Field) {
-  assert(!find(Field.getNameInit()) && "Value already added!");
+  assert(!std::as_const(*this).find(Field.getNameInit()) && "Value already added!");
   // A def adds only a few fields to those of its class; doubling would waste much.
   if (Fields.size() == Fields.capacity())
     Fields.reserve(Fields.size() + Fields.size() / 8 + 4);
