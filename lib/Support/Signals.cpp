@@ -7,6 +7,7 @@
 #include "vorn/Support/Mutex.h"
 #include "vorn/Support/raw_ostream.h"
 
+#include <execinfo.h>
 #include <sys/mman.h>
 #include <algorithm>
 #include <array>
@@ -157,6 +158,10 @@ void RunSignalHandlers() {
 }
 
 void PrintStackTraceOnErrorSignal(bool /*DisableCrashDialog*/) {
+  // The C library loads its unwinder on the first trace. Load it now, while that is safe, and not
+  // in a crashing process that may hold the allocator's lock.
+  void* Frame;
+  backtrace(&Frame, 1);
   AddSignalHandler(PrintStackTraceSignalHandler, nullptr);
 }
 
