@@ -89,7 +89,7 @@ private:
   void appendNamedOperand(const TreePatternNode* N, SlotList& ResultOps);
   unsigned getNamedArgumentSlot(StringRef Name) const;
   void appendLeafOperand(const TreePatternNode* N, SlotList& ResultOps);
-  void appendEnumerator(std::string Name, unsigned Value, SlotList& ResultOps);
+  void appendEnumerator(const Record* Def, StringRef Suffix, unsigned Value, SlotList& ResultOps);
   void EmitResultSDNodeXFormAsOperand(const TreePatternNode* N, SlotList& ResultOps);
   void EmitResultInstructionAsOperand(const TreePatternNode* N, SlotList& OutputOps);
   void appendInstructionOperands(const TreePatternNode* N, MachineNode& Node);

@@ -122,24 +122,23 @@ void MatcherGen::appendLeafOperand(const TreePatternNode* N, SlotList& ResultOps
   if (N->is(Role::RegisterOperand))
     Def = Def->getValueAsDef(Fields::RegClass);
   const RecordRoles Roles = Def ? CGP.getRoles(Def) : RecordRoles();
-  if (Roles.has(Role::RegisterClass) || Roles.has(Role::SubRegIndex))
-    checkNamespace(Def->getValueAsStringIfPresent(Fields::Namespace), Def);
   if (Roles.has(Role::RegisterClass))
-    return appendEnumerator(getQualifiedName(Def) + "RegClassID",
-                            Bank().getRegClass(Def)->EnumValue, ResultOps);
+    return appendEnumerator(Def, "RegClassID", Bank().getRegClass(Def)->EnumValue, ResultOps);
   if (Roles.has(Role::SubRegIndex))
-    return appendEnumerator(getQualifiedName(Def), Bank().getSubRegIdx(Def)->EnumValue, ResultOps);
+    return appendEnumerator(Def, "", Bank().getSubRegIdx(Def)->EnumValue, ResultOps);
 
   errs() << "unhandled leaf node: \n" << *N << '\n';
   fail("Unhandled leaf node in result pattern!");
 }
 
-/// In the table a name stands for one byte, which holds only seven bits of a number.
-void MatcherGen::appendEnumerator(std::string Name, unsigned Value, SlotList& ResultOps) {
-  if (Value < VBRMoreBytes)
-    appendValue<EmitStringIntegerMatcher>(ResultOps, std::move(Name), MVT::i32);
-  else
-    appendValue<EmitIntegerMatcher>(ResultOps, Value, MVT::i32);
+/// In the table a name stands for one byte, which holds only seven bits of a number; a larger one
+/// is written as the number, and its namespace is not written at all.
+void MatcherGen::appendEnumerator(const Record* Def, StringRef Suffix, unsigned Value,
+                                  SlotList& ResultOps) {
+  if (Value >= VBRMoreBytes)
+    return appendValue<EmitIntegerMatcher>(ResultOps, Value, MVT::i32);
+  checkNamespace(Def->getValueAsStringIfPresent(Fields::Namespace), Def);
+  appendValue<EmitStringIntegerMatcher>(ResultOps, getQualifiedName(Def) + Suffix.str(), MVT::i32);
 }
 
 void MatcherGen::EmitResultSDNodeXFormAsOperand(const TreePatternNode* N, SlotList& ResultOps) {

@@ -190,7 +190,8 @@ void checkOperands(const Matcher& M, unsigned CodeNumber) {
 } // namespace
 
 void checkQualifiedName(StringRef Name, const Record* Owner, StringRef What) {
-  StringRef Rest = Name;
+  // A name may be spelt from the global namespace on.
+  StringRef Rest = std::string_view(Name).starts_with("::") ? Name.drop_front(2) : Name;
   for (size_t End; (End = Rest.find("::")) != StringRef::npos; Rest = Rest.substr(End + 2)) {
     if (!isCppIdentifier(Rest.substr(0, End)))
       return checkCppIdentifier(Name, Owner, What);

@@ -18,8 +18,9 @@ inline constexpr unsigned VBRBitsPerByte = 7;
 /// The top bit of a byte, and the first number that takes two.
 inline constexpr unsigned VBRMoreBytes = 1 << VBRBitsPerByte;
 
-/// A fatal error at `Owner` unless `Name`, whose parts may be separated by "::", can be written as
-/// code. The table names nodes, instructions, registers and their classes by their enumerators.
+/// A fatal error at `Owner` unless `Name`, whose parts may be separated by "::" and which may start
+/// with one, can be written as code. The table names nodes, instructions, registers and their
+/// classes by their enumerators.
 void checkQualifiedName(StringRef Name, const Record* Owner, StringRef What);
 
 /// The same for the namespace of such a name, if it has one. The names themselves are checked where

@@ -2,6 +2,7 @@
 
 #include "ISel/DAGISelSupportFunctions.h"
 
+#include "ISel/DAGISelMatcherLayout.h"
 #include "Patterns/CodeGenDAGPatterns.h"
 #include "Target/ComplexPattern.h"
 #include "vorn/ADT/SmallVector.h"
@@ -47,11 +48,7 @@ unsigned SupportFunctions::numberNodeXForm(const Record* XForm) {
   const unsigned Number = NodeXFormList.getIndex(XForm);
   if (Number == Known) {
     const SDNodeInfo& Node = CGP.getSDNodeInfo(CGP.getSDNodeTransform(XForm).Opcode);
-    SmallVector<StringRef, 2> Parts;
-    StringRef(Node.getSDClassName()).split(Parts, "::");
-    if (!std::ranges::all_of(Parts, isCppIdentifier))
-      PrintFatalError(Node.getRecord(),
-                      "node class '" + Node.getSDClassName() + "' is not a valid C++ identifier");
+    checkQualifiedName(Node.getSDClassName(), Node.getRecord(), "node class");
   }
   return Number;
 }

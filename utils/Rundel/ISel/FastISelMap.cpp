@@ -128,11 +128,12 @@ bool isSupportedForm(StringRef Letters, const TreePatternNode* Dst) {
 }
 
 /// The opcode is a case label of the dispatch and a piece of the names of the functions it
-/// dispatches to; refuses one with a part, between "::", that no identifier could hold.
+/// dispatches to, where its first "::" becomes "_"; refuses one with a part, between "::", that no
+/// identifier could hold, or with a second "::", which would be left in those names.
 void checkOpcodeName(const SDNodeInfo& Node) {
   SmallVector<StringRef, 2> Parts;
   StringRef(Node.getEnumName()).split(Parts, "::");
-  if (!std::ranges::all_of(Parts, isCppIdentifier))
+  if (Parts.size() > 2 || !std::ranges::all_of(Parts, isCppIdentifier))
     PrintFatalError(Node.getRecord(),
                     "node opcode '" + Node.getEnumName() + "' is not a valid C++ identifier");
 }
