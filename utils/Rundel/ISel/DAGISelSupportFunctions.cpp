@@ -5,12 +5,8 @@
 #include "ISel/DAGISelMatcherLayout.h"
 #include "Patterns/CodeGenDAGPatterns.h"
 #include "Target/ComplexPattern.h"
-#include "vorn/ADT/SmallVector.h"
-#include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
-
-#include <algorithm>
 
 namespace vorn {
 namespace {
@@ -34,11 +30,7 @@ unsigned SupportFunctions::numberComplexPattern(const ComplexPattern& P) {
   const unsigned Number = ComplexPatternList.getIndex(&P);
   if (Number == Known) {
     // The function may be named from a base class, as in `Base::select`.
-    SmallVector<StringRef, 2> Parts;
-    StringRef(P.getSelectFunc()).split(Parts, "::");
-    if (!std::ranges::all_of(Parts, isCppIdentifier))
-      PrintFatalError(P.getRecord(),
-                      "select function '" + P.getSelectFunc() + "' is not a valid C++ identifier");
+    checkQualifiedName(P.getSelectFunc(), P.getRecord(), "select function");
   }
   return Number;
 }
