@@ -58,9 +58,10 @@ private:
   uint64_t State = 0;
 };
 
-/// The values of one kind that are made of other values, found by their parts. A flat table keeps
-/// each value's hash beside it, so that a search compares the parts of values of the same hash
-/// only, and growing visits no value. Nothing walks it, so the order of its slots shows nowhere.
+/// The values of one kind, found by their contents: the text of a string, the parts of a value made
+/// of others. A flat table keeps each value's hash beside it, so that a search compares the
+/// contents of values of the same hash only, and growing visits no value. Nothing walks it, so the
+/// order of its slots shows nowhere.
 template <typename T>
 class ValueSet {
 public:
@@ -69,14 +70,17 @@ public:
   const T* get(uint32_t Hash, auto IsWanted, auto Create) {
     if (4 * (NumValues + 1) > 3 * Slots.size())
       grow();
-    const size_t Mask = Slots.size() - 1;
-    size_t Index = Hash & Mask;
-    for (; Slots[Index].Value; Index = (Index + 1) & Mask)
-      if (Slots[Index].Hash == Hash && IsWanted(*Slots[Index].Value))
-        return Slots[Index].Value;
-    ++NumValues;
-    Slots[Index] = {Create(), Hash};
-    return Slots[Index].Value;
+    Slot& Found = Slots[findSlot(Hash, IsWanted)];
+    if (!Found.Value) {
+      ++NumValues;
+      Found = {Create(), Hash};
+    }
+    return Found.Value;
+  }
+
+  /// The value of that hash that `IsWanted` accepts, or null.
+  const T* find(uint32_t Hash, auto IsWanted) const {
+    return Slots[findSlot(Hash, IsWanted)].Value;
   }
 
 private:
@@ -84,6 +88,16 @@ private:
     const T* Value = nullptr;
     uint32_t Hash = 0;
   };
+
+  /// The slot of the value of that hash that `IsWanted` accepts, or else the free one where it
+  /// would go.
+  size_t findSlot(uint32_t Hash, auto IsWanted) const {
+    const size_t Mask = Slots.size() - 1;
+    size_t Index = Hash & Mask;
+    while (Slots[Index].Value && (Slots[Index].Hash != Hash || !IsWanted(*Slots[Index].Value)))
+      Index = (Index + 1) & Mask;
+    return Index;
+  }
 
   void grow() {
     std::vector<Slot> Old = std::exchange(Slots, std::vector<Slot>(2 * Slots.size()));
@@ -102,63 +116,11 @@ private:
   size_t NumValues = 0;
 };
 
-/// The string values by text. Names, texts and code pass through it by the hundred thousand, so it
-/// hashes each text once, with the hash that the value keeps anyway, and probes a flat table that
-/// holds the hashes beside the values. Nothing walks it, so the order of its slots shows nowhere.
-class StringPool {
-public:
-  const StringInit* find(StringRef Text) const {
-    return Slots.empty() ? nullptr : Slots[findSlot(Text, StringInit::hash(Text))].Value;
-  }
-
-  const StringInit* get(StringRef Text) {
-    const uint32_t Hash = StringInit::hash(Text);
-    if (2 * (NumValues + 1) > Slots.size())
-      grow();
-    Slot& Found = Slots[findSlot(Text, Hash)];
-    if (!Found.Value) {
-      Found = {Hash, Pool::create<StringInit>(Text)};
-      ++NumValues;
-    }
-    return Found.Value;
-  }
-
-private:
-  struct Slot {
-    uint32_t Hash = 0;
-    const StringInit* Value = nullptr;
-  };
-
-  size_t findSlot(StringRef Text, uint32_t Hash) const {
-    const size_t Mask = Slots.size() - 1;
-    size_t Index = Hash & Mask;
-    while (Slots[Index].Value &&
-           (Slots[Index].Hash != Hash || Slots[Index].Value->getValue() != Text))
-      Index = (Index + 1) & Mask;
-    return Index;
-  }
-
-  void grow() {
-    std::vector<Slot> Old =
-        std::exchange(Slots, std::vector<Slot>(std::max<size_t>(64, 2 * Slots.size())));
-    const size_t Mask = Slots.size() - 1;
-    for (const Slot& Entry : Old) {
-      if (!Entry.Value)
-        continue;
-      size_t Index = Entry.Hash & Mask;
-      while (Slots[Index].Value)
-        Index = (Index + 1) & Mask;
-      Slots[Index] = Entry;
-    }
-  }
-
-  std::vector<Slot> Slots;
-  size_t NumValues = 0;
-};
-
-/// Never destroyed: the values live to the end of the run.
-StringPool& getStringPool() {
-  static auto& ThePool = *Pool::create<StringPool>();
+/// The string values by text. Names, texts and code pass through it by the hundred thousand, so
+/// each text is hashed once, with the hash that the value keeps anyway. Never destroyed: the values
+/// live to the end of the run.
+ValueSet<StringInit>& getStringPool() {
+  static auto& ThePool = *Pool::create<ValueSet<StringInit>>();
   return ThePool;
 }
 
@@ -204,9 +166,16 @@ const IntInit* IntInit::get(int64_t Value) {
   return getOrCreate<IntInit>(ThePool, Value, Value);
 }
 
-const StringInit* StringInit::get(StringRef Text) { return getStringPool().get(Text); }
+const StringInit* StringInit::get(StringRef Text) {
+  return getStringPool().get(
+      hash(Text), [Text](const StringInit& Value) { return Value.getValue() == Text; },
+      [Text] { return Pool::create<StringInit>(Text); });
+}
 
-const StringInit* StringInit::find(StringRef Text) { return getStringPool().find(Text); }
+const StringInit* StringInit::find(StringRef Text) {
+  return getStringPool().find(hash(Text),
+                              [Text](const StringInit& Value) { return Value.getValue() == Text; });
+}
 
 ListInit::ListInit(ArrayRef<const Init*> Elements, const RecTy* ElementType)
     : TypedInit(Kind::List, joinDependencies(Elements), ElementType->getListTy()),
