@@ -7,6 +7,7 @@
 #include "vorn/Rundel/Error.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 
 namespace vorn {
@@ -133,6 +134,25 @@ void checkCppIdentifier(StringRef Name, const Record* Owner, const Twine& What) 
 
 std::string qualify(StringRef Namespace, StringRef Name) {
   return Namespace.empty() ? Name.str() : (Namespace + "::" + Name).str();
+}
+
+void NameScope::reserve(StringRef Name, const Twine& What) {
+  const bool Inserted = Entries.emplace_second(Name, What.str()).second;
+  assert(Inserted && "an output reserves one of its own names twice");
+  (void)Inserted;
+}
+
+void NameScope::declare(StringRef Name, const Record* Owner, const Twine& What) {
+  const auto [It, Inserted] = Entries.emplace_second(Name);
+  if (Inserted) {
+    It->second = What.str();
+    return;
+  }
+  const std::string Message =
+      ("'" + Name + "' is written for both " + It->second + " and " + What).str();
+  if (Owner)
+    PrintFatalError(Owner, Message);
+  PrintFatalError(Message);
 }
 
 } // namespace vorn

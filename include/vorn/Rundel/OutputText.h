@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "vorn/ADT/StringMap.h"
 #include "vorn/ADT/StringRef.h"
 #include "vorn/ADT/Twine.h"
 
@@ -33,5 +34,26 @@ void checkCppIdentifier(StringRef Name, const Record* Owner, const Twine& What);
 
 /// `Name` as it is written from outside `Namespace`, which may be empty.
 std::string qualify(StringRef Namespace, StringRef Name);
+
+/// The identifiers that one output declares in one scope (a namespace, an enumeration, the file's
+/// anonymous namespace), each with what brought it, so that two that meet are refused instead of
+/// being written twice. The names that the output writes itself are entered first, with `reserve`.
+class NameScope {
+public:
+  /// Enters a name of the output's own, such as an enumeration's end or the name of a table;
+  /// `What` says what it is, as in "the end of the register enumeration".
+  void reserve(StringRef Name, const Twine& What);
+
+  /// Enters `Name`, which `Owner` brings and `What` describes, as in "register class 'GPR'". Ends
+  /// the run with an error at `Owner` if the name is already there: "'N' is written for both
+  /// <the first> and <What>".
+  void declare(StringRef Name, const Record* Owner, const Twine& What);
+
+  /// Whether `Name` has been entered; for a name that is ours to choose.
+  bool contains(StringRef Name) const { return Entries.contains(Name); }
+
+private:
+  StringMap<std::string> Entries; // name -> what brought it
+};
 
 } // namespace vorn

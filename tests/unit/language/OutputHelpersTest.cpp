@@ -175,4 +175,20 @@ TEST(OutputText, IdentifiersAreWordsThatAreNoKeywords) {
     EXPECT_FALSE(isCppIdentifier(Name)) << Name;
 }
 
+TEST(OutputText, AScopeRefusesTheSecondEntryOfANameAndNamesTheFirst) {
+  NameScope Scope;
+  Scope.reserve("NoRegister", "the first entry of the register enumeration");
+  Scope.declare("DecoderTableNx48", nullptr, "namespace 'Nx' at width 48");
+  EXPECT_TRUE(Scope.contains("DecoderTableNx48"));
+  EXPECT_FALSE(Scope.contains("DecoderTableNx4"));
+  EXPECT_EXIT(Scope.declare("DecoderTableNx48", nullptr, "namespace 'Nx4' at width 8"),
+              testing::ExitedWithCode(1),
+              "'DecoderTableNx48' is written for both namespace 'Nx' at width 48 and namespace "
+              "'Nx4' at width 8");
+  EXPECT_EXIT(Scope.declare("NoRegister", nullptr, "register 'NoRegister'"),
+              testing::ExitedWithCode(1),
+              "'NoRegister' is written for both the first entry of the register enumeration and "
+              "register 'NoRegister'");
+}
+
 } // namespace
