@@ -135,28 +135,27 @@ const CodeGenIntrinsic* CodeGenDAGPatterns::getIntrinsicByID(int64_t ID) const {
 }
 
 std::pair<RecordRoles, unsigned> CodeGenDAGPatterns::lookUpFacts(const Record* R) const {
-  RecentFacts& Slot = getRecentSlot(R);
-  Slot.Def = R;
-  if (const auto Known = Roles.find(R); Known != Roles.end())
-    return Slot.Facts = Known->second;
   const RecordRoles Found = RoleSource.getRoles(R);
   const unsigned NodeInfoNumber = Found.has(Role::SDNode) ? SDNodeNumbers.lookup(R) : 0;
-  return Slot.Facts = Roles.try_emplace(R, Found, NodeInfoNumber).first->second;
+  if (R->getID() >= FactsByID.size())
+    FactsByID.resize(Record::LastID);
+  FactsByID[R->getID()] = {Found, NodeInfoNumber, true};
+  return {Found, NodeInfoNumber};
 }
 
 const std::pair<EEVT::TypeSet, bool>& CodeGenDAGPatterns::getRegisterClassTypes(
     const Record* ClassDef) const {
-  // A pattern names the same class for most of its operands.
-  if (ClassDef == LastRegisterClass)
-    return *LastRegisterClassTypes;
-  LastRegisterClass = ClassDef;
-  if (const auto Known = RegisterClassTypes.find(ClassDef); Known != RegisterClassTypes.end())
-    return *(LastRegisterClassTypes = &Known->second);
-  const auto& VTs = Target.getRegBank().getRegClass(ClassDef)->VTs;
-  const EEVT::TypeSet Types(VTs);
-  return *(LastRegisterClassTypes =
-               &RegisterClassTypes.try_emplace(ClassDef, Types, Types.size() != VTs.size())
-                    .first->second);
+  const unsigned ID = ClassDef->getID();
+  if (ID >= RegisterClassTypes.size())
+    RegisterClassTypes.resize(Record::LastID);
+  std::unique_ptr<std::pair<EEVT::TypeSet, bool>>& Known = RegisterClassTypes[ID];
+  if (!Known) {
+    const auto& VTs = Target.getRegBank().getRegClass(ClassDef)->VTs;
+    EEVT::TypeSet Types(VTs);
+    const bool ListsTypeTwice = Types.size() != VTs.size();
+    Known = std::make_unique<std::pair<EEVT::TypeSet, bool>>(std::move(Types), ListsTypeTwice);
+  }
+  return *Known;
 }
 
 const EEVT::TypeSet& CodeGenDAGPatterns::getLegalTypes() const {

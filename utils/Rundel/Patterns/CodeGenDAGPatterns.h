@@ -12,8 +12,8 @@
 #include "Target/CodeGenTarget.h"
 #include "Target/ComplexPattern.h"
 #include "vorn/ADT/DenseMap.h"
+#include "vorn/Rundel/Record.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -114,8 +114,10 @@ private:
 
   /// The roles of the record, and the number of its `SDNodeInfo` or 0.
   std::pair<RecordRoles, unsigned> getFacts(const Record* R) const {
-    const RecentFacts& Slot = getRecentSlot(R);
-    return Slot.Def == R ? Slot.Facts : lookUpFacts(R);
+    const unsigned ID = R->getID();
+    if (ID < FactsByID.size() && FactsByID[ID].Known)
+      return {FactsByID[ID].Roles, FactsByID[ID].NodeInfoNumber};
+    return lookUpFacts(R);
   }
   std::pair<RecordRoles, unsigned> lookUpFacts(const Record* R) const;
 
@@ -143,25 +145,18 @@ private:
   RecordKeeper& Records;
   CodeGenTarget Target;
   mutable TreePatternNodePool Nodes;
-  /// The roles of a record, and the number of its `SDNodeInfo` if it is a selection node.
-  mutable DenseMap<const Record*, std::pair<RecordRoles, unsigned>> Roles;
-  mutable RoleFinder RoleSource;
-  /// Parsing and inference ask about the same few records again and again. This small table,
-  /// indexed by the record's address, answers most of them without a lookup in `Roles`.
-  struct RecentFacts {
-    const Record* Def = nullptr;
-    std::pair<RecordRoles, unsigned> Facts;
+  /// What parsing and inference ask of a record at every node, worked out once and kept by the
+  /// record's number.
+  struct RecordFacts {
+    RecordRoles Roles;
+    unsigned NodeInfoNumber = 0; ///< Of its `SDNodeInfo`, if it is a selection node.
+    bool Known = false;
   };
-  mutable std::array<RecentFacts, 64> Recent;
-  RecentFacts& getRecentSlot(const Record* R) const {
-    // Records lie far enough apart that the bits above the lowest few tell them apart.
-    return Recent[(reinterpret_cast<uintptr_t>(R) >> 6) % Recent.size()];
-  }
+  mutable std::vector<RecordFacts> FactsByID;
+  mutable RoleFinder RoleSource;
 
-  mutable DenseMap<const Record*, std::pair<EEVT::TypeSet, bool>> RegisterClassTypes;
-  /// The class asked for last, and its entry, which holds until the next one is added.
-  mutable const Record* LastRegisterClass = nullptr;
-  mutable const std::pair<EEVT::TypeSet, bool>* LastRegisterClassTypes = nullptr;
+  /// By the number of the class's record; null until asked for.
+  mutable std::vector<std::unique_ptr<std::pair<EEVT::TypeSet, bool>>> RegisterClassTypes;
   mutable std::optional<EEVT::TypeSet> LegalTypes;
 
   std::vector<CodeGenIntrinsic> Intrinsics; ///< By number, less one.
