@@ -2,11 +2,11 @@
 
 #include "vorn/Rundel/Record/Init.h"
 
-#include "Pool.h"
 #include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/Hashing.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Pool.h"
 #include "vorn/Rundel/Record.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 
 #include "vorn/Rundel/Main.h"
 
-#include "Pool.h"
 #include "RNParser.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/NestingGuard.h"
+#include "vorn/Rundel/Pool.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Support/CommandLine.h"
 #include "vorn/Support/FileSystem.h"

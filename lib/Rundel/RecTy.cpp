@@ -2,8 +2,8 @@
 
 #include "vorn/Rundel/Record/RecTy.h"
 
-#include "Pool.h"
 #include "vorn/ADT/SetVector.h"
+#include "vorn/Rundel/Pool.h"
 #include "vorn/Rundel/Record/Record.h"
 #include "vorn/Support/ErrorHandling.h"
 

@@ -2,12 +2,12 @@
 
 #include "vorn/Rundel/Record/Record.h"
 
-#include "Pool.h"
 #include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/SmallPtrSet.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/Pool.h"
 #include "vorn/Rundel/Record/Operators.h"
 #include "vorn/Rundel/Record/References.h"
 #include "vorn/Support/raw_ostream.h"

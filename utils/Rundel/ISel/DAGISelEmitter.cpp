@@ -8,6 +8,7 @@
 #include "Patterns/CodeGenDAGPatterns.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"
+#include "vorn/Rundel/Pool.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/Debug.h"
@@ -114,12 +115,14 @@ void dumpPatterns(const CodeGenDAGPatterns& CGP) {
 } // namespace
 
 void EmitDAGISel(RecordKeeper& Records, raw_ostream& OS) {
-  const CodeGenDAGPatterns CGP(Records);
+  // The database and the matcher stay to the end of the run, as the records do: taking their
+  // millions of parts apart on the way out would gain nothing.
+  const auto& CGP = *Pool::create<CodeGenDAGPatterns>(Records);
   if (ErrorsPrinted != 0)
     return;
 
   DEBUG(dumpPatterns(CGP));
-  const MatcherChain Root = OptimizeMatcher(buildChains(CGP), CGP);
+  const MatcherChain& Root = *Pool::create<MatcherChain>(OptimizeMatcher(buildChains(CGP), CGP));
 
   std::string Heading;
   raw_string_ostream HeadingOS(Heading);

@@ -9,6 +9,7 @@
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"
+#include "vorn/Rundel/Pool.h"
 #include "vorn/Rundel/RundelBackend.h"
 
 #include <algorithm>
@@ -274,7 +275,8 @@ void printFunctionDefinitions(const FastISelMap& Map, const std::string& InstNS,
 } // namespace
 
 void EmitFastISel(RecordKeeper& Records, raw_ostream& OS) {
-  const CodeGenDAGPatterns CGP(Records);
+  // The database stays to the end of the run, as the records do.
+  const auto& CGP = *Pool::create<CodeGenDAGPatterns>(Records);
   if (ErrorsPrinted != 0)
     return;
 

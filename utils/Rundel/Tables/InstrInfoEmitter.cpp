@@ -10,6 +10,7 @@
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"
+#include "vorn/Rundel/Pool.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/RundelBackend.h"
 
@@ -58,7 +59,7 @@ void checkSchedClassNames(const CodeGenTarget& Target, const CodeGenSchedModels&
 
 InstrInfoEmitter::InstrInfoEmitter(RecordKeeper& Records)
     : Records(Records),
-      Patterns(Records),
+      Patterns(*Pool::create<CodeGenDAGPatterns>(Records)),
       Target(Patterns.getTarget()),
       SchedModels(Target.getSchedModels()),
       Namespace(Target.getInstNamespace()) {}

@@ -85,8 +85,9 @@ private:
 
   const RecordKeeper& Records;
 
-  /// Built for the flags that it infers for the instructions of its target.
-  const CodeGenDAGPatterns Patterns;
+  /// Built for the flags that it infers for the instructions of its target. It stays to the end of
+  /// the run, as the records do.
+  const CodeGenDAGPatterns& Patterns;
 
   const CodeGenTarget& Target;
   const CodeGenSchedModels& SchedModels;
