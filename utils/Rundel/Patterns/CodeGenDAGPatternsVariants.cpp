@@ -259,10 +259,26 @@ void VariantGenerator::CombineChildVariants(TreePatternNode* Orig,
   } while (advance(Choice, ChildVariants));
 }
 
+/// Whether a tree may have forms other than itself: only commutative and associative nodes, and
+/// commutative intrinsics, give them.
+bool mayHaveOtherForms(const TreePatternNode* N, const CodeGenDAGPatterns& CDP) {
+  if (N->isLeaf() || N->is(Role::ComplexPattern))
+    return false;
+  if (N->NodeHasProperty(SDNPAssociative, CDP) || N->NodeHasProperty(SDNPCommutative, CDP) ||
+      N->isCommutativeIntrinsic(CDP))
+    return true;
+  return std::ranges::any_of(N->getChildren(), [&](const TreePatternNode* Child) {
+    return mayHaveOtherForms(Child, CDP);
+  });
+}
+
 /// The other forms of a pattern's source tree, less those that are `Known`.
 NodeList findNewVariants(const PatternToMatch& Pattern, const TreeIndex& Known,
                          const CodeGenDAGPatterns& CDP) {
   TreePatternNode* Source = Pattern.getSrcPattern();
+  // Most trees have no other form. The walk that finds so is made all the same when it is traced.
+  if (!mayHaveOtherForms(Source, CDP) && !(DebugFlag && isCurrentDebugType(DEBUG_TYPE)))
+    return {};
   const MultipleUseVarSet DepVars = FindDepVars(Source);
   DEBUG(dumpDepVars(DepVars));
   const NodeList Variants =
