@@ -6,6 +6,7 @@
 #include "vorn/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 #define GET_INSTRINFO_ENUM
 #include "Packed-instr-info.inc"
