@@ -59,16 +59,16 @@ bool mentions(const Init* V, const RecordVal& Field) {
   return false;
 }
 
-/// Whether `V` reads a field of the record it is resolved in: by its name, or through a `!cast`
-/// that looks a name up there.
-bool readsAField(const Init* V) {
+/// Whether `V` refers to a field of `Def`. Any other name in a value of `Def` is one of the record
+/// in whose body `Def` was made as an instance, such as `Leaf<a>` or `Leaf<i>` in a loop, and is
+/// resolved where that body is read.
+bool readsFieldOf(const Init* V, const Record& Def) {
   if (V->isConstant())
     return false;
   SmallSetVector<const Init*, 16> Seen;
   Seen.insert(V);
   for (size_t I = 0; I != Seen.size(); ++I) {
-    const auto* Cast = dyn_cast<UnOpInit>(Seen[I]);
-    if (isa<VarInit>(Seen[I]) || (Cast && Cast->getOpcode() == UnOpInit::Cast))
+    if (const auto* Var = dyn_cast<VarInit>(Seen[I]); Var && Def.getValue(Var->getNameInit()))
       return true;
     for (const Init* Part : getParts(Seen[I]))
       if (!Part->isConstant())
@@ -326,7 +326,7 @@ const Init* Resolver::resolveFieldAccess(const FieldInit* Access) {
   const Init* Rec = resolve(Access->getRecord());
   const Record* Def = getDefOf(Rec);
   if (const RecordVal* Field = Def ? Def->getValue(Access->getFieldNameInit()) : nullptr;
-      Field && (Def == &R || !readsAField(Field->getValue()))) {
+      Field && (Def == &R || !readsFieldOf(Field->getValue(), *Def))) {
     const Init* Value = resolve(Field->getValue());
     if (Value->isComplete())
       return Value;
@@ -426,16 +426,20 @@ const Init* Resolver::getElementOfVariable(const VarInit* Var, unsigned Index) c
   return selectElement(Field->getValue(), Index);
 }
 
-/// An element of another def is taken only when it reads no field there. One that cannot be told
-/// yet is rebuilt over the access, as the access itself would be.
+/// An element of another def is taken only when it reads no field there, and is then resolved
+/// like the value of a field. One that cannot be told yet is rebuilt over the access, as the access
+/// itself would be.
 const Init* Resolver::getElementOfAccess(const FieldInit* Access, unsigned Index) {
   const Init* Rec = resolve(Access->getRecord());
   const Record* Def = getDefOf(Rec);
   const RecordVal* Field = Def ? Def->getValue(Access->getFieldNameInit()) : nullptr;
   if (const auto* Literal = Field ? dyn_cast<ListInit>(Field->getValue()) : nullptr)
-    if (const Init* Element = getElementOfLiteral(Literal, Index);
-        Element && (Def == &R || !readsAField(Element)))
-      return Element;
+    if (const Init* Element = getElementOfLiteral(Literal, Index)) {
+      if (Def == &R)
+        return Element;
+      if (!readsFieldOf(Element, *Def))
+        return resolve(Element);
+    }
   const Init* Rebuilt = rebuildAccess(Access, Rec);
   return Rebuilt == Access ? nullptr : selectElement(Rebuilt, Index);
 }
