@@ -54,12 +54,13 @@ struct Template {
   std::string Name;
   std::vector<Argument> Args;
   std::vector<Argument> Fields;
+  bool NamesReadArgs = false; ///< Whether a def of the multiclass is named by an argument.
 };
 
 /// Draws programs of classes and multiclasses with several arguments, defaults that read earlier
-/// arguments, `let`s, classes and multiclasses that pass their arguments on, and the three ways
-/// of reading a field: through an argument, through a field of a def an argument names, and from
-/// another def.
+/// arguments, `let`s, classes and multiclasses that pass their arguments on, defs named by an
+/// argument, inner prefixes that hold NAME, and the three ways of reading a field: through an
+/// argument, through a field of a def an argument names, and from another def.
 class ProgramDrawer {
 public:
   explicit ProgramDrawer(unsigned Seed) : Engine(Seed) {}
@@ -159,7 +160,9 @@ private:
         Add(Str, Str ? Str->Name : "");
         Add(Str, Str ? "!strconcat(" + Str->Name + ", \"x\")" : "");
         Add(Str, Str && NameKnown ? Str->Name + " # \"_\" # NAME" : "");
-        Choices.push_back("A.n");
+        // A name cannot wait for a field of another def.
+        if (FieldReadsAllowed)
+          Choices.push_back("A.n");
         if (NameKnown)
           Choices.push_back("NAME");
         break;
@@ -202,11 +205,13 @@ private:
         // A default must be complete, and NAME is not known in a multiclass's arguments.
         const std::vector<Argument> Before(Args.begin(), Args.end() - 1);
         UnsetAllowed = false;
+        FieldReadsAllowed = false;
         // Bits may be given with unset bits, which a default must not take over.
         Decl += " = " + (Args.back().Type == Kind::Bits
                              ? constant(Kind::Bits)
                              : value(Before, Args.back().Type, /*NameKnown=*/false));
         UnsetAllowed = true;
+        FieldReadsAllowed = true;
       }
     }
     Decl += ">";
@@ -218,6 +223,7 @@ private:
   std::string templateValues(const Template& Base, const std::vector<Argument>& Scope,
                              bool AllGiven, bool NameKnown = true) {
     std::string Values = "<";
+    FieldReadsAllowed = !Base.NamesReadArgs;
     size_t N = Base.Args.size();
     if (!AllGiven && N > 1 && oneIn(3))
       --N; // the last one may have a default
@@ -225,6 +231,7 @@ private:
       const Kind Type = Base.Args[I].Type;
       Values += (I ? ", " : "") + (Scope.empty() ? constant(Type) : value(Scope, Type, NameKnown));
     }
+    FieldReadsAllowed = true;
     return Values + ">";
   }
 
@@ -288,10 +295,24 @@ private:
     Classes.push_back(std::move(T));
   }
 
+  /// A string argument of `M` that a reference always gives, if it has one.
+  const Argument* findGivenString(const Template& M) {
+    const size_t NumGiven = M.Args.size() - hasDefault(M);
+    for (size_t I = 0; I != NumGiven; ++I)
+      if (M.Args[I].Type == Kind::String)
+        return &M.Args[I];
+    return nullptr;
+  }
+
   /// One def of a multiclass body; `Index` keeps the names apart.
-  std::string drawPrototype(const Template& M, unsigned Index) {
-    const std::string Name =
+  std::string drawPrototype(Template& M, unsigned Index) {
+    std::string Name =
         oneIn(3) ? "NAME # _n" + std::to_string(Index) : "_d" + std::to_string(Index);
+    // A name that holds an argument is bound with the others.
+    if (const Argument* Str = oneIn(3) ? findGivenString(M) : nullptr) {
+      Name = "NAME # \"_a" + std::to_string(Index) + "\" # " + Str->Name;
+      M.NamesReadArgs = true;
+    }
     std::string Header = "def " + Name;
     std::vector<Argument> Inherited;
     if (oneIn(4) == false) {
@@ -319,10 +340,13 @@ private:
     std::string Body;
     for (unsigned I = 0, N = 1 + below(3); I != N; ++I)
       Body += drawPrototype(M, I);
-    // An inner multiclass, given this one's arguments.
-    if (!MultiClasses.empty() && oneIn(2))
-      Body +=
-          "  defm _m" + number(3) + " : " + reference(pick(MultiClasses), M.Args, false) + ";\n";
+    // An inner multiclass, given this one's arguments. A def named by an argument of the inner one
+    // takes the outer prefix only through NAME.
+    if (!MultiClasses.empty() && oneIn(2)) {
+      const Template& Inner = pick(MultiClasses);
+      Body += std::string("  defm ") + (Inner.NamesReadArgs || oneIn(2) ? "NAME # _m" : "_m") +
+              number(3) + " : " + reference(Inner, M.Args, false) + ";\n";
+    }
     Text += "multiclass " + M.Name + Decl + " {\n" + Body + "}\n";
     MultiClasses.push_back(std::move(M));
   }
@@ -352,7 +376,8 @@ private:
   std::vector<Template> Classes;
   std::vector<Template> MultiClasses;
   std::set<std::string> Defaults;
-  bool UnsetAllowed = true; ///< Cleared for defaults, which must be complete.
+  bool UnsetAllowed = true;      ///< Cleared for defaults, which must be complete.
+  bool FieldReadsAllowed = true; ///< Cleared where a value may end up in a name.
   unsigned NumUses = 0;
 };
 
