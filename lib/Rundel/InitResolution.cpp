@@ -59,6 +59,24 @@ bool mentions(const Init* V, const RecordVal& Field) {
   return false;
 }
 
+/// Whether `V` refers to a field of `Def`. Any other name in a value of `Def` is one of the record
+/// in whose body `Def` was made as an instance, such as `Leaf<a>` or `Leaf<i>` in a loop, and is
+/// resolved where that body is read.
+bool readsFieldOf(const Init* V, const Record& Def) {
+  if (V->isConstant())
+    return false;
+  SmallSetVector<const Init*, 16> Seen;
+  Seen.insert(V);
+  for (size_t I = 0; I != Seen.size(); ++I) {
+    if (const auto* Var = dyn_cast<VarInit>(Seen[I]); Var && Def.getValue(Var->getNameInit()))
+      return true;
+    for (const Init* Part : getParts(Seen[I]))
+      if (!Part->isConstant())
+        Seen.insert(Part);
+  }
+  return false;
+}
+
 /// A link of a chain `a ⊕ (b ⊕ (c ⊕ d))`, which is how the parser folds the operators that take any
 /// number of operands.
 const BinOpInit* asChainLink(const Init* V) {
@@ -152,12 +170,17 @@ private:
   const Init* getElementOfLiteral(const ListInit* List, unsigned Index) const;
   const Init* getElementOfVariable(const VarInit* Var, unsigned Index) const;
   const Init* getElementOfOperator(const OpInit* Op, unsigned Index);
+  const Init* getElementOfAccess(const FieldInit* Access, unsigned Index);
 
   /// The field that `Var` names, if references to it are to be replaced.
   const RecordVal* findField(const VarInit* Var) const;
 
-  /// The value of a field of the def that `Rec` is or leads to, or null.
-  const Init* getFieldInit(const Init* Rec, const StringInit* FieldName) const;
+  /// The def that `Rec` is or leads to, or null.
+  const Record* getDefOf(const Init* Rec) const;
+
+  /// `Access` over `Rec`, the new value of its record, if that changed and the access is to be
+  /// rewritten; otherwise `Access` itself.
+  const Init* rebuildAccess(const FieldInit* Access, const Init* Rec) const;
 
   /// Applies `Step` until it changes nothing.
   template <typename StepFn>
@@ -295,20 +318,29 @@ const Init* Resolver::resolveDag(const DagInit* Dag) {
   return DagInit::get(Operator, Dag->getNameInit(), Args, Dag->getArgNames());
 }
 
-/// The inner value is resolved first, so that `a.b.c` reaches as far as `a.b` does. Only the
-/// substitution of one field rewrites an access that finds nothing yet: a finished def keeps it.
+/// The inner value is resolved first, so that `a.b.c` reaches as far as `a.b` does. A value of
+/// another def that reads that def's fields is left there, since here they are other fields. Only
+/// the substitution of one field rewrites an access that finds nothing complete yet: a finished def
+/// keeps it.
 const Init* Resolver::resolveFieldAccess(const FieldInit* Access) {
   const Init* Rec = resolve(Access->getRecord());
-  if (const Init* Value = getFieldInit(Rec, Access->getFieldNameInit())) {
-    Value = resolve(Value);
-    return Value->isComplete() ? Value : Access;
+  const Record* Def = getDefOf(Rec);
+  if (const RecordVal* Field = Def ? Def->getValue(Access->getFieldNameInit()) : nullptr;
+      Field && (Def == &R || !readsFieldOf(Field->getValue(), *Def))) {
+    const Init* Value = resolve(Field->getValue());
+    if (Value->isComplete())
+      return Value;
   }
+  return rebuildAccess(Access, Rec);
+}
+
+const Init* Resolver::rebuildAccess(const FieldInit* Access, const Init* Rec) const {
   if (!RV || Rec == Access->getRecord() || !Rec->getFieldType(Access->getFieldName()))
     return Access;
   return FieldInit::get(Rec, Access->getFieldName());
 }
 
-const Init* Resolver::getFieldInit(const Init* Rec, const StringInit* FieldName) const {
+const Record* Resolver::getDefOf(const Init* Rec) const {
   for (size_t NumFollowed = 0; const auto* Var = dyn_cast<VarInit>(Rec); ++NumFollowed) {
     const RecordVal* Field = isa<RecordRecTy>(Var->getType()) ? findField(Var) : nullptr;
     if (!Field)
@@ -317,9 +349,7 @@ const Init* Resolver::getFieldInit(const Init* Rec, const StringInit* FieldName)
       failOnCycle();
     Rec = Field->getValue();
   }
-  const Record* Def = getDefOrNull(Rec);
-  const RecordVal* Field = Def ? Def->getValue(FieldName) : nullptr;
-  return Field ? Field->getValue() : nullptr;
+  return getDefOrNull(Rec);
 }
 
 const Init* Resolver::resolveOperator(const OpInit* Op) {
@@ -371,11 +401,8 @@ const Init* Resolver::resolveListElementReference(const TypedInit* List, unsigne
     return getElementOfVariable(Var, Index);
   if (const auto* Op = dyn_cast<OpInit>(List))
     return getElementOfOperator(Op, Index);
-  if (const auto* Access = dyn_cast<FieldInit>(List)) {
-    const auto* Literal =
-        dyn_cast<ListInit>(getFieldInit(resolve(Access->getRecord()), Access->getFieldNameInit()));
-    return Literal ? getElementOfLiteral(Literal, Index) : nullptr;
-  }
+  if (const auto* Access = dyn_cast<FieldInit>(List))
+    return getElementOfAccess(Access, Index);
 
   const NestingGuard Guard(R.getLoc());
   const auto* Outer = cast<VarListElementInit>(List);
@@ -397,6 +424,24 @@ const Init* Resolver::getElementOfVariable(const VarInit* Var, unsigned Index) c
   if (const auto* Literal = dyn_cast<ListInit>(Field->getValue()))
     return getElementOfLiteral(Literal, Index);
   return selectElement(Field->getValue(), Index);
+}
+
+/// An element of another def is taken only when it reads no field there, and is then resolved
+/// like the value of a field. One that cannot be told yet is rebuilt over the access, as the access
+/// itself would be.
+const Init* Resolver::getElementOfAccess(const FieldInit* Access, unsigned Index) {
+  const Init* Rec = resolve(Access->getRecord());
+  const Record* Def = getDefOf(Rec);
+  const RecordVal* Field = Def ? Def->getValue(Access->getFieldNameInit()) : nullptr;
+  if (const auto* Literal = Field ? dyn_cast<ListInit>(Field->getValue()) : nullptr)
+    if (const Init* Element = getElementOfLiteral(Literal, Index)) {
+      if (Def == &R)
+        return Element;
+      if (!readsFieldOf(Element, *Def))
+        return resolve(Element);
+    }
+  const Init* Rebuilt = rebuildAccess(Access, Rec);
+  return Rebuilt == Access ? nullptr : selectElement(Rebuilt, Index);
 }
 
 const Init* Resolver::getElementOfOperator(const OpInit* Op, unsigned Index) {

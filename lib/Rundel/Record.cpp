@@ -105,6 +105,7 @@ bool readsOnlyReplacedFields(const Init* V) {
 } // namespace
 
 unsigned Record::LastID = 0;
+bool Record::BindsInOneGo = true;
 
 Record::Record(const Init* Name, ArrayRef<SMLoc> Locs, RecordKeeper& Records, bool Anonymous)
     : Locs(Locs.begin(), Locs.end()),
@@ -195,7 +196,7 @@ bool Record::bindConstants(ArrayRef<const Init*> Names, ArrayRef<const Init*> Ar
   // against all names, on a copy; the others go name by name as before. That ends the same, in
   // every value and every message, when each bound value is constant and no operator looks beyond
   // the fields it is given. Otherwise this changes nothing and says so.
-  if (Names.size() < 2)
+  if (Names.size() < 2 || !BindsInOneGo)
     return false;
   SmallVector<RecordVal, 8> Bound;
   FieldMask Mask = NoFields;

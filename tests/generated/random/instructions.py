@@ -35,6 +35,7 @@ def draw(d):
     d.add("  let mayLoad = 0;")
     d.add("  let mayStore = 0;")
     d.add("}")
+    draw_sizes(d)
     d.used_writes = set()
     for _ in range(rng.choice([1, 2, rng.randint(3, 12), rng.randint(3, 12), 40])):
         draw_instruction(d)
@@ -45,6 +46,32 @@ def draw(d):
     draw_aliases(d)
     if rng.random() < 0.3:
         draw_relation(d)
+
+
+def draw_sizes(d):
+    """A def that lists the sizes in bytes, from which some instructions take theirs: an element of
+    a list field, read through a class argument that another class passes on."""
+    d.sizes = None
+    if d.rng.random() < 0.5:
+        return
+    table = d.names.plain("Sizes")
+    d.sizes = (table, d.names.plain("sizes"), d.names.plain("SizeFrom"))
+    d.add(f"class {table} {{ list<int> Bytes = [1, 2, 3, 4, 5, 6, 7, 8]; }}")
+    d.add(f"def {d.sizes[1]} : {table};")
+
+
+def sized_by(d, width):
+    """The bases that give an instruction of `width` bits its size, or None to set it in the body."""
+    if not d.sizes or d.rng.random() < 0.5:
+        return None
+    table, sizes, size_from = d.sizes
+    index = width // 8 - 1
+    name = f"{size_from}_{index}"
+    if name not in d.names.taken:
+        d.names.taken.add(name)
+        d.add(f"class {name}Base<{table} t> {{ int Size = t.Bytes[{index}]; }}")
+        d.add(f"class {name}<{table} u> : {name}Base<u>;")
+    return f"{name}<{sizes}>"
 
 
 def draw_relation(d):
@@ -196,8 +223,11 @@ def draw_instruction(d):
     mnemonic += str(rng.randint(0, 4))
     body = [f"let AsmString = {rdl_string(asm_text(d, mnemonic, asm_operands))};"]
     width = rng.choice(WIDTHS)
+    size_from = None
     if rng.random() < 0.85:
-        body.append(f"let Size = {width // 8};")
+        size_from = sized_by(d, width)
+        if not size_from:
+            body.append(f"let Size = {width // 8};")
         body += encoding(d, width, fields)
     else:
         body.append("let isPseudo = 1;")
@@ -230,6 +260,8 @@ def draw_instruction(d):
     if rng.random() < 0.05:
         body.append("let PostEncoderMethod = \"adjustEncoding\";")
     bases = f"Inst{d.ns}<(outs {', '.join(outs)}), (ins {', '.join(ins)}), \"\">"
+    if size_from:
+        bases += f", {size_from}"
     pseudo = "isPseudo" in " ".join(body)
     same = [entry for entry in d.instructions if not entry[3] and not entry[4] and entry[1] == outs and entry[2] == ins]
     if pseudo and same and rng.random() < 0.7:

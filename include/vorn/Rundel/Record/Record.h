@@ -117,6 +117,10 @@ public:
   bool bindConstants(ArrayRef<const Init*> Names, ArrayRef<const Init*> Arguments,
                      bool RemoveBound);
 
+  /// Cleared, `bindConstants` always declines, so that every argument is bound one by one: the
+  /// tests hold the two ways to the same records.
+  static bool BindsInOneGo;
+
   /// The queries convert nothing. A missing field or a value of another kind, `?` included, is a
   /// fatal error at the record. Texts live until the process ends.
   const Init* getValueInit(FieldRef FieldName) const;
