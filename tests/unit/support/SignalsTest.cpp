@@ -120,7 +120,7 @@ TEST_F(Signals, AFullFileIsAFatalErrorWhenItsSignalIsIgnored) {
     setLimit(RLIMIT_FSIZE, 100);
     runTool([](tool_output_file& Output) {
       Output.stream().indent(200);
-      EXPECT_FALSE(Output.retain());
+      EXPECT_EQ(Output.retain(), std::errc::file_too_large);
     });
   });
   EXPECT_EQ(Run, (Outcome{1, "VORN ERROR: IO failure on output stream.\n"}));
@@ -241,6 +241,23 @@ TEST_F(Signals, AnOutputReplacesTheOldOneWholeWhenItIsRetained) {
   // The mode is that of a new file.
   for (const char* Name : {"out", "target", "made"})
     EXPECT_EQ(std::filesystem::status(Name).permissions(), std::filesystem::perms(0640)) << Name;
+}
+
+TEST_F(Signals, AnOutputOfTheLongestNameIsReplacedWholeToo) {
+  for (const size_t Length : {243, 244, 255}) {
+    const std::string Name(Length, 'n');
+    writeFile(Name, "old");
+    const Outcome Run = inChild([&] {
+      std::error_code Error;
+      tool_output_file Output(Name, Error, sys::fs::F_TextMode);
+      (Output.stream() << "new").flush();
+      EXPECT_EQ(readFile(Name), "old");
+      EXPECT_FALSE(Output.retain());
+    });
+    EXPECT_EQ(Run, (Outcome{0, ""})) << Length;
+    EXPECT_EQ(listFolder(), Name + " = new\n");
+    std::filesystem::remove(Name);
+  }
 }
 
 TEST_F(Signals, EachRegistrationIsTakenBackSeparately) {
