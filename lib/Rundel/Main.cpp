@@ -165,7 +165,10 @@ int runOnce(const char* ProgramName, RundelAction* Action) {
 
 int RundelMain(const char* ProgramName, RundelAction* Action) {
   // The limits on nesting hold only on a stack of a known size.
-  return sys::runOnStack(RunStackSize, [&] { return runOnce(ProgramName, Action); });
+  return sys::runOnStack(RunStackSize, [&](size_t Stack) {
+    RunStackInUse = std::min(Stack, RunStackSize);
+    return runOnce(ProgramName, Action);
+  });
 }
 
 } // namespace vorn

@@ -7,13 +7,15 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <cstdint>
 
 namespace vorn::sys {
 namespace {
 
 /// What the new thread needs from the one that waits for it.
 struct Start {
-  int (*Work)(void*);
+  int (*Work)(void*, size_t);
+  size_t StackSize;
   void* Context;
   sigset_t CallerMask;
   const PrettyStackTraceEntry* CallerEntries;
@@ -26,7 +28,7 @@ void* runStart(void* Argument) {
     const AlternateSignalStack HandlerStack;
     const PrettyStackTraceContinuation Entries(Run.CallerEntries);
     pthread_sigmask(SIG_SETMASK, &Run.CallerMask, nullptr);
-    Run.Result = Run.Work(Run.Context);
+    Run.Result = Run.Work(Run.Context, Run.StackSize);
     // No signal may arrive once the handler's stack is gone.
     sigset_t All;
     sigfillset(&All);
@@ -37,8 +39,9 @@ void* runStart(void* Argument) {
 
 } // namespace
 
-int runOnStack(size_t StackSize, int (*Work)(void*), void* Context) {
+int runOnStack(size_t StackSize, int (*Work)(void*, size_t), void* Context) {
   Start Run = {.Work = Work,
+               .StackSize = StackSize,
                .Context = Context,
                .CallerMask = {},
                .CallerEntries = currentPrettyStackTrace()};
@@ -58,7 +61,20 @@ int runOnStack(size_t StackSize, int (*Work)(void*), void* Context) {
     pthread_join(Thread, nullptr);
 
   pthread_sigmask(SIG_SETMASK, &Run.CallerMask, nullptr);
-  return Started ? Run.Result : Work(Context);
+  return Started ? Run.Result : Work(Context, stackLeft());
+}
+
+size_t stackLeft() {
+  pthread_attr_t Attributes;
+  if (pthread_getattr_np(pthread_self(), &Attributes) != 0)
+    return 0;
+  void* Low = nullptr;
+  size_t Size = 0;
+  const bool Known = pthread_attr_getstack(&Attributes, &Low, &Size) == 0;
+  pthread_attr_destroy(&Attributes);
+  const auto Frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  const auto End = reinterpret_cast<uintptr_t>(Low);
+  return Known && Frame > End ? Frame - End : 0;
 }
 
 } // namespace vorn::sys

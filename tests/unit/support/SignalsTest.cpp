@@ -152,6 +152,18 @@ TEST_F(Signals, AThreadOfOurOwnGivesItsResult) {
   EXPECT_EQ(sys::runOnStack(1 << 20, [] { return sys::runOnStack(1 << 20, [] { return 7; }); }), 7);
 }
 
+TEST_F(Signals, WorkThatGetsNoThreadLearnsWhatIsLeftOfTheCallersStack) {
+  const Outcome Run = inChild([] {
+    setLimit(RLIMIT_STACK, 1 << 20);
+    EXPECT_EQ(sys::runOnStack(1 << 20, [](size_t Stack) { return int(Stack >> 10); }), 1024);
+    // More than the address space holds.
+    const int Left = sys::runOnStack(size_t{1} << 50, [](size_t Stack) { return int(Stack >> 10); });
+    EXPECT_GT(Left, 512);
+    EXPECT_LT(Left, 1024);
+  });
+  EXPECT_EQ(Run, (Outcome{0, ""}));
+}
+
 TEST_F(Signals, UnreachableCodeAbortsAndListsEntriesOldestFirst) {
   const Outcome Crash = inChild([] {
     runTool([](tool_output_file&) {
