@@ -22,11 +22,6 @@ constexpr size_t LevelSize = 1 << 9;
 #endif
 static_assert(MaxNesting * LevelSize <= RunStackSize / 8, "The parser would outgrow its stack");
 
-/// The same share of a smaller stack, on which fewer levels fit.
-unsigned maxNesting() {
-  return static_cast<unsigned>(std::min<size_t>(MaxNesting, RunStackInUse / 8 / LevelSize));
-}
-
 bool startsObject(rntok::TokKind Kind) {
   return Kind == rntok::Class || Kind == rntok::Def || Kind == rntok::Defm ||
          Kind == rntok::Foreach || Kind == rntok::Let || Kind == rntok::MultiClass;
@@ -46,8 +41,13 @@ bool holdsDefs(const RecTy* Type) {
 
 } // namespace
 
+unsigned RNParser::nestingLimit() {
+  // A smaller stack takes the same share, and fewer levels.
+  return static_cast<unsigned>(std::min<size_t>(MaxNesting, RunStackInUse / 8 / LevelSize));
+}
+
 bool RNParser::NestingLevel::isTooDeep() const {
-  return Parser.Nesting > maxNesting() && Parser.error("input is nested too deeply");
+  return Parser.Nesting > Parser.NestingLimit && Parser.error("input is nested too deeply");
 }
 
 bool RNParser::isAtObjectBody() const {
