@@ -37,7 +37,8 @@ private:
 };
 
 /// The start of the temporary file's name beside `Target`: a dot and the target's name, cut short
-/// where the dash, the random digits and the suffix would pass the longest name that a folder takes.
+/// where the dash, the random digits and the suffix would pass the longest name that a folder
+/// takes.
 std::string temporaryPrefix(const std::filesystem::path& Target, std::string_view Suffix) {
   constexpr size_t RandomDigits = 6;
   std::string Name = Target.filename().string();
@@ -49,8 +50,8 @@ std::string temporaryPrefix(const std::filesystem::path& Target, std::string_vie
 std::error_code copyFile(int From, int To) {
   std::array<char, 64 * 1024> Chunk;
   for (off_t Offset = 0;;) {
-    const ssize_t Count = sys::retryIfInterrupted(
-        [&] { return ::pread(From, Chunk.data(), Chunk.size(), Offset); });
+    const ssize_t Count =
+        sys::retryIfInterrupted([&] { return ::pread(From, Chunk.data(), Chunk.size(), Offset); });
     if (Count < 0)
       return sys::lastError();
     if (Count == 0)

@@ -67,7 +67,8 @@ private:
     /// was reached through a link, unless it is written in place.
     Removal Previous;
     /// The file that the text is written over once it is complete, where no temporary file could
-    /// be made beside it; until then the text is held in memory, in the file open on `DeferredText`.
+    /// be made beside it; until then the text is held in memory, in the file open on
+    /// `DeferredText`.
     std::string Deferred;
     int DeferredText = -1;
     bool Keep = false;

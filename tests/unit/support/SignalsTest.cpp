@@ -157,7 +157,8 @@ TEST_F(Signals, WorkThatGetsNoThreadLearnsWhatIsLeftOfTheCallersStack) {
     setLimit(RLIMIT_STACK, 1 << 20);
     EXPECT_EQ(sys::runOnStack(1 << 20, [](size_t Stack) { return int(Stack >> 10); }), 1024);
     // More than the address space holds.
-    const int Left = sys::runOnStack(size_t{1} << 50, [](size_t Stack) { return int(Stack >> 10); });
+    const int Left =
+        sys::runOnStack(size_t{1} << 50, [](size_t Stack) { return int(Stack >> 10); });
     EXPECT_GT(Left, 512);
     EXPECT_LT(Left, 1024);
   });
