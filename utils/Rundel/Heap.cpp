@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -36,6 +37,9 @@ struct FreeBlock {
 
 constinit FreeBlock* FreeLists[MaxGranules + 1] = {};
 constinit std::byte* NextBlock = nullptr;
+/// The newest slab. Each keeps the one before in front of its first header, where the sanitizer's
+/// leak check sees it: a slab whose blocks are all free is not lost.
+constinit std::byte* LastSlab = nullptr;
 constinit size_t BytesLeft = 0;
 
 /// Makes memory unaddressable to the sanitizer, or addressable again; nothing without it.
@@ -79,6 +83,9 @@ std::byte* cutFromSlab(size_t Size) {
     std::byte* Slab = allocateLarge(SlabSize);
     if (!Slab)
       return nullptr;
+    static_assert(sizeof(Header) + sizeof(LastSlab) <= Granule);
+    std::memcpy(Slab - Granule, &LastSlab, sizeof(LastSlab));
+    LastSlab = Slab;
     // The first header lies in front of the slab, the last bytes are the header of no block.
     poison(Slab - sizeof(Header), sizeof(Header) + SlabSize);
     NextBlock = Slab;
