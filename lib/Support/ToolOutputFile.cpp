@@ -10,9 +10,11 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -65,6 +67,22 @@ std::error_code copyFile(int From, int To) {
       Rest.remove_prefix(Written);
     }
   }
+}
+
+/// Whether the file system of the file `Path` has room for `Size` bytes in its place, once its own
+/// blocks are freed. A file system that tells nothing of its room is taken to have enough.
+std::error_code checkRoom(const char* Path, off_t Size) {
+  struct stat Old;
+  struct statvfs Volume;
+  if (::stat(Path, &Old) != 0 || ::statvfs(Path, &Volume) != 0 || Volume.f_blocks == 0)
+    return {};
+  const uint64_t Block = Volume.f_frsize != 0 ? Volume.f_frsize : Volume.f_bsize;
+  const uint64_t Needed = (static_cast<uint64_t>(Size) + Block - 1) / Block * Block;
+  const uint64_t Freed = static_cast<uint64_t>(Old.st_blocks) * 512;
+  // The blocks kept back for the superuser are the superuser's to use.
+  const uint64_t Free = (::geteuid() == 0 ? Volume.f_bfree : Volume.f_bavail) * Block;
+  return Needed > Freed + Free ? std::make_error_code(std::errc::no_space_on_device)
+                               : std::error_code();
 }
 
 } // namespace
@@ -169,6 +187,12 @@ int tool_output_file::CleanupInstaller::openInPlace(std::error_code& Error,
 }
 
 std::error_code tool_output_file::CleanupInstaller::writeDeferred(int Text) {
+  // A disk too full for the new text is found out before the old one is cut, and leaves it whole.
+  struct stat Held;
+  if (::fstat(Text, &Held) != 0)
+    return sys::lastError();
+  if (std::error_code Error = checkRoom(Deferred.c_str(), Held.st_size))
+    return Error;
   // Once the old text is cut, no signal may stop the copy of the new one.
   const SignalBlock Blocked;
   int FD = -1;

@@ -12,6 +12,9 @@
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <set>
 
@@ -271,6 +274,40 @@ TEST_F(Signals, AnOutputOfTheLongestNameIsReplacedWholeToo) {
     EXPECT_EQ(listFolder(), Name + " = new\n");
     std::filesystem::remove(Name);
   }
+}
+
+TEST_F(Signals, AFolderThatTakesNoNewFileKeepsItsOutputWholeWhenTheDiskIsFull) {
+  // A small file system of our own, and a user whom its folder refuses.
+  constexpr int CannotMount = 77;
+  const Outcome Run = inChild([] {
+    std::filesystem::create_directory("small");
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("small", "small", "tmpfs", 0, "size=64k") != 0)
+      std::exit(CannotMount);
+    writeFile("small/locked/out", "old");
+    const timespec HourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, "small/locked/out", HourAgo, 0);
+    chmod("small/locked/out", 0666);
+    chmod("small/locked", 0555);
+    chmod(".", 0755);
+    ASSERT_EQ(setgroups(0, nullptr) | setgid(65534) | setuid(65534), 0);
+
+    {
+      std::error_code Error;
+      tool_output_file Output("small/locked/out", Error, sys::fs::F_TextMode);
+      ASSERT_FALSE(Error);
+      (Output.stream() << std::string(100000, 'x')).flush();
+      EXPECT_EQ(Output.retain(), std::errc::no_space_on_device);
+    }
+    EXPECT_TRUE(readFile("small/locked/out") == "old");
+    struct stat Status;
+    stat("small/locked/out", &Status);
+    EXPECT_EQ(Status.st_mtime, HourAgo[1].tv_sec);
+  });
+  if (Run.Status == CannotMount)
+    GTEST_SKIP() << "needs to mount a file system";
+  EXPECT_EQ(Run, (Outcome{0, ""}));
 }
 
 TEST_F(Signals, EachRegistrationIsTakenBackSeparately) {
