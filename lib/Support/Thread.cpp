@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <cstdint>
 
 namespace vorn::sys {
@@ -35,6 +36,15 @@ void* runStart(void* Argument) {
     pthread_sigmask(SIG_SETMASK, &All, nullptr);
   }
   return nullptr;
+}
+
+/// What is left of the main thread's stack where its bounds cannot be read, as without /proc: half
+/// the limit that the system sets on it, as the arguments and the environment may take a quarter.
+size_t stackFromLimit() {
+  rlimit Limit;
+  if (getrlimit(RLIMIT_STACK, &Limit) != 0 || Limit.rlim_cur == RLIM_INFINITY)
+    return SIZE_MAX;
+  return Limit.rlim_cur / 2;
 }
 
 } // namespace
@@ -66,15 +76,18 @@ int runOnStack(size_t StackSize, int (*Work)(void*, size_t), void* Context) {
 
 size_t stackLeft() {
   pthread_attr_t Attributes;
-  if (pthread_getattr_np(pthread_self(), &Attributes) != 0)
-    return 0;
   void* Low = nullptr;
   size_t Size = 0;
-  const bool Known = pthread_attr_getstack(&Attributes, &Low, &Size) == 0;
-  pthread_attr_destroy(&Attributes);
+  bool Known = pthread_getattr_np(pthread_self(), &Attributes) == 0;
+  if (Known) {
+    Known = pthread_attr_getstack(&Attributes, &Low, &Size) == 0;
+    pthread_attr_destroy(&Attributes);
+  }
+  if (!Known)
+    return stackFromLimit();
   const auto Frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   const auto End = reinterpret_cast<uintptr_t>(Low);
-  return Known && Frame > End ? Frame - End : 0;
+  return Frame > End ? Frame - End : 0;
 }
 
 } // namespace vorn::sys

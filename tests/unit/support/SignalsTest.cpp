@@ -168,6 +168,27 @@ TEST_F(Signals, WorkThatGetsNoThreadLearnsWhatIsLeftOfTheCallersStack) {
   EXPECT_EQ(Run, (Outcome{0, ""}));
 }
 
+TEST_F(Signals, WithoutProcTheCallersStackIsJudgedByItsLimit) {
+  // The bounds of the main thread's stack are read from /proc, which a sandbox may lack.
+  constexpr int CannotMount = 77;
+  const Outcome Run = inChild([] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+      std::exit(CannotMount);
+    setLimit(RLIMIT_STACK, 8 << 20);
+    const int Left =
+        sys::runOnStack(size_t{1} << 50, [](size_t Stack) { return int(Stack >> 20); });
+    EXPECT_GE(Left, 2);
+    EXPECT_LT(Left, 8);
+    // The sanitizer's leak check at the exit reads /proc too.
+    umount("/proc");
+  });
+  if (Run.Status == CannotMount)
+    GTEST_SKIP() << "needs to mount a file system";
+  EXPECT_EQ(Run, (Outcome{0, ""}));
+}
+
 TEST_F(Signals, UnreachableCodeAbortsAndListsEntriesOldestFirst) {
   const Outcome Crash = inChild([] {
     runTool([](tool_output_file&) {
