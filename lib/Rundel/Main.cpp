@@ -88,11 +88,13 @@ std::unique_ptr<tool_output_file> openOutput(const char* ProgramName, const std:
   return nullptr;
 }
 
-/// A path as make and ninja both read it in a rule: a blank as "\ ", "#" as "\#" and "$" as "$$".
-std::string escapeForRule(StringRef Path) {
+/// A path as make and ninja both read it in a rule: a blank as "\ ", "#" as "\#", "$" as "$$" and
+/// ":" as "\:". A "%" would make the target a pattern to make, so there it is "\%"; among the
+/// prerequisites make takes it as it stands, and would keep the backslash.
+std::string escapeForRule(StringRef Path, bool IsTarget) {
   std::string Escaped;
   for (const char C : Path) {
-    if (C == ' ' || C == '#')
+    if (C == ' ' || C == '#' || C == ':' || (C == '%' && IsTarget))
       Escaped += '\\';
     else if (C == '$')
       Escaped += '$';
@@ -127,9 +129,9 @@ bool writeDependencyFile(const char* ProgramName, const RNLexer::DependencyMap& 
     return true;
 
   raw_ostream& OS = File->stream();
-  OS << escapeForRule(*OutputFilename) << ":";
+  OS << escapeForRule(*OutputFilename, /*IsTarget=*/true) << ":";
   for (const std::string& Path : std::views::keys(Dependencies))
-    OS << " " << escapeForRule(Path);
+    OS << " " << escapeForRule(Path, /*IsTarget=*/false);
   OS << "\n";
   return retainFile(ProgramName, *File, *DependFilename);
 }
@@ -163,7 +165,10 @@ int runOnce(const char* ProgramName, RundelAction* Action) {
 
 int RundelMain(const char* ProgramName, RundelAction* Action) {
   // The limits on nesting hold only on a stack of a known size.
-  return sys::runOnStack(RunStackSize, [&] { return runOnce(ProgramName, Action); });
+  return sys::runOnStack(RunStackSize, [&](size_t Stack) {
+    RunStackInUse = std::min(Stack, RunStackSize);
+    return runOnce(ProgramName, Action);
+  });
 }
 
 } // namespace vorn

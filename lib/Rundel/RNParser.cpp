@@ -41,8 +41,13 @@ bool holdsDefs(const RecTy* Type) {
 
 } // namespace
 
+unsigned RNParser::nestingLimit() {
+  // A smaller stack takes the same share, and fewer levels.
+  return static_cast<unsigned>(std::min<size_t>(MaxNesting, RunStackInUse / 8 / LevelSize));
+}
+
 bool RNParser::NestingLevel::isTooDeep() const {
-  return Parser.Nesting > MaxNesting && Parser.error("input is nested too deeply");
+  return Parser.Nesting > Parser.NestingLimit && Parser.error("input is nested too deeply");
 }
 
 bool RNParser::isAtObjectBody() const {

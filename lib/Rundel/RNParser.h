@@ -95,6 +95,9 @@ private:
     IDModeName,  ///< An identifier that is no variable stands for its text, and `{` ends the value.
   };
 
+  /// How deeply the input may nest on the stack that the run has.
+  static unsigned nestingLimit();
+
   /// Counts one level of nesting for as long as it lives.
   class NestingLevel {
   public:
@@ -283,6 +286,8 @@ private:
   const StringInit* const NameField = StringInit::get("NAME");
   unsigned AnonymousCounter = 0;
   unsigned Nesting = 0;
+  /// The deepest nesting that the run's stack holds.
+  const unsigned NestingLimit = nestingLimit();
 };
 
 } // namespace vorn

@@ -181,10 +181,19 @@ std::error_code remove(const Twine& Path, bool IgnoreMissing) {
   return IgnoreMissing && errno == ENOENT ? std::error_code() : lastError();
 }
 
-void discardOutputFile(const char* Path) {
+FileIdentity identity(int FD) {
+  struct stat File;
+  if (::fstat(FD, &File) != 0)
+    return {};
+  return {File.st_dev, File.st_ino};
+}
+
+void discardOutputFile(const char* Path, const FileIdentity* Only) {
   struct stat File;
   struct stat Name;
   if (::stat(Path, &File) != 0 || !S_ISREG(File.st_mode) || ::lstat(Path, &Name) != 0)
+    return;
+  if (Only && *Only != FileIdentity{File.st_dev, File.st_ino})
     return;
   if (!S_ISLNK(Name.st_mode) || !isStandardStream(File))
     ::unlink(Path);

@@ -145,7 +145,11 @@ BufferOrError MemoryBuffer::getOpenFileImpl(int FD, const Twine& Name, int64_t F
     sys::fs::file_status Status;
     if (const std::error_code Error = sys::fs::status(FD, Status))
       return Error;
-    if (Status.Type != sys::fs::FileType::Regular && Status.Type != sys::fs::FileType::BlockDevice)
+    // A file that reports no size, as those under /proc do, may still have contents: it is read
+    // to its end, as a pipe is.
+    if ((Status.Type != sys::fs::FileType::Regular &&
+         Status.Type != sys::fs::FileType::BlockDevice) ||
+        Status.Size == 0)
       return getMemoryBufferForStream(FD, Name);
     FileSize = Status.Size;
   }

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -37,9 +38,15 @@ struct SavedAction {
 std::array<SavedAction, InterruptSignals.size() + ErrorSignals.size()> RegisteredSignalInfo;
 size_t NumRegisteredSignals = 0;
 
+/// A file to remove, and the one file that its name must lead to if that is known.
+struct FileToRemove {
+  std::string Name;
+  std::optional<fs::FileIdentity> Identity;
+};
+
 // The handler must not allocate these, so it uses only the ones that exist.
 ManagedStatic<SmartMutex<true>> SignalsMutex;
-ManagedStatic<std::vector<std::string>> FilesToRemove;
+ManagedStatic<std::vector<FileToRemove>> FilesToRemove;
 ManagedStatic<std::vector<std::pair<void (*)(void*), void*>>> CallBacksToRun;
 
 void restorePreviousActions() {
@@ -122,15 +129,22 @@ AlternateSignalStack::~AlternateSignalStack() {
 
 bool RemoveFileOnSignal(StringRef FileName, std::string* /*ErrorMessage*/) {
   const std::lock_guard Guard(*SignalsMutex);
-  FilesToRemove->push_back(FileName.str());
+  FilesToRemove->push_back({FileName.str(), std::nullopt});
   installHandlers();
   return false;
 }
 
+void RemoveFileOnSignal(StringRef FileName, const fs::FileIdentity& Identity) {
+  const std::lock_guard Guard(*SignalsMutex);
+  FilesToRemove->push_back({FileName.str(), Identity});
+  installHandlers();
+}
+
 void DontRemoveFileOnSignal(StringRef FileName) {
   const std::lock_guard Guard(*SignalsMutex);
-  std::vector<std::string>& Files = *FilesToRemove;
-  const auto Last = std::find(Files.rbegin(), Files.rend(), FileName);
+  std::vector<FileToRemove>& Files = *FilesToRemove;
+  const auto Last = std::find_if(Files.rbegin(), Files.rend(),
+                                 [&](const FileToRemove& File) { return File.Name == FileName; });
   if (Last != Files.rend())
     Files.erase(std::prev(Last.base()));
 }
@@ -140,8 +154,8 @@ void RunInterruptHandlers() {
   if (!FilesToRemove.isConstructed())
     return;
   const std::lock_guard Guard(*SignalsMutex);
-  for (const std::string& File : *FilesToRemove)
-    fs::discardOutputFile(File.c_str());
+  for (const auto& [Name, Identity] : *FilesToRemove)
+    fs::discardOutputFile(Name.c_str(), Identity ? &*Identity : nullptr);
 }
 
 void AddSignalHandler(void (*Callback)(void*), void* Cookie) {

@@ -73,9 +73,20 @@ bool raw_fd_ostream::finish() {
   if (FD < 0)
     return false;
   flush();
-  if (std::exchange(ShouldClose, false) && sys::Process::SafelyCloseFileDescriptor(FD))
-    IOError = true;
+  if (std::exchange(ShouldClose, false))
+    if (const std::error_code Error = sys::Process::SafelyCloseFileDescriptor(FD))
+      fail(Error.value());
   return IOError && !std::exchange(IOFailureReported, true);
+}
+
+void raw_fd_ostream::fail(int ErrorNumber) {
+  if (!std::exchange(IOError, true))
+    FirstError = ErrorNumber;
+}
+
+std::error_code raw_fd_ostream::error() const {
+  return IOError ? std::error_code(FirstError != 0 ? FirstError : EIO, std::generic_category())
+                 : std::error_code();
 }
 
 void raw_fd_ostream::write_impl(const char* Data, size_t Size) {
@@ -86,7 +97,7 @@ void raw_fd_ostream::write_impl(const char* Data, size_t Size) {
     if (Written >= 0) {
       Rest = Rest.drop_front(Written);
     } else if (errno != EINTR && errno != EAGAIN) {
-      IOError = true;
+      fail(errno);
       return;
     }
   }
@@ -106,7 +117,7 @@ void raw_fd_ostream::seek(uint64_t Offset) {
   flush();
   FilePos = Offset;
   if (::lseek(FD, static_cast<off_t>(Offset), SEEK_SET) < 0)
-    IOError = true;
+    fail(errno);
 }
 
 void raw_fd_ostream::pwrite(const char* Data, size_t Size, uint64_t Offset) {

@@ -15,6 +15,10 @@ namespace vorn {
 /// gives the main thread. The limits on nesting are shares of it.
 inline constexpr size_t RunStackSize = size_t{64} << 20;
 
+/// The stack that the run has: `RunStackSize`, or less where no thread of that stack could be made
+/// and the work runs on what is left of the caller's. Set by the main routine before the parse.
+inline size_t RunStackInUse = RunStackSize;
+
 /// One level of a recursive walk over a value. A value can be wrapped again by every def of the
 /// input, so the parser's own limit on nesting does not bound it.
 ///
@@ -27,7 +31,7 @@ public:
     const auto Frame = reinterpret_cast<intptr_t>(__builtin_frame_address(0));
     if (Depth++ == 0)
       OutermostFrame = Frame;
-    else if (OutermostFrame - Frame > StackBudget)
+    else if (OutermostFrame - Frame > static_cast<intptr_t>(RunStackInUse / StackShare))
       reportTooDeep(Locs);
   }
   ~NestingGuard() { --Depth; }
@@ -43,9 +47,9 @@ private:
   /// The rest is the parser's and the backends', which recurse on their own account. The address
   /// sanitizer's frames are some ten times larger, so it gets a larger share for the same depth.
 #ifdef __SANITIZE_ADDRESS__
-  static constexpr intptr_t StackBudget = RunStackSize / 4;
+  static constexpr size_t StackShare = 4;
 #else
-  static constexpr intptr_t StackBudget = RunStackSize / 16;
+  static constexpr size_t StackShare = 16;
 #endif
 
   static inline unsigned Depth = 0;

@@ -75,9 +75,21 @@ inline bool can_execute(const Twine& Path) { return !access(Path, AccessMode::Ex
 /// Removes a regular file, a symbolic link or an empty directory; any other kind gives EPERM.
 std::error_code remove(const Twine& Path, bool IgnoreMissing = true);
 
+/// What tells two files apart, whatever their names: the device and the inode.
+struct FileIdentity {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+/// The identity of the file open on `FD`.
+FileIdentity identity(int FD);
+
 /// Removes the name of an unfinished output, but only when it leads to a regular file, and never a
-/// link to one of our standard streams, such as /dev/stdout. Safe in a signal handler.
-void discardOutputFile(const char* Path);
+/// link to one of our standard streams, such as /dev/stdout. Given `Only`, only when it still leads
+/// to that file: another run may have put its own output there since. Safe in a signal handler.
+void discardOutputFile(const char* Path, const FileIdentity* Only = nullptr);
 
 /// Creates and opens for writing a new file named `Prefix`, six random hexadecimal digits and
 /// `Suffix`, drawing again while the name is taken. `Mode` is as for `openFileForWrite`.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vorn/ADT/StringRef.h"
+#include "vorn/Support/FileSystem.h"
 
 #include <string>
 
@@ -16,6 +17,9 @@ namespace sys {
 /// Has the file deleted when a signal or a fatal error ends the run. Cannot fail: the result is
 /// false and `ErrorMessage` is left alone.
 bool RemoveFileOnSignal(StringRef FileName, std::string* ErrorMessage = nullptr);
+
+/// The same for the file that `FileName` leads to now: another file under that name stays.
+void RemoveFileOnSignal(StringRef FileName, const fs::FileIdentity& Identity);
 
 /// Takes back one `RemoveFileOnSignal` of that name.
 void DontRemoveFileOnSignal(StringRef FileName);

@@ -18,7 +18,9 @@ namespace vorn {
 /// A regular file is written under a temporary name beside it, and takes its own name only when it
 /// is retained, so that a reader, or another run that writes the same file, never meets a mixture.
 /// A name that is a symbolic link stands for the file at the end of the link, which is replaced;
-/// the link stays. Devices, pipes and our own standard streams are written in place.
+/// the link stays. Devices, pipes and our own standard streams are written in place. Where the
+/// folder takes no new file, the text is held until it is retained and then written over the old
+/// file, which a failure leaves as it was.
 class tool_output_file {
 public:
   /// Opens the file. If `Error` is set the stream must not be used, and nothing will be deleted.
@@ -27,7 +29,8 @@ public:
   raw_fd_ostream& stream() { return Stream; }
 
   /// Says that the file is complete: it is closed, and takes the place of the file under its name.
-  /// An error says why that could not be done; the file is then removed as after a failed run.
+  /// An error says why that could not be done, a failed write among them; the file is then removed
+  /// as after a failed run.
   [[nodiscard]] std::error_code retain();
 
 private:
@@ -41,20 +44,33 @@ private:
 
     /// Opens the file that the stream writes to, and registers what a failure removes.
     int open(std::error_code& Error, sys::fs::OpenFlags Flags);
-    int openInPlace(std::error_code& Error, sys::fs::OpenFlags Flags);
-    void registerForRemoval(std::string& Name, StringRef Value);
+    /// `Found` is the file that stands under the name, if there is one.
+    int openInPlace(std::error_code& Error, sys::fs::OpenFlags Flags,
+                    const sys::fs::FileIdentity* Found);
+    /// Writes the text held in the file open on `Text` over the file `Deferred`.
+    std::error_code writeDeferred(int Text);
+
+    /// A file that a failure removes, as long as its name still leads to it.
+    struct Removal {
+      void set(StringRef FileName, sys::fs::FileIdentity File);
+
+      std::string Name;
+      sys::fs::FileIdentity Identity;
+    };
 
     const std::string FileName;
     /// The file to replace when the text is complete: `FileName` with its links followed.
     std::string Target;
-    /// Where the text is written until then; empty when it is written in place.
-    std::string Temporary;
+    /// Where the text is written until then; no name when it is written in place.
+    Removal Temporary;
     /// What a failure removes besides the temporary file: the previous output, but nothing that
     /// was reached through a link, unless it is written in place.
-    std::string Previous;
-    /// The link through which the file is written in place, removed by a failure that could not
-    /// remove the file behind it.
-    std::string Link;
+    Removal Previous;
+    /// The file that the text is written over once it is complete, where no temporary file could
+    /// be made beside it; until then the text is held in memory, in the file open on
+    /// `DeferredText`.
+    std::string Deferred;
+    int DeferredText = -1;
     bool Keep = false;
   };
 

@@ -156,6 +156,9 @@ public:
   /// Flushes and closes the file now, as the destructor would; nothing may be written after it.
   void close();
 
+  /// Why output was lost, if it was: the first write, seek or close that failed. Empty otherwise.
+  std::error_code error() const;
+
   bool supportsSeeking() const { return SupportsSeeking; }
   /// Flushes and continues at Offset.
   void seek(uint64_t Offset);
@@ -174,6 +177,7 @@ protected:
   bool finish();
 
 private:
+  void fail(int ErrorNumber);
   void write_impl(const char* Data, size_t Size) override;
   uint64_t current_pos() const override { return FilePos; }
   size_t preferred_buffer_size() const override;
@@ -183,6 +187,8 @@ private:
   int FD;
   bool ShouldClose;
   bool IOError = false;
+  /// The `errno` of the first failure.
+  int FirstError = 0;
   bool SupportsSeeking = false;
   /// Does not count colour escapes.
   uint64_t FilePos = 0;

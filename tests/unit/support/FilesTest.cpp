@@ -128,6 +128,13 @@ TEST_F(Files, APipeIsReadToItsEnd) {
   EXPECT_EQ((*Buffer)->getTextSize(), 100000u);
 }
 
+TEST_F(Files, AFileThatReportsNoSizeIsReadToItsEnd) {
+  const auto Buffer = MemoryBuffer::getFile("/proc/self/status");
+  ASSERT_TRUE(Buffer);
+  EXPECT_THAT((*Buffer)->getContents().str(), testing::StartsWith("Name:\t"));
+  EXPECT_EQ(*(*Buffer)->getTextEnd(), '\0');
+}
+
 TEST_F(Files, AFileThatShrankIsPaddedWithZeros) {
   writeFile("file", "ab");
   const auto Buffer = MemoryBuffer::getFile("file", /*FileSize=*/4);

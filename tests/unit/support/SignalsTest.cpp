@@ -12,6 +12,9 @@
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <set>
 
@@ -120,7 +123,7 @@ TEST_F(Signals, AFullFileIsAFatalErrorWhenItsSignalIsIgnored) {
     setLimit(RLIMIT_FSIZE, 100);
     runTool([](tool_output_file& Output) {
       Output.stream().indent(200);
-      EXPECT_FALSE(Output.retain());
+      EXPECT_EQ(Output.retain(), std::errc::file_too_large);
     });
   });
   EXPECT_EQ(Run, (Outcome{1, "VORN ERROR: IO failure on output stream.\n"}));
@@ -150,6 +153,40 @@ TEST_F(Signals, AStackOverflowOnAThreadOfOurOwnIsReportedWithTheCallersEntries) 
 
 TEST_F(Signals, AThreadOfOurOwnGivesItsResult) {
   EXPECT_EQ(sys::runOnStack(1 << 20, [] { return sys::runOnStack(1 << 20, [] { return 7; }); }), 7);
+}
+
+TEST_F(Signals, WorkThatGetsNoThreadLearnsWhatIsLeftOfTheCallersStack) {
+  const Outcome Run = inChild([] {
+    setLimit(RLIMIT_STACK, 1 << 20);
+    EXPECT_EQ(sys::runOnStack(1 << 20, [](size_t Stack) { return int(Stack >> 10); }), 1024);
+    // More than the address space holds.
+    const int Left =
+        sys::runOnStack(size_t{1} << 50, [](size_t Stack) { return int(Stack >> 10); });
+    EXPECT_GT(Left, 512);
+    EXPECT_LT(Left, 1024);
+  });
+  EXPECT_EQ(Run, (Outcome{0, ""}));
+}
+
+TEST_F(Signals, WithoutProcTheCallersStackIsJudgedByItsLimit) {
+  // The bounds of the main thread's stack are read from /proc, which a sandbox may lack.
+  constexpr int CannotMount = 77;
+  const Outcome Run = inChild([] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+      std::exit(CannotMount);
+    setLimit(RLIMIT_STACK, 8 << 20);
+    const int Left =
+        sys::runOnStack(size_t{1} << 50, [](size_t Stack) { return int(Stack >> 20); });
+    EXPECT_GE(Left, 2);
+    EXPECT_LT(Left, 8);
+    // The sanitizer's leak check at the exit reads /proc too.
+    umount("/proc");
+  });
+  if (Run.Status == CannotMount)
+    GTEST_SKIP() << "needs to mount a file system";
+  EXPECT_EQ(Run, (Outcome{0, ""}));
 }
 
 TEST_F(Signals, UnreachableCodeAbortsAndListsEntriesOldestFirst) {
@@ -241,6 +278,57 @@ TEST_F(Signals, AnOutputReplacesTheOldOneWholeWhenItIsRetained) {
   // The mode is that of a new file.
   for (const char* Name : {"out", "target", "made"})
     EXPECT_EQ(std::filesystem::status(Name).permissions(), std::filesystem::perms(0640)) << Name;
+}
+
+TEST_F(Signals, AnOutputOfTheLongestNameIsReplacedWholeToo) {
+  for (const size_t Length : {243, 244, 255}) {
+    const std::string Name(Length, 'n');
+    writeFile(Name, "old");
+    const Outcome Run = inChild([&] {
+      std::error_code Error;
+      tool_output_file Output(Name, Error, sys::fs::F_TextMode);
+      (Output.stream() << "new").flush();
+      EXPECT_EQ(readFile(Name), "old");
+      EXPECT_FALSE(Output.retain());
+    });
+    EXPECT_EQ(Run, (Outcome{0, ""})) << Length;
+    EXPECT_EQ(listFolder(), Name + " = new\n");
+    std::filesystem::remove(Name);
+  }
+}
+
+TEST_F(Signals, AFolderThatTakesNoNewFileKeepsItsOutputWholeWhenTheDiskIsFull) {
+  // A small file system of our own, and a user whom its folder refuses.
+  constexpr int CannotMount = 77;
+  const Outcome Run = inChild([] {
+    std::filesystem::create_directory("small");
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("small", "small", "tmpfs", 0, "size=64k") != 0)
+      std::exit(CannotMount);
+    writeFile("small/locked/out", "old");
+    const timespec HourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, "small/locked/out", HourAgo, 0);
+    chmod("small/locked/out", 0666);
+    chmod("small/locked", 0555);
+    chmod(".", 0755);
+    ASSERT_EQ(setgroups(0, nullptr) | setgid(65534) | setuid(65534), 0);
+
+    {
+      std::error_code Error;
+      tool_output_file Output("small/locked/out", Error, sys::fs::F_TextMode);
+      ASSERT_FALSE(Error);
+      (Output.stream() << std::string(100000, 'x')).flush();
+      EXPECT_EQ(Output.retain(), std::errc::no_space_on_device);
+    }
+    EXPECT_TRUE(readFile("small/locked/out") == "old");
+    struct stat Status;
+    stat("small/locked/out", &Status);
+    EXPECT_EQ(Status.st_mtime, HourAgo[1].tv_sec);
+  });
+  if (Run.Status == CannotMount)
+    GTEST_SKIP() << "needs to mount a file system";
+  EXPECT_EQ(Run, (Outcome{0, ""}));
 }
 
 TEST_F(Signals, EachRegistrationIsTakenBackSeparately) {
