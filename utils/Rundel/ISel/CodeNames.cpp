@@ -115,14 +115,21 @@ private:
     return std::ranges::find(ArgumentKeywords, Word) != std::end(ArgumentKeywords);
   }
 
-  /// Identifiers between "::", perhaps one at the front, each perhaps with template arguments.
+  /// Identifiers between "::", perhaps one at the front, each perhaps with template arguments;
+  /// blanks may stand between the pieces, as they may in C++.
   bool takeName(unsigned Depth) {
+    skipBlanks();
     take("::");
     do {
+      skipBlanks();
       if (!isCppIdentifier(takeWord()))
         return false;
-      if (take("<") && !takeArguments(Depth + 1))
-        return false;
+      skipBlanks();
+      if (take("<")) {
+        if (!takeArguments(Depth + 1))
+          return false;
+        skipBlanks();
+      }
     } while (take("::"));
     return true;
   }
