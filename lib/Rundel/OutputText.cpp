@@ -132,6 +132,12 @@ void checkCppIdentifier(StringRef Name, const Record* Owner, const Twine& What) 
     PrintFatalError(Owner, What + " '" + Name + "' is not a valid C++ identifier");
 }
 
+void checkCppIdentifierPrefix(StringRef Name, const Record* Owner, const Twine& What) {
+  // No keyword ends in "_", so this accepts exactly the identifiers and the keywords.
+  if (Name.empty() || !isCppIdentifier(Name.str() + '_'))
+    PrintFatalError(Owner, What + " '" + Name + "' is not a valid C++ identifier");
+}
+
 std::string qualify(StringRef Namespace, StringRef Name) {
   return Namespace.empty() ? Name.str() : (Namespace + "::" + Name).str();
 }

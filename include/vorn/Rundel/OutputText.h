@@ -32,6 +32,10 @@ bool isCppIdentifier(StringRef Name);
 /// can be one. `What` says what the name is, as in "register class".
 void checkCppIdentifier(StringRef Name, const Record* Owner, const Twine& What);
 
+/// The same for a name that the output writes only in front of more letters, as in
+/// `unionMCCodeEmitter`: a keyword is accepted.
+void checkCppIdentifierPrefix(StringRef Name, const Record* Owner, const Twine& What);
+
 /// `Name` as it is written from outside `Namespace`, which may be empty.
 std::string qualify(StringRef Namespace, StringRef Name);
 

@@ -30,3 +30,14 @@ struct BenchSelector : Base {
 };
 
 } // namespace vorn
+
+// What Spelled.rdl names from the global namespace.
+namespace SpelledISD {
+inline constexpr unsigned MUL = vorn::ISD::MUL;
+} // namespace SpelledISD
+
+namespace spelled {
+/// Any node: the class shows only that a predicate may cast to a template.
+template <int Bits>
+using Sized = vorn::SDNode;
+} // namespace spelled

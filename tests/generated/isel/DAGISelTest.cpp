@@ -38,6 +38,18 @@ struct Steps : Selector {
 struct Quoted : Selector {
 #include "Quoted-dag-isel.inc"
 };
+struct Spelled : Selector {
+  /// The other operand of a product by `Factor`.
+  template <int Factor>
+  bool selectScaled(SDValue N, SDValue& Other) {
+    if (N->Opcode != ISD::MUL || !N->Operands[1]->is(ISD::Constant, Factor))
+      return false;
+    Other = N->Operands[0];
+    return true;
+  }
+
+#include "Spelled-dag-isel.inc"
+};
 struct Few : Selector {
 #include "Few-dag-isel.inc"
   static constexpr const char* Name = "Few";
@@ -113,6 +125,14 @@ TEST(DAGSelector, OmittingCommentsKeepsTheBytes) {
 
 TEST(DAGSelector, NamesInCommentsLeaveTheTableWhole) {
   EXPECT_EQ(Quoted().select("SUB(a, b)"), "Word(a, b)");
+}
+
+TEST(DAGSelector, CallsTemplatesAndNamesFromTheGlobalNamespace) {
+  Spelled ISel;
+  EXPECT_EQ(ISel.select("MUL(a, a)"), "Word(a, a)");
+  EXPECT_EQ(ISel.select("MUL(a, b)"), "OtherWord(a, b)");
+  EXPECT_EQ(ISel.select("SREM(a, MUL(b, 8))"), "Word(a, b)");
+  EXPECT_EQ(ISel.select("SREM(a, MUL(b, 4))"), "no match");
 }
 
 TEST(DAGSelector, TakesEveryKindOfStep) {

@@ -12,6 +12,10 @@ struct FastSelector : BenchSelector<FastISel>, testing::Test {
 #include "Fast-fast-isel.inc"
 };
 
+struct SpelledSelector : BenchSelector<FastISel>, testing::Test {
+#include "Spelled-fast-isel.inc"
+};
+
 constexpr MVT::SimpleValueType i32 = MVT::i32, i64 = MVT::i64, f32 = MVT::f32, f64 = MVT::f64;
 
 TEST_F(FastSelector, PassesTheOperandsOfEveryForm) {
@@ -58,6 +62,15 @@ TEST_F(FastSelector, PrefersTheLaterOfTwoAvailablePatterns) {
     EXPECT_EQ(takeLog(fastEmit_rr(i32, i32, ISD::SUB, 1, true, 2, false)), Expected) << Features;
     ++Features;
   }
+}
+
+// The functions are named by the opcode without the "::" that leads it.
+TEST_F(SpelledSelector, DispatchesOnAnOpcodeFromTheGlobalNamespace) {
+  EXPECT_EQ(takeLog(fastEmit_SpelledISD_MUL_rr(i32, i32, 1, false, 2, true)),
+            "GPR = OtherWord v1 v2!");
+  EXPECT_EQ(takeLog(fastEmit_rr(i32, i32, SpelledISD::MUL, 1, false, 2, false)),
+            "GPR = OtherWord v1 v2");
+  EXPECT_EQ(takeLog(fastEmit_rr(i32, i32, ISD::ADD, 1, false, 2, false)), "no match");
 }
 
 } // namespace

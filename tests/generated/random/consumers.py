@@ -67,8 +67,24 @@ def identifiers(names):
 
 
 def callables(names, result, const=""):
-    """Members or functions that take whatever they are given."""
-    return "".join(f"  template <typename... A> {result} {name}(A&&...){const};\n" for name in identifiers(names))
+    """Members or functions that take whatever they are given; those called with template
+    arguments, as in `select<4>`, take any of those too."""
+    text = "".join(f"  template <typename... A> {result} {name}(A&&...){const};\n" for name in identifiers(names))
+    templates = {match[1] for name in names if (match := re.fullmatch(r"(\w+)<[^<>]*>", name))}
+    return text + "".join(f"  template <auto... P, typename... A> {result} {name}(A&&...){const};\n"
+                          for name in identifiers(sorted(templates)))
+
+
+def node_classes(r):
+    """The class templates that the description's nodes name, as plain nodes, each in its namespace:
+    the selector's own for an unqualified name, else from the global one on."""
+    inner, outer = set(), {}
+    for value in r.strings("SDNode", "SDClass"):
+        if match := re.fullmatch(r"(::(?:\w+::)*)?(\w+)<[^<>]*>", value):
+            (outer.setdefault(match[1][2:-2], set()) if match[1] else inner).add(match[2])
+    declare = lambda names: "".join(f"template <auto...> using {name} = vorn::SDNode;\n" for name in identifiers(sorted(names)))
+    text = "".join(f"namespace {space} {{\n{declare(names)}}}\n" for space, names in sorted(outer.items()))
+    return text, declare(inner)
 
 
 def include(path, *sections):
@@ -243,13 +259,14 @@ struct {t}AsmPrinter {{
 """
 
 
-def target_nodes(r):
-    """The enumerators of the description's own selection nodes."""
+def target_nodes(r, outer):
+    """The enumerators of the description's own selection nodes, within the namespace of the
+    consumer, or with `outer` set those from the global namespace on."""
     spaces = {}
     for _, fields in r.of("SDNode"):
         opcode = fields.get("Opcode", '""')[1:-1]
-        if "::" in opcode:
-            space, name = opcode.rsplit("::", 1)
+        if "::" in opcode.removeprefix("::") and opcode.startswith("::") == outer:
+            space, name = opcode.removeprefix("::").rsplit("::", 1)
             if not (space == "ISD" and name in OPERATIONS):
                 spaces.setdefault(space, set()).add(name)
     # The consumer's own enumeration cannot grow, so further nodes of ISD are constants beside it.
@@ -265,14 +282,16 @@ def selectors(r, out):
     """Both selectors, each in a class of its own, after the names that their tables use."""
     t = r.target()
     functions = callables(r.strings("ComplexPattern", "SelectFunc"), "bool")
-    text = f"namespace vorn {{\nnamespace TargetOpcode = {t};\n{target_nodes(r)}}} // namespace vorn\n"
+    outer_classes, inner_classes = node_classes(r)
+    text = f"namespace vorn {{\nnamespace TargetOpcode = {t};\n{target_nodes(r, False)}}} // namespace vorn\n"
+    text += target_nodes(r, True) + outer_classes
     for action, base in [("dag-isel", "SelectionDAGISel"), ("fast-isel", "FastISel")]:
         if action in out:
             text += f"""namespace {{
 using namespace vorn;
 struct {base}Selector : {base} {{
   {base}Selector(const MCInstrInfo& I, const MCRegisterInfo& R) : {base}(I, R) {{}}
-{functions}
+{functions}{inner_classes}
 {include(out[action])}
 }};
 }} // namespace

@@ -43,7 +43,12 @@ def generate(seed):
     instructions.draw(d)
     selection.draw(d)
     tables.draw(d)
-    d.add(f"def {definition(d.ns)} : Target{d.target_body}")
+    # Mostly the namespace; now and then a keyword, which begins the names of some outputs and is
+    # refused by the others.
+    target = d.ns if d.rng.random() > 0.06 else d.rng.choice(["union", "this", "register"])
+    if target in d.names.taken - {d.ns}:
+        target = d.ns
+    d.add(f"def {definition(target)} : Target{d.target_body}")
     return "\n".join(d.lines) + "\n"
 
 

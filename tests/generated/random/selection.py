@@ -1,6 +1,8 @@
 """Selection patterns: instructions with patterns of their own and Pattern records, over plain
-nodes, the target's own nodes, fragments with predicates, constants with conditions, transforms,
-complex patterns, intrinsics, predicates and AddedComplexity."""
+nodes, the target's own nodes (perhaps from the global namespace, perhaps of a class template),
+fragments with predicates, constants with conditions, condition codes and value types, transforms,
+complex patterns whose select function may be a template, intrinsics, predicates and
+AddedComplexity."""
 
 from spelling import definition, rdl_string, reference
 
@@ -13,16 +15,29 @@ def draw(d):
     gpr = reference(d.gpr, "RegisterClass")
     pieces = []  # (source with $a, $b, and the form: rr, ri, r)
     nodes = []
+    # All or none, as a namespace of that name in both places would make each use ambiguous.
+    space = rng.choice(["", "", "::"]) + f"{d.ns}ISD"
     for number in range(rng.randint(0, 2)):
         node = d.names.any("node")
         properties = rng.choice(["", ", [SDNPCommutative]", ", [SDNPHasChain]"])
         if "Chain" in properties:
             continue
-        d.add(f"def {definition(node)} : SDNode<\"{d.ns}ISD::NODE{number}\", IntegerBinary{properties}>;")
+        d.add(f"def {definition(node)} : SDNode<\"{space}::NODE{number}\", IntegerBinary{properties}> "
+              f"{{ let SDClass = {rdl_string(node_class(d))}; }}")
         nodes.append(reference(node, "SDNode"))
     operators = rng.sample(BINARY, rng.randint(1, 5)) + nodes
     for operator in operators:
         pieces.append((f"({operator} {gpr}:$a, {gpr}:$b)", "rr"))
+    if nodes and rng.random() < 0.5:
+        # A predicate casts the node to its class.
+        fragment = d.names.any("frag")
+        d.add(f"def {definition(fragment)} : PatFrag<(ops node:$x, node:$y), ({rng.choice(nodes)} node:$x, node:$y), "
+              f"[{{ return N->Operands[0] != N->Operands[1]; }}]>;")
+        pieces.append((f"({reference(fragment, 'PatFrag')} {gpr}:$a, {gpr}:$b)", "rr"))
+    if rng.random() < 0.3:
+        pieces.append((f"(compare {gpr}:$a, {gpr}:$b, {reference(condition(d), 'CondCode')})", "rr"))
+    if rng.random() < 0.3:
+        pieces.append((f"(sext_from {gpr}:$a, {reference(value_type(d), 'ValueType')})", "r"))
     for operator in rng.sample(SHIFTS + BINARY[:3], rng.randint(0, 3)):
         # A shift leaves the type of its distance open.
         pieces.append((f"({operator} {gpr}:$a, (i32 imm:$n))", "ri"))
@@ -76,10 +91,48 @@ def draw(d):
         draw_complex(d, gpr)
 
 
+# Names that the consumer knows. The odd ones, drawn now and then, are no identifiers, and must be
+# refused where the table writes them.
+CONDITIONS = ["EQ", "NE", "SignedLT", "SignedGE", "UnsignedLT", "UnsignedGE"]
+ODD_CONDITIONS = ["LT-signed", "union", "2GE"]
+ODD_VALUE_TYPES = ["small-int", "int", "8bit"]
+
+
+def condition(d):
+    """A condition code; now and then a new one with a name that C++ cannot spell."""
+    if d.rng.random() < 0.05:
+        name = d.rng.choice(ODD_CONDITIONS)
+        if name not in d.names.taken:
+            d.names.taken.add(name)
+            d.add(f"def {definition(name)} : CondCode;")
+            return name
+    return d.rng.choice(CONDITIONS)
+
+
+def value_type(d):
+    """A type narrower than i32; now and then a new one with a name that C++ cannot spell."""
+    if d.rng.random() < 0.05:
+        name = d.rng.choice(ODD_VALUE_TYPES)
+        if name not in d.names.taken:
+            d.names.taken.add(name)
+            d.add(f"def {definition(name)} : ValueType<2>;")
+            return name
+    return d.rng.choice(["i1", "i8", "i16"])
+
+
+def node_class(d):
+    """The class of a target node: the plain one, or a template, perhaps from the global
+    namespace; now and then one that C++ cannot spell."""
+    if d.rng.random() < 0.05:
+        return d.rng.choice(["Bump-Node", "Sized<32", "Sized<union>"])
+    return d.rng.choice(["SDNode", "SDNode", "Sized<32>", "::Nodes::Sized<8, 2>"])
+
+
 def draw_complex(d, gpr):
     """A load through an address that a C++ function of the selector takes apart."""
     address = d.names.any("addr")
-    d.add(f"def {definition(address)} : ComplexPattern<iPTR, 2, \"SelectAddress\"> {{ let RootNodes = [add]; }}")
+    function = d.rng.choice(["SelectAddress", "SelectAddress", "SelectAddress<4>", "SelectScaled<2, true>"])
+    d.add(f"def {definition(address)} : ComplexPattern<iPTR, 2, {rdl_string(function)}> {{ let RootNodes = [add]; }}")
     memory = d.names.plain("memop")
     d.add(f"def {memory} : Operand<i32, (ops {gpr}, i32imm)>;")
     load = d.names.any("LOAD")

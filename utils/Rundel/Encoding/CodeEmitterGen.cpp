@@ -160,7 +160,7 @@ private:
 };
 
 void CodeEmitterGen::run(raw_ostream& OS) {
-  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
+  checkCppIdentifierPrefix(Target.getName(), Target.getTargetRecord(), "target");
   Target.reverseBitsForLittleEndianEncoding();
   // Both tables are made, and every instruction checked, before the first byte.
   const FixedBits Table = collectFixedBits();

@@ -182,7 +182,7 @@ private:
 };
 
 void PseudoLoweringEmitter::run(raw_ostream& OS) {
-  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
+  checkCppIdentifierPrefix(Target.getName(), Target.getTargetRecord(), "target");
   if (Records.getClass("PseudoInstExpansion"))
     for (const Record* Def : Records.getAllDerivedDefinitions("PseudoInstExpansion"))
       if (Def->isSubClassOf("Instruction"))

@@ -28,6 +28,7 @@ class CodeGenRegister;
 class ComplexPattern;
 class Matcher;
 class PatternToMatch;
+class Record;
 class raw_ostream;
 
 /// Owns a step and all that follow it.
@@ -316,13 +317,14 @@ struct CheckChildIntegerMatcher final
   const int64_t Value;
 };
 
-/// The current node stands for the record of that name.
+/// The current node stands for the record of that name. The table names it by its enumerator.
 template <Matcher::MatcherKind K>
 struct NameCheckMatcher final : MatcherOfKind<NameCheckMatcher<K>, K> {
-  explicit NameCheckMatcher(StringRef Name) : Name(Name) {}
+  explicit NameCheckMatcher(StringRef Name, const Record* Def = nullptr) : Name(Name), Def(Def) {}
   StringRef key() const { return Name; }
 
   const StringRef Name;
+  const Record* const Def; ///< The record of that name, which errors name.
 };
 
 using CheckCondCodeMatcher = NameCheckMatcher<Matcher::CheckCondCode>;

@@ -158,11 +158,11 @@ void MatcherGen::EmitLeafMatchCode(const TreePatternNode* N) {
       appendMatcher<CheckOpcodeMatcher>(CGP.getSDNodeInfo(CGP.getSDNodeNamed("imm")));
     appendMatcher<CheckIntegerMatcher>(getIntegerValue(N));
   } else if (N->is(Role::ValueType)) {
-    appendMatcher<CheckValueTypeMatcher>(Def->getName());
+    appendMatcher<CheckValueTypeMatcher>(Def->getName(), Def);
   } else if (N->is(Role::Register)) {
     PhysRegInputSlots.emplace_back(Def, recordNode("physreg input " + Def->getName()));
   } else if (N->is(Role::CondCode)) {
-    appendMatcher<CheckCondCodeMatcher>(Def->getName());
+    appendMatcher<CheckCondCodeMatcher>(Def->getName(), Def);
   } else if (N->is(Role::ComplexPattern)) {
     if (!N->hasName())
       PrintFatalError("We expect complex pattern uses to have names: " + N->getAsString());

@@ -122,6 +122,17 @@ void checkRegister(const CodeGenRegister* Reg) {
     checkNamespace(Reg->TheDef->getValueAsStringIfPresent(NamespaceField), Reg->TheDef);
 }
 
+/// The table writes the record's name after "ISD::" or "MVT::".
+template <Matcher::MatcherKind K>
+void checkEnumerator(const NameCheckMatcher<K>& Check, StringRef What) {
+  if (isCppIdentifier(Check.Name))
+    return;
+  const std::string Message = (What + " '" + Check.Name + "' is not a valid C++ identifier").str();
+  if (Check.Def)
+    PrintFatalError(Check.Def, Message);
+  PrintFatalError(Message);
+}
+
 void checkCounts(ArrayRef<unsigned> Slots, StringRef What) {
   checkByte(Slots.size(), "count");
   if (!What.empty())
@@ -143,6 +154,10 @@ void checkOperands(const Matcher& M, unsigned CodeNumber) {
       return checkByte(cast<CheckChildSameMatcher>(M).MatchNumber, "slot");
     case CheckPatternPredicate:
       return checkByte(CodeNumber, "pattern predicate");
+    case CheckCondCode:
+      return checkEnumerator(cast<CheckCondCodeMatcher>(M), "condition code");
+    case CheckValueType:
+      return checkEnumerator(cast<CheckValueTypeMatcher>(M), "value type");
     case CheckPredicate:
       return checkByte(CodeNumber, "node predicate",
                        cast<CheckPredicateMatcher>(M).Predicate.getFragmentPattern()->getRecord());

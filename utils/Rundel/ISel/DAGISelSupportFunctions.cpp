@@ -2,7 +2,7 @@
 
 #include "ISel/DAGISelSupportFunctions.h"
 
-#include "ISel/DAGISelMatcherLayout.h"
+#include "ISel/CodeNames.h"
 #include "Patterns/CodeGenDAGPatterns.h"
 #include "Target/ComplexPattern.h"
 #include "vorn/Rundel/OutputText.h"
@@ -13,11 +13,17 @@ namespace {
 
 constexpr StringRef EndOfFunction = "  }\n}\n\n";
 
+void checkNodeClass(const SDNodeInfo& Node) {
+  checkCodeName(Node.getSDClassName(), Node.getRecord(), "node class");
+}
+
 } // namespace
 
 unsigned SupportFunctions::getNodePredicate(TreePredicateFn Pred) {
   const auto [Entry, IsNew] = NodePredicateNumbers.insert({Pred.getFragmentPattern(), 0});
   if (IsNew) {
+    if (const SDNodeInfo* Node = Pred.getCastNode())
+      checkNodeClass(*Node);
     Entry->second = NodePredicateCodes.getIndex(Pred.getCodeToRunOnSDNode());
     FragmentsByCode.resize(NodePredicateCodes.getTexts().size());
     FragmentsByCode[Entry->second].push_back(Pred);
@@ -29,8 +35,8 @@ unsigned SupportFunctions::numberComplexPattern(const ComplexPattern& P) {
   const size_t Known = ComplexPatternList.getObjects().size();
   const unsigned Number = ComplexPatternList.getIndex(&P);
   if (Number == Known) {
-    // The function may be named from a base class, as in `Base::select`.
-    checkQualifiedName(P.getSelectFunc(), P.getRecord(), "select function");
+    // The function may be named from a base class, as in `Base::select`, or be a template.
+    checkCodeName(P.getSelectFunc(), P.getRecord(), "select function");
   }
   return Number;
 }
@@ -39,8 +45,7 @@ unsigned SupportFunctions::numberNodeXForm(const Record* XForm) {
   const size_t Known = NodeXFormList.getObjects().size();
   const unsigned Number = NodeXFormList.getIndex(XForm);
   if (Number == Known) {
-    const SDNodeInfo& Node = CGP.getSDNodeInfo(CGP.getSDNodeTransform(XForm).Opcode);
-    checkQualifiedName(Node.getSDClassName(), Node.getRecord(), "node class");
+    checkNodeClass(CGP.getSDNodeInfo(CGP.getSDNodeTransform(XForm).Opcode));
   }
   return Number;
 }

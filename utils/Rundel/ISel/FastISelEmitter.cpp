@@ -27,22 +27,12 @@ constexpr StringRef EndOfDispatch = R"(  default: return 0;
 
 )";
 
-/// A name such as "ISD::ADD" as a piece of an identifier: the first "::" becomes "_".
-std::pair<StringRef, StringRef> legalName(StringRef Name) {
-  const size_t Colons = Name.find("::");
-  if (Colons == StringRef::npos)
-    return {Name, ""};
-  return {Name.substr(0, Colons), Name.substr(Colons + 2)};
-}
-
 /// The stem of the function that continues the dispatch from the one with `Stem` for `Key`.
 std::string descend(StringRef Stem, StringRef Key) {
-  const auto [Front, Back] = legalName(Key);
   std::string Name;
   Name.reserve(Stem.size() + Key.size() + 1);
-  Name.append(Stem).append(Front);
-  if (Front.size() != Key.size())
-    Name.append("_").append(Back);
+  Name.append(Stem);
+  appendLegalName(Key, Name);
   return Name += '_';
 }
 
@@ -239,11 +229,7 @@ void FunctionFamilyEmitter::emitHead(StringRef Stem, StringRef KeyParameters) {
 }
 
 void FunctionFamilyEmitter::emitCase(StringRef Stem, StringRef Key, StringRef KeyArguments) {
-  const auto [Front, Back] = legalName(Key);
-  OS << "  case " << Key << ": return " << Stem << Front;
-  if (Front.size() != Key.size())
-    OS << '_' << Back;
-  OS << '_' << Suffix << '(';
+  OS << "  case " << Key << ": return " << descend(Stem, Key) << Suffix << '(';
   emitList(KeyArguments, Arguments, OS);
   OS << ");\n";
 }

@@ -128,11 +128,15 @@ bool isSupportedForm(StringRef Letters, const TreePatternNode* Dst) {
 }
 
 /// The opcode is a case label of the dispatch and a piece of the names of the functions it
-/// dispatches to, where its first "::" becomes "_"; refuses one with a part, between "::", that no
-/// identifier could hold, or with a second "::", which would be left in those names.
+/// dispatches to, where its first "::" after the one that may lead becomes "_"; refuses one with
+/// a part, between "::", that no identifier could hold, or with a further "::", which would be left
+/// in those names.
 void checkOpcodeName(const SDNodeInfo& Node) {
   SmallVector<StringRef, 2> Parts;
-  StringRef(Node.getEnumName()).split(Parts, "::");
+  StringRef Name = Node.getEnumName();
+  if (Name.starts_with("::"))
+    Name = Name.drop_front(2);
+  Name.split(Parts, "::");
   if (Parts.size() > 2 || !std::ranges::all_of(Parts, isCppIdentifier))
     PrintFatalError(Node.getRecord(),
                     "node opcode '" + Node.getEnumName() + "' is not a valid C++ identifier");
@@ -140,9 +144,32 @@ void checkOpcodeName(const SDNodeInfo& Node) {
 
 } // namespace
 
+void appendLegalName(StringRef Name, std::string& Out) {
+  if (Name.starts_with("::"))
+    Name = Name.drop_front(2);
+  const size_t Colons = Name.find("::");
+  if (Colons == StringRef::npos) {
+    Out.append(Name);
+    return;
+  }
+  Out.append(Name.substr(0, Colons)).append("_").append(Name.substr(Colons + 2));
+}
+
 void FastISelMap::collectPatterns(const CodeGenDAGPatterns& CGP) {
   for (const PatternToMatch& Pattern : CGP.getPatternsToMatch())
     collectPattern(Pattern, CGP);
+}
+
+/// Two spellings of opcodes, as "A::B" and "A_B", or "::A::B" and "A::B", that would give the
+/// functions of one signature one name are refused.
+void FastISelMap::checkLegalName(const OpcodeMap& Opcodes, const SDNodeInfo& Node) {
+  std::pair<const OpcodeMap*, std::string> Key(&Opcodes, "");
+  appendLegalName(Node.getEnumName(), Key.second);
+  const auto [Known, IsNew] = OpcodesByLegalName.try_emplace(std::move(Key), Node.getEnumName());
+  if (!IsNew && Known->second != Node.getEnumName())
+    PrintFatalError(Node.getRecord(), "node opcode '" + Node.getEnumName() +
+                                          "' gives the fast selector's functions the names that '" +
+                                          Known->second + "' gives them");
 }
 
 void FastISelMap::collectPattern(const PatternToMatch& Pattern, const CodeGenDAGPatterns& CGP) {
@@ -163,7 +190,9 @@ void FastISelMap::collectPattern(const PatternToMatch& Pattern, const CodeGenDAG
   const SDNodeInfo& Node = CGP.getSDNodeInfo(Src->getOperator());
   const std::string& Opcode = Node.getEnumName();
   checkOpcodeName(Node);
-  PredMap& Rivals = PatternsBySignature[Operands][Opcode][Types->VT][Types->RetVT];
+  OpcodeMap& Opcodes = PatternsBySignature[Operands];
+  checkLegalName(Opcodes, Node);
+  PredMap& Rivals = Opcodes[Opcode][Types->VT][Types->RetVT];
   Memo->PatternPredicate = Pattern.getPredicateCheck();
   if (!PredicatesSeen.emplace(&Rivals, Memo->PatternPredicate).second)
     PrintFatalError(Pattern.getSrcRecord(), "Duplicate predicate in FastISel table!");

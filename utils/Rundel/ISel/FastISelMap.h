@@ -15,6 +15,11 @@ namespace vorn {
 
 class CodeGenDAGPatterns;
 class PatternToMatch;
+class SDNodeInfo;
+
+/// Appends a name such as "ISD::ADD" as a piece of an identifier: a leading "::" is dropped, and
+/// the first "::" after it becomes "_".
+void appendLegalName(StringRef Name, std::string& Out);
 
 /// What to emit for one pattern.
 struct InstructionMemo {
@@ -53,8 +58,12 @@ public:
 
 private:
   void collectPattern(const PatternToMatch& Pattern, const CodeGenDAGPatterns& CGP);
+  void checkLegalName(const OpcodeMap& Opcodes, const SDNodeInfo& Node);
 
   std::set<std::pair<const PredMap*, std::string>> PredicatesSeen;
+
+  /// The spelling of each opcode of a signature by the piece of the function names that it gives.
+  std::map<std::pair<const OpcodeMap*, std::string>, std::string> OpcodesByLegalName;
 };
 
 } // namespace vorn

@@ -29,19 +29,24 @@ std::string TreePredicateFn::getFnName() const {
   return "Predicate_" + FragmentPattern->getRecord()->getName();
 }
 
+const SDNodeInfo* TreePredicateFn::getCastNode() const {
+  if (!getImmCode().empty())
+    return nullptr;
+  const TreePatternNode* Root = FragmentPattern->getOnlyTree();
+  if (!Root->isOperatorOf(Role::SDNode))
+    return nullptr;
+  const SDNodeInfo& Node = FragmentPattern->getDatabase().getSDNodeInfo(Root->getOperator());
+  return Node.getSDClassName() == "SDNode" ? nullptr : &Node;
+}
+
 std::string TreePredicateFn::getCodeToRunOnSDNode() const {
   if (!getImmCode().empty())
     return "    int64_t Imm = cast<ConstantSDNode>(Node)->getSExtValue();\n" + getImmCode();
   assert(!getPredCode().empty() && "Don't have any predicate code!");
 
-  const TreePatternNode* Root = FragmentPattern->getOnlyTree();
-  const std::string ClassName =
-      Root->isOperatorOf(Role::SDNode)
-          ? FragmentPattern->getDatabase().getSDNodeInfo(Root->getOperator()).getSDClassName()
-          : "SDNode";
-  if (ClassName == "SDNode")
-    return "    SDNode *N = Node;\n" + getPredCode();
-  return "    auto *N = cast<" + ClassName + ">(Node);\n" + getPredCode();
+  if (const SDNodeInfo* Node = getCastNode())
+    return "    auto *N = cast<" + Node->getSDClassName() + ">(Node);\n" + getPredCode();
+  return "    SDNode *N = Node;\n" + getPredCode();
 }
 
 } // namespace vorn

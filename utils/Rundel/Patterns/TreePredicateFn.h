@@ -6,6 +6,7 @@
 
 namespace vorn {
 
+class SDNodeInfo;
 class TreePattern;
 
 /// The predicate of one fragment: code that tests either a node or the value of a constant.
@@ -28,6 +29,9 @@ public:
 
   /// The name of the predicate in generated code.
   std::string getFnName() const;
+
+  /// The node whose class the body names, to cast `Node` to it; null when it takes any node.
+  const SDNodeInfo* getCastNode() const;
 
   /// The body of a function that tests its parameter `Node`.
   std::string getCodeToRunOnSDNode() const;

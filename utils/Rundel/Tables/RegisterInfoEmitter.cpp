@@ -169,7 +169,7 @@ RegisterInfoEmitter::RegisterInfoEmitter(RecordKeeper& Records, raw_ostream& OS)
       ClassName(Target.getName() + "GenRegisterInfo") {}
 
 void RegisterInfoEmitter::run() {
-  checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
+  checkCppIdentifierPrefix(Target.getName(), Target.getTargetRecord(), "target");
   // The namespaces of the first register, class and index hold the enumerations and the classes,
   // and the first also begins the names of tables.
   const auto CheckNamespace = [](StringRef Namespace, const Record* Owner) {
