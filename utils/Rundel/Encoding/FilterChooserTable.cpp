@@ -37,9 +37,12 @@ std::string getPredicateText(const Record* Def, StringRef FeatureNamespace) {
 }
 
 void emitPredicateCheck(DecoderTableInfo& Info, const Record* Def) {
-  const std::string Text = getPredicateText(Def, Info.getSyntax().FeatureNamespace);
+  const StringRef FeatureNamespace = Info.getSyntax().FeatureNamespace;
+  const std::string Text = getPredicateText(Def, FeatureNamespace);
   if (Text.empty())
     return;
+  // The features are enumerators in a namespace named like the target.
+  checkCppIdentifier(FeatureNamespace, Info.getTargetRecord(), "target");
   Info.addOpcode(OPC_CheckPredicate);
   Info.addNumber(Info.Predicates.getIndex(Text));
   Info.addFixup();
