@@ -102,7 +102,9 @@ def prelude(r, out, levels):
     """The tables that `levels` asks for: for each of register-info, subtarget and instr-info, none,
     "enum", "desc" or "all"; the packetizer comes with all of the subtarget if it is in `out`."""
     t = r.target()
-    text = CONDITIONS + f"namespace vorn {{ class {t}FrameLowering : public TargetFrameLowering {{}}; }}\n"
+    text = CONDITIONS
+    if identifiers([t]):  # The tables that name the class refuse a target name that C++ cannot write.
+        text += f"namespace vorn {{ class {t}FrameLowering : public TargetFrameLowering {{}}; }}\n"
     if level := levels.get("register-info"):
         text += include(out["register-info"], *REGISTERS[level])
     if level := levels.get("subtarget"):
