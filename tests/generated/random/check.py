@@ -4,10 +4,10 @@ rundel on the descriptions that generate.py draws from each seed, and compiles e
 run accepts against tests/consumer.
 
 A fault is a run that ends in a signal, a time-out or a status other than 0 and 1; a status 1
-without a message or with an output file left; a report of a sanitizer; or a status 0 whose text
-does not compile. Each
-fault is printed with its seed, its action, its first error and the description cut down to the
-lines that keep that error. A refusal of a drawn description is counted, not failed: the share of
+without a message or with an output file left; a report of a sanitizer; a status 0 whose text
+does not compile; or a decoder that does not read back what the encoder wrote, where a round trip
+can be run. Each fault is printed with its seed, its action, its first error and the description
+cut down to the lines that keep that error. A refusal of a drawn description is counted, not failed: the share of
 runs that each action accepted is printed at the end, and --keep writes the refused descriptions
 and their messages to DIR, together with the faulty ones."""
 
@@ -57,6 +57,10 @@ class Program:
         done = subprocess.run([self.rundel, "-I", INCLUDE, description], capture_output=True, timeout=TIMEOUT)
         return consumers.Records(done.stdout.decode(errors="replace"))
 
+
+# The action whose output is also run: its decoder against the encoder's words.
+ROUND_TRIP = "disassembler"
+READ_BACK = "the decoder does not read back what the encoder wrote"
 
 SANITIZER = re.compile(r"^.*(?:ERROR: \w+Sanitizer|: runtime error: ).*$", re.MULTILINE)
 
@@ -133,6 +137,29 @@ class Trial:
                     if self.run(action)[0] == 0}
         return self.compile_text("whole", consumers.whole(self.records(), accepted), shared) is None
 
+    def round_trip(self, shared):
+        """None if the decoder reads back what the encoder wrote, or if that cannot be tried, else
+        what went wrong."""
+        needed = {"instr-info", "subtarget", "emitter", "disassembler"}
+        if any(self.run(other)[0] != 0 for other in needed):
+            return None
+        text = consumers.round_trip(self.records(), {other: self.file(other) for other in needed})
+        if text is None:
+            return None
+        unit, program = self.folder / "round-trip.cpp", self.folder / "round-trip"
+        unit.write_text(text)
+        done = subprocess.run([self.program.compiler, *FLAGS, "-I", self.folder, "-I", shared, "-I", CONSUMER,
+                               unit, "-o", program], capture_output=True, text=True, timeout=600)
+        if done.returncode != 0:
+            return f"the round trip does not compile: {canonical(first_error(done.stderr), self.folder)}"
+        try:
+            ran = subprocess.run([program], capture_output=True, text=True, timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            return "the round trip does not end"
+        if ran.returncode != 0:
+            return f"{READ_BACK}: " + " ".join(ran.stdout.split())
+        return None
+
     def compile_text(self, name, text, shared):
         unit = self.folder / f"{name}.cpp"
         unit.write_text(text)
@@ -151,11 +178,16 @@ def fault_of(program, folder, text, action, shared):
     if symptom or status != 0 or action not in consumers.COMPILED:
         return symptom
     error = trial.compile(action, shared)
-    return f"does not compile: {error}" if error else None
+    if error:
+        return f"does not compile: {error}"
+    return trial.round_trip(shared) if action == ROUND_TRIP else None
 
 
 def essence(symptom):
-    """The symptom without the places in the output, which move as lines are deleted."""
+    """The symptom without the places in the output, which move as lines are deleted, and without
+    the words of a round trip, which change with the instructions."""
+    if symptom and symptom.startswith(READ_BACK):
+        return READ_BACK
     return symptom and re.sub(r"[\w./-]+:\d+:\d+: ", "", symptom)
 
 
@@ -196,11 +228,15 @@ def check_seed(program, seed, scratch, shared):
             symptom = f"does not compile: {error}" if error else None
         if symptom:
             faults.append((action, symptom))
+    if not any(action == ROUND_TRIP for action, _ in faults) and (symptom := trial.round_trip(shared)):
+        faults.append((ROUND_TRIP, symptom))
     return seed, text, statuses, faults, refusals
 
 
 def kind_of(action, symptom):
     """Faults of one kind differ only in names and numbers; one reduction serves them all."""
+    if symptom.startswith(READ_BACK):
+        return action, READ_BACK
     return action, re.sub(r"‘[^’]*’|'[^']*'|\d+", "#", symptom)
 
 

@@ -43,6 +43,13 @@ class Records:
         found = self.of("Target")
         return found[0][0] if found else "Unknown"
 
+    def namespace(self):
+        """The namespace of the target's own instructions, which the target's name need not be."""
+        for _, fields in self.of("Instruction"):
+            if fields.get("Namespace", '""') not in ('""', '"TargetOpcode"'):
+                return fields["Namespace"][1:-1]
+        return self.target()
+
 
 # What the conditions that the generator writes may use, wherever it puts them.
 CONDITIONS = """
@@ -111,7 +118,9 @@ def prelude(r, out, levels):
     """The tables that `levels` asks for: for each of register-info, subtarget and instr-info, none,
     "enum", "desc" or "all"; the packetizer comes with all of the subtarget if it is in `out`."""
     t = r.target()
-    text = CONDITIONS + f"namespace vorn {{ class {t}FrameLowering : public TargetFrameLowering {{}}; }}\n"
+    text = CONDITIONS
+    if identifiers([t]):  # The tables that name the class refuse a target name that C++ cannot write.
+        text += f"namespace vorn {{ class {t}FrameLowering : public TargetFrameLowering {{}}; }}\n"
     if level := levels.get("register-info"):
         text += include(out["register-info"], *REGISTERS[level])
     if level := levels.get("subtarget"):
@@ -244,6 +253,179 @@ def disassembler(r, out):
 """
 
 
+def bit_list(text):
+    """The bits of a printed bits value, the least significant first."""
+    return [bit.strip() for bit in text.strip("{ }").split(",")][::-1] if text.startswith("{") else []
+
+
+def instruction_set(r, flag):
+    """Whether the target's instruction set has the bit set."""
+    for _, fields in r.of("Target"):
+        chosen = r.defs.get(fields.get("InstructionSet", ""))
+        return chosen is not None and chosen["fields"].get(flag) == "1"
+    return False
+
+
+def is_simple_operand(r, name):
+    """Whether the type makes one machine operand, which the encoder and the decoder read whole."""
+    found = r.defs.get(name)
+    if found is None:
+        return False
+    classes = found["classes"]
+    return bool(classes & {"RegisterClass", "RegisterOperand"}) or \
+        ("Operand" in classes and found["fields"].get("MIOperandInfo") == "(ops)")
+
+
+def word_models(r):
+    """For each instruction that the decoder holds and that has simple operands only: its opcode,
+    table, width, and the mask and value of its fixed bits and the mask of its soft-fail bits, as
+    the word numbers them: a little-endian encoding numbers its bits from the top."""
+    little = instruction_set(r, "isLittleEndianEncoding")
+    models = []
+    for name, fields in r.of("Instruction"):
+        if any(fields.get(flag) == "1" for flag in ("isPseudo", "isCodeGenOnly", "isAsmParserOnly")):
+            continue
+        size = int(fields.get("Size", "0")) if fields.get("Size", "0").isdigit() else 0
+        inst, soft = bit_list(fields.get("Inst", "")), bit_list(fields.get("SoftFail", ""))
+        space = fields.get("Namespace", '""')[1:-1]
+        operands = re.findall(r"[(, ]([^ ,()]+):\$", fields.get("OutOperandList", "") + fields.get("InOperandList", ""))
+        if size == 0 or space == "TargetOpcode" or len(inst) < size * 8 or fields.get("DecoderMethod") != '""' \
+                or "variable_ops" in fields.get("InOperandList", "") or not all(is_simple_operand(r, op) for op in operands) \
+                or not identifiers([name, space]) or len(identifiers([name, space])) != 2 or all(bit == "?" for bit in inst):
+            continue
+        width = size * 8
+        place = (lambda bit: len(inst) - 1 - bit) if little else (lambda bit: bit)
+        mask = value = soft_mask = 0
+        for bit, text in enumerate(inst):
+            if text in ("0", "1") and place(bit) < width:
+                mask |= 1 << place(bit)
+                value |= int(text) << place(bit)
+        for bit, text in enumerate(soft):
+            if text == "1" and 0 <= place(bit) < width:
+                soft_mask |= 1 << place(bit)
+        if soft_mask & ~mask:
+            soft_mask = 0  # A soft-fail bit over an open one: the decoder only reports it.
+        namespace = fields.get("DecoderNamespace", '""')[1:-1]
+        models.append((f"{space}::{name}", f"DecoderTable{namespace}{width}", width, mask, value, soft_mask))
+    return models
+
+
+def round_trip(r, out):
+    """A program that decodes words of each instruction with simple operands, encodes what it
+    decoded and decodes that again: the decoder must read back what the encoder wrote, with the
+    soft-fail bits of the description. None if no instruction can be held so, and for the plain
+    encodings, which a fixture of their own holds, so that the checks stay quick."""
+    if not any(instruction_set(r, flag) for flag in ("isLittleEndianEncoding", "decodePositionallyEncodedOperands")):
+        return None
+    models = word_models(r)
+    if not models:
+        return None
+    t = r.target()
+    registers = [f"Decode{name}RegisterClass" for name, _ in r.of("RegisterClass")]
+    registers += [f"DecodePointerLikeRegClass{fields.get('RegClassKind')}" for _, fields in r.of("PointerLikeRegClass")]
+    others = sorted(set(r.strings("Operand", "DecoderMethod") + r.strings("Instruction", "DecoderMethod")) - set(registers))
+    decoders = "".join(f"template <typename V, typename... A> DecodeStatus {name}(MCInst& MI, V Value, A...) {{\n"
+                       f"  MI.addOperand(MCOperand::create{kind}(Value));\n  return MCDisassembler::Success;\n}}\n"
+                       for kind, names in (("Reg", registers), ("Imm", others)) for name in identifiers(sorted(set(names))))
+    encoders = "".join(f"  template <typename... A> uint64_t {name}(const MCInst& MI, unsigned N, A&&...) const {{\n"
+                       f"    return getMachineOpValue(MI, MI.getOperand(N));\n  }}\n"
+                       for name in identifiers(r.strings("Operand", "EncoderMethod")))
+    encoders += "".join(f"  template <typename... A> uint64_t {name}(const MCInst&, uint64_t Value, A&&...) const {{\n"
+                        f"    return Value;\n  }}\n" for name in identifiers(r.strings("Instruction", "PostEncoderMethod")))
+    rows = "".join(f"  {{{opcode}, {table}, {width}, {mask:#x}u, {value:#x}u, {soft:#x}u}},\n"
+                   for opcode, table, width, mask, value, soft in models)
+    return f"""{HEAD}#include <iostream>
+#include <random>
+{include(out["instr-info"], "GET_INSTRINFO_ENUM")}{include(out["subtarget"], "GET_SUBTARGETINFO_ENUM")}
+namespace vorn {{
+{decoders}
+struct {t}MCCodeEmitter {{
+  uint64_t getBinaryCodeForInstr(const MCInst&, SmallVectorImpl<MCFixup>&, const MCSubtargetInfo&) const;
+  template <typename... A> uint64_t getMachineOpValue(const MCInst&, const MCOperand& Op, A&&...) const {{
+    return Op.isReg() ? Op.getReg() : Op.getImm();
+  }}
+{encoders}}};
+{include(out["emitter"])}
+}} // namespace vorn
+{include(out["disassembler"])}
+using namespace vorn;
+namespace {{
+struct Model {{
+  unsigned Opcode;
+  const uint8_t* Table;
+  unsigned Width;
+  uint64_t Mask, Value, Soft;
+}};
+const Model Models[] = {{
+{rows}}};
+
+const Model* find(unsigned Opcode) {{
+  for (const Model& Each : Models)
+    if (Each.Opcode == Opcode)
+      return &Each;
+  return nullptr;
+}}
+
+std::ostream& operator<<(std::ostream& OS, DecodeStatus Status) {{
+  return OS << (Status == MCDisassembler::Success ? "success" : Status == MCDisassembler::SoftFail ? "soft failure" : "failure");
+}}
+
+/// Whether a word that differs from the encoding `Word` of `MI` in `Flipped` decodes as `MI`,
+/// with the status that the flipped soft-fail bits call for.
+bool readsBack(const Model& Each, const MCSubtargetInfo& STI, const MCInst& MI, uint64_t Word, uint64_t Flipped) {{
+  MCInst Again;
+  const DecodeStatus Status = decodeInstruction(Each.Table, Again, Word ^ Flipped, 0, nullptr, STI);
+  if (Status != MCDisassembler::Fail && Again.getOpcode() != MI.getOpcode())
+    return true; // Another instruction claims the word, which drawn encodings may share.
+  const DecodeStatus Expected = Flipped ? MCDisassembler::SoftFail : MCDisassembler::Success;
+  if (Status == Expected && Again == MI)
+    return true;
+  std::cout << "0x" << std::hex << (Word ^ Flipped) << " decodes to " << Status << ", " << Again << ", not to "
+            << Expected << ", " << MI << "\\n";
+  return false;
+}}
+}} // namespace
+
+int main() {{
+  std::mt19937_64 Random(1);
+  FeatureBitset All;
+  All.set();
+  for (const FeatureBitset& Features : {{FeatureBitset(), All}}) {{
+    const MCSubtargetInfo STI(Features);
+    for (const Model& Each : Models) {{
+      for (int Count = 0; Count != 16; ++Count) {{
+        const uint64_t Word = (Each.Value | (Random() & ~Each.Mask)) & (~uint64_t{{0}} >> (64 - Each.Width));
+        MCInst MI;
+        if (decodeInstruction(Each.Table, MI, Word, 0, nullptr, STI) == MCDisassembler::Fail)
+          continue;
+        const Model* Decoded = find(MI.getOpcode());
+        if (!Decoded)
+          continue;
+        uint64_t Encoded;
+        try {{
+          std::vector<MCFixup> Fixups;
+          Encoded = {t}MCCodeEmitter().getBinaryCodeForInstr(MI, Fixups, STI);
+        }} catch (const std::exception&) {{
+          continue; // Fewer operands than the encoder reads.
+        }}
+        if (!readsBack(*Decoded, STI, MI, Encoded, 0)) {{
+          std::cout << "which the encoder wrote for it, from 0x" << std::hex << Word << "\\n";
+          return 1;
+        }}
+        for (unsigned Bit = 0; Bit != Decoded->Width; ++Bit) {{
+          if ((Decoded->Soft >> Bit & 1) && !readsBack(*Decoded, STI, MI, Encoded, uint64_t{{1}} << Bit)) {{
+            std::cout << "with its soft-fail bit " << std::dec << Bit << " flipped\\n";
+            return 1;
+          }}
+        }}
+      }}
+    }}
+  }}
+  return 0;
+}}
+"""
+
+
 def pseudo_lowering(r, out):
     t = r.target()
     return f"""namespace {{
@@ -283,7 +465,7 @@ def selectors(r, out):
     t = r.target()
     functions = callables(r.strings("ComplexPattern", "SelectFunc"), "bool")
     outer_classes, inner_classes = node_classes(r)
-    text = f"namespace vorn {{\nnamespace TargetOpcode = {t};\n{target_nodes(r, False)}}} // namespace vorn\n"
+    text = f"namespace vorn {{\nnamespace TargetOpcode = {r.namespace()};\n{target_nodes(r, False)}}} // namespace vorn\n"
     text += target_nodes(r, True) + outer_classes
     for action, base in [("dag-isel", "SelectionDAGISel"), ("fast-isel", "FastISel")]:
         if action in out:

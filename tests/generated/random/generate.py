@@ -17,6 +17,8 @@ import timing
 from spelling import Names, definition
 
 TARGET_NAMES = ["Rand", "Mx", "Tgt", "Z80k", "Emu"]
+# Target names that C++ cannot write alone, though the records can; the namespace stays plain.
+ODD_TARGET_NAMES = ["1r", "union", "Tgt-2", "class"]
 
 
 class Description:
@@ -28,6 +30,10 @@ class Description:
         self.ns = self.rng.choice(TARGET_NAMES)
         self.names.taken.add(self.ns)
         self.prefix = self.ns.lower()
+        self.target = self.ns
+        if self.names.odd and self.rng.random() < 0.2:
+            self.target = self.rng.choice(ODD_TARGET_NAMES)
+            self.names.taken.add(self.target)
         self.target_body = ";"
         self.lines = [f"// Drawn from seed {seed}.", 'include "Target.rdl"', 'include "Attributes.rdl"',
                       'include "Options.rdl"']
@@ -45,9 +51,11 @@ def generate(seed):
     tables.draw(d)
     # Mostly the namespace; now and then a keyword, which begins the names of some outputs and is
     # refused by the others.
-    target = d.ns if d.rng.random() > 0.06 else d.rng.choice(["union", "this", "register"])
-    if target in d.names.taken - {d.ns}:
-        target = d.ns
+    target = d.target
+    if target == d.ns and d.rng.random() <= 0.06:
+        target = d.rng.choice(["union", "this", "register"])
+        if target in d.names.taken - {d.ns}:
+            target = d.ns
     d.add(f"def {definition(target)} : Target{d.target_body}")
     return "\n".join(d.lines) + "\n"
 

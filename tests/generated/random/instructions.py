@@ -26,6 +26,7 @@ def draw(d):
         writer = d.names.plain("Writer")
         d.add(f"def {writer} : AsmWriter {{ let PassSubtarget = 1; }}")
         inner.append(f"let AssemblyWriters = [{writer}];")
+    draw_instruction_set(d, inner)
     d.target_body = f" {{ {' '.join(inner)} }}" if inner else ";"
     d.operand_kinds = draw_operands(d)
     d.instructions = []
@@ -72,6 +73,27 @@ def sized_by(d, width):
         d.add(f"class {name}Base<{table} t> {{ int Size = t.Bytes[{index}]; }}")
         d.add(f"class {name}<{table} u> : {name}Base<u>;")
     return f"{name}<{sizes}>"
+
+
+def draw_instruction_set(d, inner):
+    """Sometimes an encoding numbered from the most significant bit, and fields that the decoder too
+    pairs with operands by position."""
+    rng = d.rng
+    d.little = d.positional = False
+    if rng.random() > 0.35:
+        return
+    d.little = rng.random() < 0.6
+    d.positional = rng.random() < 0.6
+    fields = []
+    if d.little:
+        fields.append("let isLittleEndianEncoding = 1;")
+    if d.positional:
+        fields.append("let decodePositionallyEncodedOperands = 1;")
+        if rng.random() < 0.3:
+            fields.append("let noNamedPositionallyEncodedOperands = 1;")
+    name = d.names.plain("Encoding")
+    d.add(f"def {name} : InstructionSet {{ {' '.join(fields)} }}")
+    inner.append(f"let InstructionSet = {name};")
 
 
 def draw_relation(d):
@@ -217,6 +239,9 @@ def draw_instruction(d):
         if what in ("reg", "imm", "mem"):
             asm_operands.append(operand)
             fields.append((operand, width))
+    if rng.random() < (0.6 if d.positional else 0.1):
+        # Fields named like no operand take the operands in order.
+        fields = [(f"{operand}_f", width) for operand, width in fields]
     if rng.random() < 0.05:
         ins.append("variable_ops")
     mnemonic = rng.choice(["add", "ld", "mv", "x", "jmp", "n?p", "st.w"])

@@ -62,7 +62,7 @@ private:
     bool DecodesAllParts = false; ///< Its own decoder also adds the operands tied to it.
   };
 
-  void addPositionalField(StringRef FieldName, unsigned Flat, FieldSlice Slice);
+  void addPositionalField(StringRef FieldName, unsigned Flat, SmallVector<FieldSlice, 2> Slices);
   void addOperandSteps(unsigned Index, OperandInfoList& Steps) const;
   const OperandInfo* findTiedStep(unsigned Index, unsigned Partner) const;
   void addNamedStep(const Record* Type, StringRef Name, StringRef PartnerName,
@@ -90,8 +90,35 @@ OperandAnalysis::OperandAnalysis(const CodeGenInstruction& Inst, const BitsInit*
   }
 }
 
+/// The bits of a field that the decoder reads by position: the first run of bits that refer to
+/// it, as the description numbers them, read as a plain number whatever bits of the field they
+/// are. On a little-endian target the description counts from the other end of the word, so that
+/// each bit of the run is a slice of its own.
+SmallVector<FieldSlice, 2> getPositionalSlices(ArrayRef<const StringInit*> Names,
+                                               const StringInit* Var, bool IsReversed) {
+  if (!IsReversed) {
+    const auto First = std::ranges::find(Names, Var);
+    const unsigned Width =
+        std::find_if(First, Names.end(), [&](const StringInit* Other) { return Other != Var; }) -
+        First;
+    return {{static_cast<unsigned>(First - Names.begin()), Width, 0}};
+  }
+  // Some bit refers to the field.
+  unsigned Top = Names.size() - 1;
+  while (Names[Top] != Var)
+    --Top;
+  unsigned Bottom = Top;
+  while (Bottom != 0 && Names[Bottom - 1] == Var)
+    --Bottom;
+  SmallVector<FieldSlice, 2> Slices;
+  for (unsigned Position = Bottom; Position <= Top; ++Position)
+    Slices.push_back({Position, 1, Top - Position});
+  return Slices;
+}
+
 void OperandAnalysis::assignPositionalFields(const Record* InstructionSet) {
   PositionalOperands Positional(Operands, InstructionSet);
+  const bool IsReversed = InstructionSet->getValueAsBit("isLittleEndianEncoding");
   for (const RecordVal& Field : Def->getValues()) {
     const std::string& Name = Field.getName();
     if (unsigned Index; !isOperandField(Field) || Operands.hasOperandNamed(Name, Index))
@@ -99,21 +126,17 @@ void OperandAnalysis::assignPositionalFields(const Record* InstructionSet) {
     const StringInit* Var = References.find(Name);
     if (!Var)
       continue;
-    const ArrayRef<const StringInit*> Names = References.getNames();
-    const auto First = std::ranges::find(Names, Var);
-    const unsigned Start = First - Names.begin();
-    const unsigned Width =
-        std::find_if(First, Names.end(), [&](const StringInit* Other) { return Other != Var; }) -
-        First;
+    SmallVector<FieldSlice, 2> Slices = getPositionalSlices(References.getNames(), Var, IsReversed);
 
     const std::optional<unsigned> Flat = Positional.next();
     if (!Flat)
       PrintFatalError(Def, "no operand for positional field '" + Name + "'");
-    addPositionalField(Name, *Flat, {Start, Width, 0});
+    addPositionalField(Name, *Flat, std::move(Slices));
   }
 }
 
-void OperandAnalysis::addPositionalField(StringRef FieldName, unsigned Flat, FieldSlice Slice) {
+void OperandAnalysis::addPositionalField(StringRef FieldName, unsigned Flat,
+                                         SmallVector<FieldSlice, 2> Slices) {
   const auto [Index, SubIndex] = Operands.getSubOperandNumber(Flat);
   const CGIOperandList::OperandInfo& Op = Operands[Index];
   DEBUG(dbgs() << "Numbered operand mapping for " << Def->getName() << ": " << Op.Name << '('
@@ -128,7 +151,7 @@ void OperandAnalysis::addPositionalField(StringRef FieldName, unsigned Flat, Fie
   Type = stripRegisterOperand(Type);
 
   OperandState& State = States[Index];
-  State.Positional.emplace_back(describeType(Type)).Slices.push_back(Slice);
+  State.Positional.emplace_back(describeType(Type)).Slices = std::move(Slices);
   State.DecodesAllParts |= NumParts > 1 && !getDecoderMethod(Type).empty();
 }
 

@@ -41,6 +41,7 @@ public:
       : TargetRec(TargetRec), Syntax(Syntax) {}
 
   const DecoderSyntax& getSyntax() const { return Syntax; }
+  const Record* getTargetRecord() const { return TargetRec; }
 
   /// The table for a whole tree, in which every failure ends at a last `OPC_Fail`.
   DecoderTable buildTable(const FilterChooser& Root);

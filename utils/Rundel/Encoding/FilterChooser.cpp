@@ -58,16 +58,26 @@ std::optional<uint32_t> BitRun::getValue(const insn_t& Insn) const {
   return Value;
 }
 
-insn_t insnWithID(const Record* Def, uint64_t BitWidth) {
-  const BitsInit* Inst = getWordBits(Def, "Inst", BitWidth);
-  const BitsInit* SoftFail = getWordBits(Def, "SoftFail", BitWidth);
+insn_t insnWithID(const DecodableInst& Inst, uint64_t BitWidth) {
+  const BitsInit* Word = getWordBits(Inst.TheDef, "Inst", BitWidth);
+  const BitsInit* SoftFail = getWordBits(Inst.TheDef, "SoftFail", BitWidth);
   insn_t Insn(BitWidth, BIT_VARIABLE);
   for (unsigned Bit = 0; Bit != BitWidth; ++Bit) {
-    const std::optional<bool> Value = getFixedBit(Inst->getBit(Bit));
-    if (Value && getFixedBit(SoftFail->getBit(Bit)) != true)
+    const std::optional<bool> Value = getFixedBit(Word->getBit(Bit));
+    const std::optional<unsigned> Soft = getSoftFailBit(Inst, SoftFail, Bit);
+    if (Value && !(Soft && getFixedBit(SoftFail->getBit(*Soft)) == true))
       Insn[Bit] = *Value ? BIT_ONE : BIT_ZERO;
   }
   return Insn;
+}
+
+std::optional<unsigned> getSoftFailBit(const DecodableInst& Inst, const BitsInit* SoftFail,
+                                       unsigned Bit) {
+  if (Inst.ReversedWidth == 0)
+    return Bit;
+  // "Inst" has at least as many bits as the word.
+  const unsigned Field = Inst.ReversedWidth - 1 - Bit;
+  return Field < SoftFail->getNumBits() ? std::optional(Field) : std::nullopt;
 }
 
 Filter::Filter(const FilterChooser& Owner, BitRun Field) : Owner(&Owner), Field(Field) {

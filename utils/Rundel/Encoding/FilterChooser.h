@@ -16,6 +16,7 @@
 
 namespace vorn {
 
+class BitsInit;
 class DecoderTableInfo;
 class FilterChooser;
 class Record;
@@ -47,12 +48,20 @@ struct DecodableInst {
   unsigned Opcode;
   OperandInfoList Operands;
   insn_t Bits;
+  /// The width of "Inst" if it was reversed for a little-endian target, and 0 if not. The bits of
+  /// "SoftFail", which was not, then count from the other end of the word.
+  unsigned ReversedWidth = 0;
 };
 
 using DecodableList = std::vector<const DecodableInst*>;
 
 /// The lowest `BitWidth` bits of an instruction's "Inst". Those marked in "SoftFail" are variable.
-insn_t insnWithID(const Record* Def, uint64_t BitWidth);
+insn_t insnWithID(const DecodableInst& Inst, uint64_t BitWidth);
+
+/// The bit of "SoftFail" that marks bit `Bit` of the word, which is that of "Inst" as the
+/// description numbers it; none if "SoftFail" is too narrow to hold it.
+std::optional<unsigned> getSoftFailBit(const DecodableInst& Inst, const BitsInit* SoftFail,
+                                       unsigned Bit);
 
 /// The split of a chooser's instructions by the value of one field.
 class Filter {

@@ -37,9 +37,12 @@ std::string getPredicateText(const Record* Def, StringRef FeatureNamespace) {
 }
 
 void emitPredicateCheck(DecoderTableInfo& Info, const Record* Def) {
-  const std::string Text = getPredicateText(Def, Info.getSyntax().FeatureNamespace);
+  const StringRef FeatureNamespace = Info.getSyntax().FeatureNamespace;
+  const std::string Text = getPredicateText(Def, FeatureNamespace);
   if (Text.empty())
     return;
+  // The features are enumerators in a namespace named like the target.
+  checkCppIdentifier(FeatureNamespace, Info.getTargetRecord(), "target");
   Info.addOpcode(OPC_CheckPredicate);
   Info.addNumber(Info.Predicates.getIndex(Text));
   Info.addFixup();
@@ -70,12 +73,14 @@ void emitSoftFailCheck(DecoderTableInfo& Info, const DecodableInst& Inst) {
   uint64_t NegativeMask = 0; // Bits that ought to be 1.
   bool HasConflict = false;  // Every one is reported, and then the instruction has no check.
   for (unsigned Bit = 0; Bit != Inst.Bits.size(); ++Bit) {
-    if (getFixedBit(SoftFail->getBit(Bit)) != true)
+    const std::optional<unsigned> Soft = getSoftFailBit(Inst, SoftFail, Bit);
+    if (!Soft || getFixedBit(SoftFail->getBit(*Soft)) != true)
       continue;
     const std::optional<bool> Expected = getFixedBit(InstBits->getBit(Bit));
     if (!Expected) {
-      errs() << "SoftFail Conflict: bit SoftFail{" << Bit << "} in " << Def->getName()
-             << " is set but Inst{" << Bit << "} is unset!\n"
+      // Named as the description numbers the bit.
+      errs() << "SoftFail Conflict: bit SoftFail{" << *Soft << "} in " << Def->getName()
+             << " is set but Inst{" << *Soft << "} is unset!\n"
              << "  - You can only mark a bit as SoftFail if it is fully defined"
              << " (1/0 - not '?') in Inst\n";
       HasConflict = true;

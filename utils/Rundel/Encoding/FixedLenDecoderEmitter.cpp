@@ -99,9 +99,12 @@ FixedLenDecoderEmitter::GroupMap FixedLenDecoderEmitter::groupInstructions() con
 
 FixedLenDecoderEmitter::NamedTable FixedLenDecoderEmitter::buildTable(GroupMap::value_type& Group) {
   const auto& [Namespace, BitWidth] = Group.first;
+  const bool IsReversed = Target.getInstructionSet()->getValueAsBit("isLittleEndianEncoding");
   DecodableList Instructions;
   for (DecodableInst& Inst : Group.second) {
-    Inst.Bits = insnWithID(Inst.TheDef, BitWidth);
+    if (IsReversed)
+      Inst.ReversedWidth = Inst.TheDef->getValueAsBitsInit("Inst")->getNumBits();
+    Inst.Bits = insnWithID(Inst, BitWidth);
     Instructions.push_back(&Inst);
   }
   const FilterChooser Root(Instructions, insn_t(BitWidth, BIT_UNTESTED), nullptr);
