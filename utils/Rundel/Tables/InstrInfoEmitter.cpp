@@ -5,6 +5,7 @@
 #include "Backends.h"
 #include "EmitterSupport.h"
 #include "Tables/CodeGenMapTable.h"
+#include "Tables/RegisterEnumNames.h"
 #include "Target/CodeGenSchedule.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringExtras.h"
@@ -40,6 +41,8 @@ extern const char @Target@InstrNameData[];
 /// Ends the run unless each instruction scheduling class, whose name is an enumerator, can be one.
 /// A class is reported at its first instruction, or else at its itinerary class.
 void checkSchedClassNames(const CodeGenTarget& Target, const CodeGenSchedModels& SchedModels) {
+  NameScope Sched;
+  Sched.reserve("SCHED_LIST_END", "the end of the scheduling classes");
   std::vector<const Record*> Owners(SchedModels.NumInstrSchedClasses);
   for (const CodeGenInstruction* Inst : Target.getInstrsByEnum())
     if (const unsigned Idx = SchedModels.getSchedClassIdx(*Inst);
@@ -47,10 +50,12 @@ void checkSchedClassNames(const CodeGenTarget& Target, const CodeGenSchedModels&
       Owners[Idx] = Inst->TheDef;
   for (unsigned I = 0; I != Owners.size(); ++I) {
     const CodeGenSchedClass& SC = SchedModels.getSchedClass(I);
-    if (const Record* Owner = Owners[I] ? Owners[I] : SC.ItinClassDef)
+    const Record* Owner = Owners[I] ? Owners[I] : SC.ItinClassDef;
+    if (Owner)
       checkCppIdentifier(SC.Name, Owner, "scheduling class");
     else if (!isCppIdentifier(SC.Name))
       PrintFatalError("scheduling class '" + SC.Name + "' is not a valid C++ identifier");
+    Sched.declare(SC.Name, Owner, "scheduling class '" + SC.Name + "'");
   }
 }
 
@@ -71,6 +76,7 @@ void InstrInfoEmitter::run(raw_ostream& OS) const {
   const InstrDescriptorTables Descriptors = buildDescriptors();
   const NamedOperandTable NamedOperands(Target);
   checkOperandTypes();
+  checkInstructionNames();
   const InstrMapTables Mappings(Records, Target);
 
   emitSourceFileHeader("Target Instruction Enum Values and Descriptors", OS);
@@ -93,6 +99,20 @@ void InstrInfoEmitter::checkNamespace() const {
       Target.getInstrsByEnum(), Namespace,
       [](const CodeGenInstruction* Inst) -> const std::string& { return Inst->Namespace; });
   PrintFatalError((*Owner)->TheDef, "namespace '" + Namespace + "' is not a valid C++ identifier");
+}
+
+void InstrInfoEmitter::checkInstructionNames() const {
+  NameScope Scope;
+  Scope.reserve("INSTRUCTION_LIST_END", "the end of the instruction enumeration");
+  for (const StringRef Nested : {"Sched", "OpName", "OpTypes"})
+    Scope.reserve(Nested, "the namespace '" + Nested + "'");
+  // The consumer includes the register enumerations beside these.
+  if (const CodeGenRegBank* Bank = getBankWritingIn(Target, Records, Namespace))
+    declareRegisterNames(Target, *Bank, Namespace, Scope);
+  // Instructions are records, so only names of other kinds can meet them.
+  for (const CodeGenInstruction* Inst : Target.getInstrsByEnum())
+    if (const StringRef Name = Inst->TheDef->getName(); Scope.contains(Name))
+      Scope.declare(Name, Inst->TheDef, "instruction '" + Name + "'");
 }
 
 void InstrInfoEmitter::checkEnums() const {
