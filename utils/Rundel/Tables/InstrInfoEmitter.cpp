@@ -15,6 +15,7 @@
 #include "vorn/Rundel/RundelBackend.h"
 
 #include <algorithm>
+#include <span>
 
 namespace vorn {
 namespace {
@@ -103,12 +104,19 @@ void InstrInfoEmitter::checkNamespace() const {
 
 void InstrInfoEmitter::checkInstructionNames() const {
   NameScope Scope;
-  Scope.reserve("INSTRUCTION_LIST_END", "the end of the instruction enumeration");
-  for (const StringRef Nested : {"Sched", "OpName", "OpTypes"})
+  constexpr StringRef Fixed[] = {"INSTRUCTION_LIST_END", "Sched", "OpName", "OpTypes"};
+  Scope.reserve(Fixed[0], "the end of the instruction enumeration");
+  for (const StringRef Nested : std::span(Fixed).subspan(1))
     Scope.reserve(Nested, "the namespace '" + Nested + "'");
-  // The consumer includes the register enumerations beside these.
-  if (const CodeGenRegBank* Bank = getBankWritingIn(Target, Records, Namespace))
-    declareRegisterNames(Target, *Bank, Namespace, Scope);
+  // The consumer includes the register enumerations beside these. Their names can meet these only
+  // if a record, such as a register, has a fixed name, or an instruction one that no record has.
+  const auto MayMeet = [](const CodeGenInstruction* Inst) {
+    return mayMeetMadeUpName(Inst->TheDef->getName());
+  };
+  const auto IsRecord = [this](StringRef Name) { return Records.getDef(Name) != nullptr; };
+  if (std::ranges::any_of(Fixed, IsRecord) || std::ranges::any_of(Target.getInstrsByEnum(), MayMeet))
+    if (const CodeGenRegBank* Bank = getBankWritingIn(Target, Records, Namespace))
+      declareRegisterNames(Target, *Bank, Namespace, Scope);
   // Instructions are records, so only names of other kinds can meet them.
   for (const CodeGenInstruction* Inst : Target.getInstrsByEnum())
     if (const StringRef Name = Inst->TheDef->getName(); Scope.contains(Name))

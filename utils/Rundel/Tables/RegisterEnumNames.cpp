@@ -72,11 +72,18 @@ const CodeGenRegBank* getBankWritingIn(const CodeGenTarget& Target, const Record
   return &Target.getRegBank();
 }
 
+bool mayMeetMadeUpName(StringRef Name) {
+  return Name == "NoRegister" || Name == "NoSubRegister" || Name.contains('_') ||
+         Name.ends_with("RegClassID") || Name.ends_with("RegClass");
+}
+
 void checkFeatureNames(const CodeGenTarget& Target, const RecordKeeper& Records) {
   if (!Records.getClass("SubtargetFeature"))
     return;
   const std::vector<Record*>& Features = Records.getAllDerivedDefinitions("SubtargetFeature");
-  if (Features.empty())
+  // The subtarget needs no registers, so their bank, and its errors, are left alone unless a
+  // feature can meet one of their names.
+  if (std::ranges::none_of(Features, mayMeetMadeUpName, &Record::getName))
     return;
   const CodeGenRegBank* Bank = getBankWritingIn(Target, Records, Target.getName());
   if (!Bank)
@@ -85,7 +92,7 @@ void checkFeatureNames(const CodeGenTarget& Target, const RecordKeeper& Records)
   declareRegisterNames(Target, *Bank, Target.getName(), Scope);
   // Features are records, so only names of other kinds can meet them.
   for (const Record* Feature : sortRecords(Features))
-    if (Scope.contains(Feature->getName()))
+    if (mayMeetMadeUpName(Feature->getName()) && Scope.contains(Feature->getName()))
       Scope.declare(Feature->getName(), Feature, "subtarget feature '" + Feature->getName() + "'");
 }
 

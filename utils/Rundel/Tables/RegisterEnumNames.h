@@ -26,6 +26,12 @@ void declareRegisterNames(const CodeGenTarget& Target, const CodeGenRegBank& Ban
 const CodeGenRegBank* getBankWritingIn(const CodeGenTarget& Target, const RecordKeeper& Records,
                                        StringRef Namespace);
 
+/// Whether a record of this name could meet a name of the register enumerations that no record
+/// has: a fixed entry, the number or object of a class, or an index or class made up by joining
+/// names with '_'. Records meet no other record's name. Outputs that need no registers build their
+/// bank, and meet its errors, only then.
+bool mayMeetMadeUpName(StringRef Name);
+
 /// Ends the run if a subtarget feature, which the subtarget enumerates in the namespace of the
 /// target, has a name that the register information declares there.
 void checkFeatureNames(const CodeGenTarget& Target, const RecordKeeper& Records);
