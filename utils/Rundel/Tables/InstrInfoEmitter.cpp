@@ -108,19 +108,22 @@ void InstrInfoEmitter::checkInstructionNames() const {
   Scope.reserve(Fixed[0], "the end of the instruction enumeration");
   for (const StringRef Nested : std::span(Fixed).subspan(1))
     Scope.reserve(Nested, "the namespace '" + Nested + "'");
+  std::vector<std::string> MadeUp(std::begin(Fixed), std::end(Fixed));
   // The consumer includes the register enumerations beside these. Their names can meet these only
   // if a record, such as a register, has a fixed name, or an instruction one that no record has.
+  const auto IsRecord = [this](StringRef Name) { return Records.getDef(Name) != nullptr; };
   const auto MayMeet = [](const CodeGenInstruction* Inst) {
     return mayMeetMadeUpName(Inst->TheDef->getName());
   };
-  const auto IsRecord = [this](StringRef Name) { return Records.getDef(Name) != nullptr; };
-  if (std::ranges::any_of(Fixed, IsRecord) || std::ranges::any_of(Target.getInstrsByEnum(), MayMeet))
+  if (std::ranges::any_of(Fixed, IsRecord) ||
+      std::ranges::any_of(Target.getInstrsByEnum(), MayMeet))
     if (const CodeGenRegBank* Bank = getBankWritingIn(Target, Records, Namespace))
-      declareRegisterNames(Target, *Bank, Namespace, Scope);
-  // Instructions are records, so only names of other kinds can meet them.
-  for (const CodeGenInstruction* Inst : Target.getInstrsByEnum())
-    if (const StringRef Name = Inst->TheDef->getName(); Scope.contains(Name))
-      Scope.declare(Name, Inst->TheDef, "instruction '" + Name + "'");
+      declareRegisterNames(Target, *Bank, Namespace, Scope, &MadeUp);
+  // Instructions are records, so only the names that no record need have can meet them; there are
+  // far fewer of those to look up than instructions.
+  for (const std::string& Name : MadeUp)
+    if (const Record* Def = Records.getDef(Name); Def && Def->isSubClassOf("Instruction"))
+      Scope.declare(Name, Def, "instruction '" + Name + "'");
 }
 
 void InstrInfoEmitter::checkEnums() const {

@@ -12,18 +12,29 @@
 namespace vorn {
 
 void declareRegisterNames(const CodeGenTarget& Target, const CodeGenRegBank& Bank,
-                          StringRef Namespace, NameScope& Scope) {
+                          StringRef Namespace, NameScope& Scope, std::vector<std::string>* MadeUp) {
   const std::deque<CodeGenSubRegIndex>& Indices = Bank.getSubRegIndices();
   const std::list<CodeGenRegisterClass>& Classes = Bank.getRegClasses();
   const std::vector<const Record*>& AltNames = Target.getAltNameIndices();
-  const bool HasRegisters = !Bank.getRegisters().empty() && Bank.getRegisterNamespace() == Namespace;
+  const bool HasRegisters =
+      !Bank.getRegisters().empty() && Bank.getRegisterNamespace() == Namespace;
   const bool HasAltNames = HasRegisters && AltNames.size() > 1;
   const bool HasIndices = !Indices.empty() && Indices.front().Namespace == Namespace;
   const bool HasClassObjects = !Classes.empty() && Classes.front().Namespace == Namespace;
 
+  const auto Note = [MadeUp](std::string Name) {
+    if (MadeUp)
+      MadeUp->push_back(std::move(Name));
+  };
   const auto Reserve = [&](StringRef Name, StringRef What) {
-    if (!Scope.contains(Name))
-      Scope.reserve(Name, What);
+    if (Scope.contains(Name))
+      return;
+    Scope.reserve(Name, What);
+    Note(Name.str());
+  };
+  const auto Declare = [&](std::string Name, const Record* Owner, const Twine& What) {
+    Scope.declare(Name, Owner, What);
+    Note(std::move(Name));
   };
   if (HasRegisters) {
     Reserve("NoRegister", "the first entry of the register enumeration");
@@ -36,22 +47,34 @@ void declareRegisterNames(const CodeGenTarget& Target, const CodeGenRegBank& Ban
     Reserve("NUM_TARGET_SUBREGS", "the end of the sub-register indices");
   }
 
-  if (HasRegisters) {
-    for (const CodeGenRegister& Reg : Bank.getRegisters())
-      Scope.declare(Reg.getName(), Reg.TheDef, "register '" + Reg.getName() + "'");
+  // What no record is named after: the numbers and objects of classes, and the made-up indices.
+  if (HasRegisters)
     for (const CodeGenRegisterClass& RC : Classes)
-      Scope.declare(RC.Name + "RegClassID", RC.getOriginDef(),
-                    "the number of register class '" + RC.Name + "'");
-  }
+      Declare(RC.Name + "RegClassID", RC.getOriginDef(),
+              "the number of register class '" + RC.Name + "'");
   if (HasClassObjects)
     for (const CodeGenRegisterClass& RC : Classes)
-      Scope.declare(RC.Name + "RegClass", RC.getOriginDef(), "register class '" + RC.Name + "'");
-  if (HasAltNames)
-    for (const Record* Index : AltNames)
-      Scope.declare(Index->getName(), Index, "alternate name index '" + Index->getName() + "'");
+      Declare(RC.Name + "RegClass", RC.getOriginDef(), "register class '" + RC.Name + "'");
   if (HasIndices)
     for (const CodeGenSubRegIndex& Idx : Indices)
-      Scope.declare(Idx.Name, Idx.TheDef, "sub-register index '" + Idx.Name + "'");
+      if (!Idx.TheDef)
+        Declare(Idx.Name, nullptr, "sub-register index '" + Idx.Name + "'");
+
+  // Records have names of their own, so they can meet only what is entered; they are looked up.
+  const auto Check = [&Scope](const Record* Def, StringRef What) {
+    if (Scope.contains(Def->getName()))
+      Scope.declare(Def->getName(), Def, What + " '" + Def->getName() + "'");
+  };
+  if (HasRegisters)
+    for (const CodeGenRegister& Reg : Bank.getRegisters())
+      Check(Reg.TheDef, "register");
+  if (HasAltNames)
+    for (const Record* Index : AltNames)
+      Check(Index, "alternate name index");
+  if (HasIndices)
+    for (const CodeGenSubRegIndex& Idx : Indices)
+      if (Idx.TheDef)
+        Check(Idx.TheDef, "sub-register index");
 }
 
 const CodeGenRegBank* getBankWritingIn(const CodeGenTarget& Target, const RecordKeeper& Records,
@@ -89,11 +112,12 @@ void checkFeatureNames(const CodeGenTarget& Target, const RecordKeeper& Records)
   if (!Bank)
     return;
   NameScope Scope;
-  declareRegisterNames(Target, *Bank, Target.getName(), Scope);
+  std::vector<std::string> MadeUp;
+  declareRegisterNames(Target, *Bank, Target.getName(), Scope, &MadeUp);
   // Features are records, so only names of other kinds can meet them.
-  for (const Record* Feature : sortRecords(Features))
-    if (mayMeetMadeUpName(Feature->getName()) && Scope.contains(Feature->getName()))
-      Scope.declare(Feature->getName(), Feature, "subtarget feature '" + Feature->getName() + "'");
+  for (const std::string& Name : MadeUp)
+    if (const Record* Def = Records.getDef(Name); Def && Def->isSubClassOf("SubtargetFeature"))
+      Scope.declare(Name, Def, "subtarget feature '" + Name + "'");
 }
 
 } // namespace vorn

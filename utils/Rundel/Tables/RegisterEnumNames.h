@@ -5,6 +5,9 @@
 
 #include "vorn/ADT/StringRef.h"
 
+#include <string>
+#include <vector>
+
 namespace vorn {
 
 class CodeGenRegBank;
@@ -16,9 +19,13 @@ class RecordKeeper;
 /// `vorn`, which the empty name stands for): the registers between `NoRegister` and
 /// `NUM_TARGET_REGS`, the numbers and objects of the classes, the alternate name indices and the
 /// sub-register indices between `NoSubRegister` and `NUM_TARGET_SUBREGS`, each part where it is
-/// written. The output's own entries come first.
+/// written. The output's own entries come first. The names of records (registers, alternate name
+/// indices, declared indices) are looked up, not entered, as no other record can have them; so the
+/// scope serves afterwards to look up the names of other records only. `MadeUp`, if given, gets
+/// the names that it entered, which no record need have.
 void declareRegisterNames(const CodeGenTarget& Target, const CodeGenRegBank& Bank,
-                          StringRef Namespace, NameScope& Scope);
+                          StringRef Namespace, NameScope& Scope,
+                          std::vector<std::string>* MadeUp = nullptr);
 
 /// The register bank of `Target` when the register enumerations are written in `Namespace`, and
 /// so may meet what another output declares there; else null. Looks for that in the records

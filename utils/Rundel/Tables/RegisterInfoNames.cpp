@@ -15,10 +15,9 @@ namespace {
 
 /// The tables of `vorn` whose names the output gives, after the target's name.
 constexpr StringRef TargetTables[] = {
-    "RegDiffLists",    "LaneMaskLists",     "SubRegIdxLists", "SubRegIdxRanges",
-    "RegStrings",      "RegDesc",           "RegUnitRoots",   "RegClassStrings",
-    "MCRegisterClasses", "RegEncodingTable", "RegInfoDesc",   "GenRegisterInfo",
-    "FrameLowering",
+    "RegDiffLists", "LaneMaskLists",   "SubRegIdxLists",  "SubRegIdxRanges",   "RegStrings",
+    "RegDesc",      "RegUnitRoots",    "RegClassStrings", "MCRegisterClasses", "RegEncodingTable",
+    "RegInfoDesc",  "GenRegisterInfo", "FrameLowering",
 };
 
 /// Those of `vorn` named alike for every target.
