@@ -14,7 +14,7 @@ import registers
 import selection
 import tables
 import timing
-from spelling import Names, definition
+from spelling import Names, definition, fixed_names
 
 TARGET_NAMES = ["Rand", "Mx", "Tgt", "Z80k", "Emu"]
 # Target names that C++ cannot write alone, though the records can; the namespace stays plain.
@@ -28,6 +28,11 @@ class Description:
         self.rng = random.Random(seed)
         self.names = Names(self.rng, odd=self.rng.random() < 0.15)
         self.ns = self.rng.choice(TARGET_NAMES)
+        # What later draws add, from a source of its own, so that the rest stays as it was drawn.
+        self.extra = random.Random(f"extra {seed}")
+        if self.extra.random() < 0.2:
+            self.names.meet = self.extra
+            self.names.fixed = fixed_names(self.ns)
         self.names.taken.add(self.ns)
         self.prefix = self.ns.lower()
         self.target = self.ns

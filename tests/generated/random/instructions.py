@@ -134,7 +134,7 @@ def draw_operands(d):
             fields.append("let IsOptional = 1;")
         d.add(f"def {definition(syntax)} : AsmOperandClass<\"Syntax{number}\"> {{ {' '.join(fields)} }}")
         superclass = syntax
-        operand = d.names.any("imm")
+        operand = d.names.meeting("imm")
         width = rng.choice([1, 4, 12, 16, 32])
         fields = [f"let ParserMatchClass = {reference(syntax, 'AsmOperandClass')};"]
         if rng.random() < 0.4:
@@ -227,7 +227,7 @@ def encoding(d, width, fields):
 
 def draw_instruction(d):
     rng = d.rng
-    name = d.names.any("I") if d.instructions else d.names.plain("I")
+    name = d.names.meeting("I", list(d.classes), ["RegClassID", "RegClass"]) if d.instructions else d.names.plain("I")
     chosen = rng.sample(d.operand_kinds, rng.randint(0, min(4, len(d.operand_kinds))))
     outs, ins, asm_operands, fields = [], [], [], []
     for number, (kind, what, width) in enumerate(chosen):

@@ -16,12 +16,16 @@ def draw(d):
             d.add(f"def {definition(way)} : RegAltNameIndex {{ let Namespace = {rdl_string(d.ns)}; }}")
     d.add(f"let Namespace = {rdl_string(d.ns)} in {{")
     d.regs = []
+    # Numbering flavours in which no register has a number: an empty second one, or every one.
+    sparse = d.extra.random() < 0.25
     for number in range(count):
-        name = d.names.any("R")
+        name = d.names.meeting("R")
         d.regs.append(name)
         fields = [f"let HWEncoding = {rng.choice([number, number, 65535, 0])};"]
         if rng.random() < 0.5:
-            fields.append(f"let DwarfNumbers = [{number}];")
+            fields.append(f"let DwarfNumbers = [{number}{', -1' if sparse else ''}];")
+        elif sparse:
+            fields.append("let DwarfNumbers = [-1, -1];")
         if ways:
             names = ", ".join(rdl_string(f"{way.lower()}{number}") for way in ways)
             fields.append(f"let AltNames = [{names}];")
@@ -34,7 +38,7 @@ def draw(d):
     aliased = f" let Aliases = [{reference(d.regs[0], 'Register')}];" if rng.random() < 0.3 else ""
     d.add(f"  def {d.flags} : Register<\"flags\"> {{{aliased} }}")
 
-    d.gpr = d.names.any("GPR")
+    d.gpr = d.names.class_name("GPR")
     d.add(f"  def {definition(d.gpr)} : RegisterClass<[i32], (add {members(d.regs)})>{alt_orders(d)}")
     d.classes = {d.gpr: ("i32", list(d.regs))}
     d.flag_class = d.names.plain("CCR")
@@ -96,7 +100,7 @@ def derived_class(d):
         expression, result = f"(interleave (trunc {gpr}, {n}), (shl {gpr}, {n}))", interleave(regs[:n], regs[n:])
     if not result:
         return
-    name = d.names.any("Sub")
+    name = d.names.class_name("Sub", list(d.classes))
     d.classes[name] = ("i32", result)
     priority = rng.choice([0, 0, 63])
     d.add(f"  def {definition(name)} : RegisterClass<[i32], {expression}> {{ let AllocationPriority = {priority}; }}")
@@ -129,6 +133,10 @@ def draw_pairs(d):
         d.add(f"  def {high} : SubRegIndex<64, 64>;")
         if rng.random() < 0.5:
             d.add(f"  def {d.names.plain('third')} : NestedSubRegIndex<{high}, {lo}>;")
+        if d.names.meet and d.extra.random() < 0.5:
+            # Named as the index made up for the part lo of the part low would be.
+            d.names.taken.add(f"{low}_then_{lo}")
+            d.add(f"  def {low}_then_{lo} : SubRegIndex<0, 16>;")
         quads = []
         for first in range(0, len(d.pairs) - 1, 2):
             name = d.names.any("Q")

@@ -21,14 +21,32 @@ def rdl_string(text):
     return f'"{escaped}"'
 
 
+# The entries and tables that generated text names itself, which a record's name may meet.
+def fixed_names(target):
+    return ["NoRegister", "NUM_TARGET_REGS", "NoSubRegister", "NUM_TARGET_SUBREGS", "INSTRUCTION_LIST_END",
+            "OPERAND_TYPE_LIST_END", "OPERAND_LAST", "SCHED_LIST_END", "VTLists", "SubRegIndexNameTable",
+            "SuperRegIdxSeqs", "NullRegClasses", "RegisterClasses", "Sched", "OpName", "OpTypes",
+            f"{target}MCRegisterClasses", f"{target}RegEncodingTable", f"{target}RegDesc"]
+
+
+# What outputs add after the name of a register class, for its number, object and tables.
+CLASS_ENDINGS = ["RegClassID", "RegClass", "Bits", "SubClassMask", "Superclasses"]
+
+
 class Names:
     """Hands out record names that no other record has. With `odd` set, some names are spelled in
-    ways that are no C++ identifiers: keywords, a leading digit, or punctuation."""
+    ways that are no C++ identifiers: keywords, a leading digit, or punctuation. With `meet`, a
+    random source of its own, some names are those that generated text writes itself, or meet
+    another name once an output adds its ending to one of them."""
 
-    def __init__(self, rng, odd):
+    def __init__(self, rng, odd, meet=None, target=""):
         self.rng = rng
         self.odd = odd
+        self.meet = meet
+        self.fixed = fixed_names(target)
         self.taken = set()
+        # Names of classes still to be drawn, whose numbers or tables a register has the name of.
+        self.stems = []
 
     def plain(self, stem):
         """A name that is a C++ identifier too."""
@@ -51,6 +69,29 @@ class Names:
             return self.plain(stem)
         self.taken.add(spelling)
         return spelling
+
+
+    def meeting(self, stem, others=(), endings=()):
+        """As `any`, but when the seed asks for names that meet, sometimes a fixed name, one of
+        `others` followed by one of `endings`, or a name that a class drawn later will meet."""
+        if not self.meet or self.meet.random() > 0.2:
+            return self.any(stem)
+        candidates = self.fixed + [other + ending for other in others for ending in endings]
+        candidates = [name for name in candidates if name not in self.taken]
+        if self.meet.random() < 0.3 or not candidates:
+            class_stem = self.plain("C")
+            self.stems.append(class_stem)
+            candidates = [class_stem + self.meet.choice(CLASS_ENDINGS)]
+        name = self.meet.choice(candidates)
+        self.taken.add(name)
+        return name
+
+    def class_name(self, stem, others=()):
+        """The name of a register class: one whose tables a register met, or one that meets the
+        tables of `others`, when the seed asks for that."""
+        if self.meet and self.stems and self.meet.random() < 0.5:
+            return self.stems.pop(0)
+        return self.meeting(stem, others, ["Bits", "SubClassMask", "Superclasses"])
 
 
 RDL_KEYWORDS = {"bit", "bits", "class", "code", "dag", "def", "defm", "field", "foreach", "in",

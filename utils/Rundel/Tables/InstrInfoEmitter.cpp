@@ -5,6 +5,7 @@
 #include "Backends.h"
 #include "EmitterSupport.h"
 #include "Tables/CodeGenMapTable.h"
+#include "Tables/RegisterEnumNames.h"
 #include "Target/CodeGenSchedule.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringExtras.h"
@@ -15,6 +16,7 @@
 #include "vorn/Rundel/RundelBackend.h"
 
 #include <algorithm>
+#include <span>
 
 namespace vorn {
 namespace {
@@ -41,6 +43,8 @@ extern const char @Target@InstrNameData[];
 /// Ends the run unless each instruction scheduling class, whose name is an enumerator, can be one.
 /// A class is reported at its first instruction, or else at its itinerary class.
 void checkSchedClassNames(const CodeGenTarget& Target, const CodeGenSchedModels& SchedModels) {
+  NameScope Sched;
+  Sched.reserve("SCHED_LIST_END", "the end of the scheduling classes");
   std::vector<const Record*> Owners(SchedModels.NumInstrSchedClasses);
   for (const CodeGenInstruction* Inst : Target.getInstrsByEnum())
     if (const unsigned Idx = SchedModels.getSchedClassIdx(*Inst);
@@ -48,10 +52,12 @@ void checkSchedClassNames(const CodeGenTarget& Target, const CodeGenSchedModels&
       Owners[Idx] = Inst->TheDef;
   for (unsigned I = 0; I != Owners.size(); ++I) {
     const CodeGenSchedClass& SC = SchedModels.getSchedClass(I);
-    if (const Record* Owner = Owners[I] ? Owners[I] : SC.ItinClassDef)
+    const Record* Owner = Owners[I] ? Owners[I] : SC.ItinClassDef;
+    if (Owner)
       checkCppIdentifier(SC.Name, Owner, "scheduling class");
     else if (!isCppIdentifier(SC.Name))
       PrintFatalError("scheduling class '" + SC.Name + "' is not a valid C++ identifier");
+    Sched.declare(SC.Name, Owner, "scheduling class '" + SC.Name + "'");
   }
 }
 
@@ -72,6 +78,7 @@ void InstrInfoEmitter::run(raw_ostream& OS) const {
   const InstrDescriptorTables Descriptors = buildDescriptors();
   const NamedOperandTable NamedOperands(Target);
   checkOperandTypes();
+  checkInstructionNames();
   const InstrMapTables Mappings(Records, Target);
 
   emitSourceFileHeader("Target Instruction Enum Values and Descriptors", OS);
@@ -94,6 +101,30 @@ void InstrInfoEmitter::checkNamespace() const {
       Target.getInstrsByEnum(), Namespace,
       [](const CodeGenInstruction* Inst) -> const std::string& { return Inst->Namespace; });
   PrintFatalError((*Owner)->TheDef, "namespace '" + Namespace + "' is not a valid C++ identifier");
+}
+
+void InstrInfoEmitter::checkInstructionNames() const {
+  NameScope Scope;
+  constexpr StringRef Fixed[] = {"INSTRUCTION_LIST_END", "Sched", "OpName", "OpTypes"};
+  Scope.reserve(Fixed[0], "the end of the instruction enumeration");
+  for (const StringRef Nested : std::span(Fixed).subspan(1))
+    Scope.reserve(Nested, "the namespace '" + Nested + "'");
+  std::vector<std::string> MadeUp(std::begin(Fixed), std::end(Fixed));
+  // The consumer includes the register enumerations beside these. Their names can meet these only
+  // if a record, such as a register, has a fixed name, or an instruction one that no record has.
+  const auto IsRecord = [this](StringRef Name) { return Records.getDef(Name) != nullptr; };
+  const auto MayMeet = [](const CodeGenInstruction* Inst) {
+    return mayMeetMadeUpName(Inst->TheDef->getName());
+  };
+  if (std::ranges::any_of(Fixed, IsRecord) ||
+      std::ranges::any_of(Target.getInstrsByEnum(), MayMeet))
+    if (const CodeGenRegBank* Bank = getBankWritingIn(Target, Records, Namespace))
+      declareRegisterNames(Target, *Bank, Namespace, Scope, &MadeUp);
+  // Instructions are records, so only the names that no record need have can meet them; there are
+  // far fewer of those to look up than instructions.
+  for (const std::string& Name : MadeUp)
+    if (const Record* Def = Records.getDef(Name); Def && Def->isSubClassOf("Instruction"))
+      Scope.declare(Name, Def, "instruction '" + Name + "'");
 }
 
 void InstrInfoEmitter::checkEnums() const {

@@ -68,6 +68,9 @@ private:
   void checkNamespace() const;
   /// Ends the run unless there are instructions and their enumerations can be spelled.
   void checkEnums() const;
+  /// Ends the run if an instruction has a name that its enumeration, or the register enumeration
+  /// included beside it, holds already.
+  void checkInstructionNames() const;
   void emitEnums(raw_ostream& OS) const;
   void emitClassDeclaration(raw_ostream& OS) const;
   void emitClassConstructor(raw_ostream& OS) const;

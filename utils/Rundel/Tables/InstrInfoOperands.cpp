@@ -18,14 +18,18 @@ const RepeatedField UseNamedOperandTable("UseNamedOperandTable");
 } // namespace
 
 NamedOperandTable::NamedOperandTable(const CodeGenTarget& Target) {
+  NameScope Scope;
+  Scope.reserve("OPERAND_LAST", "the end of the operand names");
   for (const CodeGenInstruction* Inst : Target.getInstrsByEnum()) {
     if (!Fields::UseNamedOperandTable.getBit(Inst->TheDef))
       continue;
     Layout Operands;
     for (const CGIOperandList::OperandInfo& Op : Inst->Operands) {
       checkCppIdentifier(Op.Name, Inst->TheDef, "operand name");
-      const unsigned Number = NameNumbers.try_emplace(Op.Name, NameNumbers.size()).first->second;
-      Operands[Number] = Op.FirstMIOperand;
+      const auto [Entry, IsNew] = NameNumbers.try_emplace(Op.Name, NameNumbers.size());
+      if (IsNew && Scope.contains(Op.Name))
+        Scope.declare(Op.Name, Inst->TheDef, "operand name '" + Op.Name + "'");
+      Operands[Entry->second] = Op.FirstMIOperand;
     }
     InstructionsByLayout[Operands].push_back(Inst->TheDef);
   }
@@ -98,9 +102,16 @@ void InstrInfoEmitter::emitNamedOperands(const NamedOperandTable& Table, raw_ost
 }
 
 void InstrInfoEmitter::checkOperandTypes() const {
-  for (const Record* Operand : Records.getAllDerivedDefinitions("Operand"))
-    if (!Operand->isAnonymous())
-      checkCppIdentifier(Operand->getName(), Operand, "operand type");
+  NameScope Scope;
+  Scope.reserve("OPERAND_TYPE_LIST_END", "the end of the operand types");
+  for (const Record* Operand : Records.getAllDerivedDefinitions("Operand")) {
+    if (Operand->isAnonymous())
+      continue;
+    checkCppIdentifier(Operand->getName(), Operand, "operand type");
+    // Records have names of their own, so only the end can meet them.
+    if (Scope.contains(Operand->getName()))
+      Scope.declare(Operand->getName(), Operand, "operand type '" + Operand->getName() + "'");
+  }
 }
 
 void InstrInfoEmitter::emitOperandTypes(raw_ostream& OS) const {

@@ -4,6 +4,7 @@
 
 #include "Target/CodeGenTarget.h"
 #include "vorn/Rundel/Error.h"
+#include "vorn/Rundel/OutputText.h"
 
 #include <algorithm>
 
@@ -24,7 +25,7 @@ constexpr struct {
 struct DwarfRegMap::Direction {
   StringRef Suffix;
   StringRef Installer;
-  void (DwarfRegMap::*EmitRows)(size_t, raw_ostream&) const;
+  bool (DwarfRegMap::*EmitRows)(size_t, raw_ostream&) const;
 };
 
 const DwarfRegMap::Direction DwarfRegMap::Directions[] = {
@@ -72,7 +73,7 @@ std::string DwarfRegMap::getTableName(const Direction& Dir, StringRef Kind, size
   return (Twine(Namespace) + Kind + Twine(Flavour) + Dir.Suffix).str();
 }
 
-void DwarfRegMap::emitReverseRows(size_t Flavour, raw_ostream& OS) const {
+bool DwarfRegMap::emitReverseRows(size_t Flavour, raw_ostream& OS) const {
   // Of several registers with one number, the last stays.
   std::map<int64_t, const Record*> RegisterOf;
   for (const auto& [Def, Lists] : NumbersOf)
@@ -80,13 +81,29 @@ void DwarfRegMap::emitReverseRows(size_t Flavour, raw_ostream& OS) const {
       RegisterOf[Lists.Own[Flavour]] = Def;
   for (const auto& [Number, Def] : RegisterOf)
     OS << "  { " << static_cast<uint32_t>(Number) << "U, " << getQualifiedName(Def) << " },\n";
+  return !RegisterOf.empty();
 }
 
-void DwarfRegMap::emitForwardRows(size_t Flavour, raw_ostream& OS) const {
-  for (const auto& [Def, Lists] : NumbersOf)
-    if (Lists.Described[Flavour] != NoNumber)
-      OS << "  { " << getQualifiedName(Def) << ", "
-         << static_cast<int32_t>(Lists.Described[Flavour]) << "U },\n";
+bool DwarfRegMap::emitForwardRows(size_t Flavour, raw_ostream& OS) const {
+  bool Any = false;
+  for (const auto& [Def, Lists] : NumbersOf) {
+    if (Lists.Described[Flavour] == NoNumber)
+      continue;
+    OS << "  { " << getQualifiedName(Def) << ", " << static_cast<int32_t>(Lists.Described[Flavour])
+       << "U },\n";
+    Any = true;
+  }
+  return Any;
+}
+
+void DwarfRegMap::declareNames(NameScope& Scope) const {
+  for (const Direction& Dir : Directions)
+    for (const auto& Kind : FlavourKinds)
+      for (size_t Flavour = 0; Flavour != NumFlavours; ++Flavour) {
+        const std::string Table = getTableName(Dir, Kind.Name, Flavour);
+        Scope.reserve(Table, "a table of DWARF numbers");
+        Scope.reserve(Table + "Size", "the size of a table of DWARF numbers");
+      }
 }
 
 void DwarfRegMap::EmitRegMappingTables(Mode M, raw_ostream& OS) const {
@@ -99,14 +116,19 @@ void DwarfRegMap::EmitRegMappingTables(Mode M, raw_ostream& OS) const {
       for (size_t Flavour = 0; Flavour != NumFlavours; ++Flavour) {
         const std::string Table = getTableName(Dir, Kind.Name, Flavour);
         OS << "extern const MCRegisterInfo::DwarfVORNRegPair " << Table << "[]";
+        // A flavour in which no register has a number still needs a table, which C++ cannot
+        // leave empty: it gets one row that its size of 0 leaves out.
+        bool HasRows = true;
         if (M == Mode::MC) {
           OS << " = {\n";
-          (this->*Dir.EmitRows)(Flavour, OS);
+          HasRows = (this->*Dir.EmitRows)(Flavour, OS);
+          if (!HasRows)
+            OS << "  { 0U, 0U }, // unused\n";
           OS << '}';
         }
         OS << ";\nextern const unsigned " << Table << "Size";
         if (M == Mode::MC)
-          OS << " = array_lengthof(" << Table << ')';
+          OS << " = " << (HasRows ? "array_lengthof(" + Table + ')' : std::string("0"));
         OS << ";\n\n";
       }
     }

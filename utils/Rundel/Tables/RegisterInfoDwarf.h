@@ -12,6 +12,8 @@
 
 namespace vorn {
 
+class NameScope;
+
 /// The DWARF numbers of all registers, in every numbering flavour. Without any, it writes nothing.
 class DwarfRegMap {
 public:
@@ -26,6 +28,8 @@ public:
   void EmitRegMappingTables(Mode M, raw_ostream& OS) const;
   /// Writes the statements that install the tables which `DwarfFlavour` and `EHFlavour` select.
   void EmitRegMapping(Mode M, raw_ostream& OS) const;
+  /// Enters the names of the tables and of their sizes.
+  void declareNames(NameScope& Scope) const;
 
 private:
   struct Direction;
@@ -38,8 +42,9 @@ private:
 
   void resolveAliases(const CodeGenRegBank& Bank);
   std::string getTableName(const Direction& Dir, StringRef Kind, size_t Flavour) const;
-  void emitReverseRows(size_t Flavour, raw_ostream& OS) const;
-  void emitForwardRows(size_t Flavour, raw_ostream& OS) const;
+  /// Write the rows of one table, and say whether there were any.
+  bool emitReverseRows(size_t Flavour, raw_ostream& OS) const;
+  bool emitForwardRows(size_t Flavour, raw_ostream& OS) const;
 
   static const Direction Directions[2];
 

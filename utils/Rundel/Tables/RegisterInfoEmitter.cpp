@@ -193,6 +193,7 @@ void RegisterInfoEmitter::run() {
   const DwarfRegMap Dwarf(Bank);
   const PackedLists Lists(Bank);
   checkTargetDescRanges(Bank);
+  checkNames(Dwarf);
 
   runEnums();
   runMCDesc(Dwarf, Lists);

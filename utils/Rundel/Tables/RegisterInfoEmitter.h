@@ -25,6 +25,9 @@ public:
   void run();
 
 private:
+  /// Ends the run if two names that the output declares meet in one scope.
+  void checkNames(const DwarfRegMap& Dwarf) const;
+
   void runEnums();
   void runMCDesc(const DwarfRegMap& Dwarf, const PackedLists& Lists);
   void runTargetHeader();

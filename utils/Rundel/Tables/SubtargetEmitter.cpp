@@ -4,6 +4,7 @@
 #include "Backends.h"
 
 #include "EmitterSupport.h"
+#include "Tables/RegisterEnumNames.h"
 #include "Tables/SubtargetSchedModel.h"
 #include "Tables/SubtargetVariants.h"
 #include "Target/CodeGenSchedule.h"
@@ -254,6 +255,7 @@ void EmitSubtarget(RecordKeeper& Records, raw_ostream& OS) {
   // The tables name scheduling classes after instructions only in strings and comments.
   const CodeGenTarget Target(Records, CodeGenTarget::InstructionNames::Quoted);
   checkCppIdentifier(Target.getName(), Target.getTargetRecord(), "target");
+  checkFeatureNames(Target, Records);
   SubtargetEmitter(Records, Target).run(OS);
 }
 

@@ -11,6 +11,7 @@
 #include "vorn/ADT/SparseBitVector.h"
 #include "vorn/ADT/StringMap.h"
 #include "vorn/ADT/StringRef.h"
+#include "vorn/ADT/StringSet.h"
 #include "vorn/CodeGen/MachineValueType.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/SetTheory.h"
@@ -210,6 +211,8 @@ public:
 
   /// Null for a synthesized class.
   const Record* getDef() const { return TheDef; }
+  /// The record of this class, or else of the class from which it was first cut.
+  const Record* getOriginDef() const { return TheDef ? TheDef : Parent->getOriginDef(); }
   std::string getQualifiedName() const;
   /// The members by register number.
   const BitVector& getMemberBits() const { return MemberBits; }
@@ -382,6 +385,8 @@ private:
   void numberRegClasses();
   void addRegister(const Record* Def);
   CodeGenSubRegIndex* createSubRegIndex(std::string Name, const CodeGenSubRegIndex& Origin);
+  /// `Name`, or `Name` with a number after it if the enumeration of indices would have it twice.
+  std::string chooseSubRegIndexName(std::string Name);
   const CodeGenRegisterClass* findLargestClass(const CodeGenRegister* Reg) const;
 
   void computeComposites();
@@ -403,6 +408,8 @@ private:
   std::deque<CodeGenSubRegIndex> SubRegIndices;
   DenseMap<const Record*, CodeGenSubRegIndex*> Def2SubRegIdx;
   std::map<IndexList, CodeGenSubRegIndex*> ConcatIdx;
+  /// What the enumeration of indices holds so far; filled when the first index is synthesized.
+  StringSet IndexEnumNames;
 
   std::deque<CodeGenRegister> Registers;
   StringMap<const CodeGenRegister*> RegistersByName;

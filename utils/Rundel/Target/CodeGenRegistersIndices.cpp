@@ -93,7 +93,27 @@ CodeGenSubRegIndex* CodeGenRegBank::getSubRegIdx(const Record* Def) {
 
 CodeGenSubRegIndex* CodeGenRegBank::createSubRegIndex(std::string Name,
                                                       const CodeGenSubRegIndex& Origin) {
-  return &SubRegIndices.emplace_back(std::move(Name), Origin, SubRegIndices.size() + 1);
+  return &SubRegIndices.emplace_back(chooseSubRegIndexName(std::move(Name)), Origin,
+                                     SubRegIndices.size() + 1);
+}
+
+/// A made-up name is ours to choose: one that the enumeration holds already, as a record's index,
+/// its own end or a register beside it, is made unique by a number. The registers exist by now.
+std::string CodeGenRegBank::chooseSubRegIndexName(std::string Name) {
+  if (IndexEnumNames.empty()) {
+    IndexEnumNames.insert("NoSubRegister");
+    IndexEnumNames.insert("NUM_TARGET_SUBREGS");
+    for (const CodeGenSubRegIndex& Idx : SubRegIndices)
+      IndexEnumNames.insert(Idx.Name);
+    if (!SubRegIndices.empty() && SubRegIndices.front().Namespace == getRegisterNamespace())
+      for (const CodeGenRegister& Reg : Registers)
+        IndexEnumNames.insert(Reg.getName());
+  }
+  if (IndexEnumNames.insert(Name).second)
+    return Name;
+  for (unsigned Number = 2;; ++Number)
+    if (std::string Numbered = Name + "_" + utostr(Number); IndexEnumNames.insert(Numbered).second)
+      return Numbered;
 }
 
 CodeGenSubRegIndex* CodeGenRegBank::getCompositeSubRegIndex(CodeGenSubRegIndex* A,
