@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,7 @@ private:
   };
 
   GroupMap groupInstructions() const;
+  static void checkTableNames(const GroupMap& Groups);
   NamedTable buildTable(GroupMap::value_type& Group);
   void emitTable(const NamedTable& Table, raw_ostream& OS) const;
 
@@ -50,6 +52,7 @@ void FixedLenDecoderEmitter::run(raw_ostream& OS) {
   // Every table is built, and refused if it must be, before the first byte.
   Target.reverseBitsForLittleEndianEncoding();
   GroupMap Groups = groupInstructions();
+  checkTableNames(Groups);
   std::vector<NamedTable> Tables;
   for (GroupMap::value_type& Group : Groups)
     Tables.push_back(buildTable(Group));
@@ -95,6 +98,19 @@ FixedLenDecoderEmitter::GroupMap FixedLenDecoderEmitter::groupInstructions() con
       Groups[{Namespace, Size * 8}].push_back({Def, Opcode, std::move(*Operands), {}});
   }
   return Groups;
+}
+
+/// A namespace that ends in digits meets another one with a width: "Nx4" at 8 bits and "Nx" at 48
+/// both name DecoderTableNx48. The consumer calls the tables by name, so they are refused, at the
+/// first instruction of the later table.
+void FixedLenDecoderEmitter::checkTableNames(const GroupMap& Groups) {
+  NameScope Tables;
+  for (const auto& [Key, Instructions] : Groups) {
+    const auto& [Namespace, BitWidth] = Key;
+    Tables.declare("DecoderTable" + Namespace.str() + std::to_string(BitWidth),
+                   Instructions.front().TheDef,
+                   "namespace '" + Namespace + "' at width " + Twine(BitWidth));
+  }
 }
 
 FixedLenDecoderEmitter::NamedTable FixedLenDecoderEmitter::buildTable(GroupMap::value_type& Group) {
