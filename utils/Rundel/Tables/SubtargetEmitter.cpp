@@ -4,6 +4,7 @@
 #include "Backends.h"
 
 #include "EmitterSupport.h"
+#include "Tables/SubtargetNames.h"
 #include "Tables/SubtargetSchedModel.h"
 #include "Tables/SubtargetVariants.h"
 #include "Target/CodeGenSchedule.h"
@@ -117,6 +118,7 @@ void SubtargetEmitter::run(raw_ostream& OS) {
                             getFeatureSet(Processor->getValueAsListOfDefs("Features")) + ", { } }");
   }
   const SchedModelOutput Sched(SchedModels);
+  checkSubtargetNames(SchedModels, Target);
 
   emitSourceFileHeader("Subtarget Enumeration Source Fragment", OS);
   emitFeatureEnum(OS);
