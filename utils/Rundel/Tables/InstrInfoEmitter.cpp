@@ -45,12 +45,21 @@ void checkSchedClassNames(const CodeGenTarget& Target, const CodeGenSchedModels&
     if (const unsigned Idx = SchedModels.getSchedClassIdx(*Inst);
         Idx < Owners.size() && !Owners[Idx])
       Owners[Idx] = Inst->TheDef;
+  // The model gives the names that it joins a suffix where they meet; an itinerary class keeps its
+  // own, which may still meet the enumeration's fixed ones.
+  NameScope Enumerators;
+  Enumerators.reserve("SCHED_LIST_END", "the end of the scheduling class enumeration");
   for (unsigned I = 0; I != Owners.size(); ++I) {
     const CodeGenSchedClass& SC = SchedModels.getSchedClass(I);
-    if (const Record* Owner = Owners[I] ? Owners[I] : SC.ItinClassDef)
+    const Record* Owner = Owners[I] ? Owners[I] : SC.ItinClassDef;
+    if (Owner)
       checkCppIdentifier(SC.Name, Owner, "scheduling class");
     else if (!isCppIdentifier(SC.Name))
       PrintFatalError("scheduling class '" + SC.Name + "' is not a valid C++ identifier");
+    if (I == 0)
+      Enumerators.reserve(SC.Name, "the class of instructions without a model");
+    else
+      Enumerators.declare(SC.Name, Owner, "scheduling class '" + SC.Name + "'");
   }
 }
 

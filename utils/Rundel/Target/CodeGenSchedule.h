@@ -272,6 +272,7 @@ private:
                                    ArrayRef<unsigned> OperReads) const;
   void createInstRWClass(Record* InstRWDef, DenseMap<unsigned, unsigned>& ClassSizes);
   void splitSchedClass(unsigned OldIdx, const RecVec& Instrs, Record* InstRWDef);
+  void uniqueSchedClassNames();
   void dumpInstrSchedInfo(const CodeGenInstruction& Inst) const;
 
   // CodeGenScheduleInference.cpp

@@ -5,12 +5,14 @@
 
 #include "Target/CodeGenTarget.h"
 #include "vorn/ADT/StringExtras.h"
+#include "vorn/ADT/StringSet.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Support/Debug.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <utility>
 
 #define DEBUG_TYPE "subtarget-emitter"
@@ -98,6 +100,7 @@ void CodeGenSchedModels::collectSchedClasses() {
   for (Record* InstRWDef : getSortedDefs(Records, "InstRW"))
     createInstRWClass(InstRWDef, ClassSizes);
   NumInstrSchedClasses = SchedClasses.size();
+  uniqueSchedClassNames();
 
   DEBUG(for (const CodeGenInstruction* Inst : Target.getInstrsByEnum()) dumpInstrSchedInfo(*Inst));
 }
@@ -175,6 +178,40 @@ void CodeGenSchedModels::splitSchedClass(unsigned OldIdx, const RecVec& Instrs, 
   for (const Record* Inst : Instrs)
     InstrClassMap[Inst] = SC.Index;
   SchedClasses.push_back(std::move(SC));
+}
+
+/// The classes of instructions are enumerated by name. A name that is one itinerary class's own
+/// stays as it is; one that is joined from several records, or from instructions, is ours, and
+/// when it meets one that came before, or the end of the enumeration, it gets the first suffix
+/// "_1", "_2", ... that no class of instructions has.
+void CodeGenSchedModels::uniqueSchedClassNames() {
+  constexpr StringRef ListEnd = "SCHED_LIST_END";
+  const auto IsOwnName = [](const CodeGenSchedClass& SC) {
+    return SC.Index == 0 || (SC.Writes.empty() && SC.Reads.empty() && SC.ItinClassDef &&
+                             SC.Name == SC.ItinClassDef->getName());
+  };
+  const auto Classes = std::span(SchedClasses).first(NumInstrSchedClasses);
+  StringSet Taken, Kept;
+  Taken.insert(ListEnd);
+  Kept.insert(ListEnd);
+  for (const CodeGenSchedClass& SC : Classes) {
+    if (SC.Name.empty())
+      continue;
+    Taken.insert(SC.Name);
+    if (IsOwnName(SC))
+      Kept.insert(SC.Name);
+  }
+  for (CodeGenSchedClass& SC : Classes) {
+    if (SC.Name.empty() || IsOwnName(SC) || Kept.insert(SC.Name).second)
+      continue;
+    for (unsigned Suffix = 1;; ++Suffix) {
+      std::string Name = SC.Name + "_" + utostr(Suffix);
+      if (!Taken.contains(Name) && Kept.insert(Name).second) {
+        SC.Name = std::move(Name);
+        break;
+      }
+    }
+  }
 }
 
 void CodeGenSchedModels::dumpInstrSchedInfo(const CodeGenInstruction& Inst) const {
