@@ -36,6 +36,7 @@ def draw(d):
     d.add("  let mayStore = 0;")
     d.add("}")
     d.used_writes = set()
+    d.meeting_spaces = rng.choice([[("Nx", 48), ("Nx4", 8)], [("", 48), ("4", 8)]]) if rng.random() < 0.1 else []
     for _ in range(rng.choice([1, 2, rng.randint(3, 12), rng.randint(3, 12), 40])):
         draw_instruction(d)
     if d.writes and d.writes[0] not in d.used_writes:
@@ -196,6 +197,10 @@ def draw_instruction(d):
     mnemonic += str(rng.randint(0, 4))
     body = [f"let AsmString = {rdl_string(asm_text(d, mnemonic, asm_operands))};"]
     width = rng.choice(WIDTHS)
+    # "Nx" at 48 bits and "Nx4" at 8 both name DecoderTableNx48, as do "" and "4".
+    space = None
+    if d.meeting_spaces and rng.random() < 0.4:
+        space, width = rng.choice(d.meeting_spaces)
     if rng.random() < 0.85:
         body.append(f"let Size = {width // 8};")
         body += encoding(d, width, fields)
@@ -207,7 +212,9 @@ def draw_instruction(d):
         body.append(f"let Predicates = [{reference(rng.choice(d.predicates), 'Predicate')}];")
     if rng.random() < 0.1:
         body.append(f"let Defs = [{d.flags}];")
-    if rng.random() < 0.1:
+    if space is not None:
+        body.append(f"let DecoderNamespace = {rdl_string(space)};")
+    elif rng.random() < 0.1:
         body.append(f"let DecoderNamespace = \"Alt\";")
     if d.itinerary_classes and rng.random() < 0.5:
         body.append(f"let Itinerary = {reference(rng.choice(d.itinerary_classes), 'InstrItinClass')};")

@@ -33,14 +33,28 @@ constexpr std::pair<StringRef, StringRef> ItineraryTables[] = {
 };
 
 /// The names of the consumer's namespace that the tables and functions take.
-constexpr StringRef ConsumerNames[] = {
-    "DFAPacketizer",       "FeatureBitset",       "InstrItinerary",     "InstrItineraryData",
-    "InstrStage",          "MCProcResourceDesc",  "MCReadAdvanceEntry", "MCSchedClassDesc",
-    "MCSchedModel",        "MCSubtargetInfo",     "MCWriteLatencyEntry", "MCWriteProcResEntry",
-    "MachineInstr",        "None",                "StringRef",          "SubtargetFeatureKV",
-    "SubtargetInfoKV",     "TargetSchedModel",    "TargetSubtargetInfo", "Triple",
-    "dbgs",                "makeArrayRef",
-};
+constexpr StringRef ConsumerNames[] = {"DFAPacketizer",
+                                       "FeatureBitset",
+                                       "InstrItinerary",
+                                       "InstrItineraryData",
+                                       "InstrStage",
+                                       "MCProcResourceDesc",
+                                       "MCReadAdvanceEntry",
+                                       "MCSchedClassDesc",
+                                       "MCSchedModel",
+                                       "MCSubtargetInfo",
+                                       "MCWriteLatencyEntry",
+                                       "MCWriteProcResEntry",
+                                       "MachineInstr",
+                                       "None",
+                                       "StringRef",
+                                       "SubtargetFeatureKV",
+                                       "SubtargetInfoKV",
+                                       "TargetSchedModel",
+                                       "TargetSubtargetInfo",
+                                       "Triple",
+                                       "dbgs",
+                                       "makeArrayRef"};
 
 std::string quoted(StringRef Kind, StringRef Name) { return (Kind + " '" + Name + "'").str(); }
 
