@@ -66,6 +66,7 @@ public:
   SubtargetEmitter(const RecordKeeper& Records, const CodeGenTarget& CGTarget)
       : Records(Records),
         SchedModels(CGTarget.getSchedModels()),
+        TargetDef(CGTarget.getTargetRecord()),
         Target(CGTarget.getName()),
         ClassName(Target + "GenSubtargetInfo") {}
 
@@ -87,6 +88,7 @@ private:
 
   const RecordKeeper& Records;
   const CodeGenSchedModels& SchedModels;
+  const Record* TargetDef;
   const std::string Target;
   const std::string ClassName;
   /// A feature's position here is its bit.
@@ -118,7 +120,7 @@ void SubtargetEmitter::run(raw_ostream& OS) {
                             getFeatureSet(Processor->getValueAsListOfDefs("Features")) + ", { } }");
   }
   const SchedModelOutput Sched(SchedModels);
-  checkSubtargetNames(SchedModels, Target);
+  checkSubtargetNames(SchedModels, TargetDef, Features);
 
   emitSourceFileHeader("Subtarget Enumeration Source Fragment", OS);
   emitFeatureEnum(OS);

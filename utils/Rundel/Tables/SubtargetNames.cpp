@@ -54,20 +54,40 @@ constexpr StringRef ConsumerNames[] = {"DFAPacketizer",
                                        "TargetSubtargetInfo",
                                        "Triple",
                                        "dbgs",
-                                       "makeArrayRef"};
+                                       "makeArrayRef",
+                                       "report_fatal_error"};
 
 std::string quoted(StringRef Kind, StringRef Name) { return (Kind + " '" + Name + "'").str(); }
 
+/// The namespace of the features, which a namespace of units or bypasses of the same name joins.
+struct FeatureNamespace {
+  StringRef Name;
+  const RecVec& Features;
+};
+
 /// The constants of a namespace of units or bypasses; the bypasses have one for none.
-void checkMaskNames(const Record* ItinsDef, StringRef Field, StringRef What) {
+void checkMaskNames(const Record* ItinsDef, StringRef Field, StringRef What,
+                    const FeatureNamespace& Joined) {
   NameScope Constants;
   if (Field == "BP")
     Constants.reserve("NoBypass", "the constant of no bypass");
+  if (ItinsDef->getName() + (Field == "BP" ? "Bypass" : "FU") == Joined.Name)
+    for (const Record* Feature : Joined.Features)
+      Constants.declare(Feature->getName(), Feature,
+                        quoted("subtarget feature", Feature->getName()));
   for (const Record* Def : ItinsDef->getValueAsListOfDefs(Field))
     Constants.declare(Def->getName(), ItinsDef, quoted(What, Def->getName()));
 }
 
-void declareItineraries(const CodeGenSchedModels& SchedModels, NameScope& Names) {
+/// Enters the namespace `Name` unless it is the namespace of the features, which it joins.
+void declareNamespace(const std::string& Name, const Record* ItinsDef, const Twine& What,
+                      const FeatureNamespace& Joined, NameScope& Names) {
+  if (Name != Joined.Name)
+    Names.declare(Name, ItinsDef, What);
+}
+
+void declareItineraries(const CodeGenSchedModels& SchedModels, const FeatureNamespace& Joined,
+                        NameScope& Names) {
   std::vector<const CodeGenProcModel*> Models;
   DenseSet<const Record*> SeenItins;
   for (const CodeGenProcModel& Model : SchedModels.ProcModels)
@@ -78,12 +98,14 @@ void declareItineraries(const CodeGenSchedModels& SchedModels, NameScope& Names)
     const Record* ItinsDef = Model->ItinsDef;
     const std::string& Name = ItinsDef->getName();
     if (!ItinsDef->getValueAsListOfDefs("FU").empty()) {
-      Names.declare(Name + "FU", ItinsDef, quoted("the functional units of itineraries", Name));
-      checkMaskNames(ItinsDef, "FU", "functional unit");
+      declareNamespace(Name + "FU", ItinsDef, quoted("the functional units of itineraries", Name),
+                       Joined, Names);
+      checkMaskNames(ItinsDef, "FU", "functional unit", Joined);
     }
     if (!ItinsDef->getValueAsListOfDefs("BP").empty()) {
-      Names.declare(Name + "Bypass", ItinsDef, quoted("the forwarding paths of itineraries", Name));
-      checkMaskNames(ItinsDef, "BP", "forwarding path");
+      declareNamespace(Name + "Bypass", ItinsDef,
+                       quoted("the forwarding paths of itineraries", Name), Joined, Names);
+      checkMaskNames(ItinsDef, "BP", "forwarding path", Joined);
     }
   }
   for (const CodeGenProcModel* Model : Models)
@@ -94,18 +116,24 @@ void declareItineraries(const CodeGenSchedModels& SchedModels, NameScope& Names)
 
 } // namespace
 
-void checkSubtargetNames(const CodeGenSchedModels& SchedModels, StringRef Target) {
+void checkSubtargetNames(const CodeGenSchedModels& SchedModels, const Record* TargetDef,
+                         const RecVec& Features) {
   NameScope Names;
-  for (const auto& [Suffix, What] : TargetTables)
-    Names.reserve((Target + Suffix).str(), What);
-  Names.reserve(("create" + Target + "MCSubtargetInfoImpl").str(),
-                "the factory of the subtarget information");
   for (const StringRef Name : ConsumerNames)
     Names.reserve(Name, "a type or function of the consumer");
+  // The target's name makes the tables' own, which may still meet the consumer's.
+  const std::string& Target = TargetDef->getName();
+  for (const auto& [Suffix, What] : TargetTables)
+    Names.declare((Target + Suffix).str(), TargetDef, What);
+  Names.declare("create" + Target + "MCSubtargetInfoImpl", TargetDef,
+                "the factory of the subtarget information");
+  const FeatureNamespace Joined{Features.empty() ? "" : StringRef(Target), Features};
+  if (!Features.empty())
+    Names.declare(Target, TargetDef, "the namespace of the features");
   if (SchedModels.hasItineraries()) {
     for (const auto& [Suffix, What] : ItineraryTables)
-      Names.reserve((Target + Suffix).str(), What);
-    declareItineraries(SchedModels, Names);
+      Names.declare((Target + Suffix).str(), TargetDef, What);
+    declareItineraries(SchedModels, Joined, Names);
   }
 
   // A model without a record of its own is named after its itineraries.
