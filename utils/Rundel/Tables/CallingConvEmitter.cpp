@@ -84,7 +84,7 @@ private:
   MVT emitLocTypeChange(const Record* Action);
   void emitExtensionChoice(StringRef Suffix);
 
-  void checkCallee(const Record* Action, StringRef Callee) const;
+  void checkCallee(const Record* Action, StringRef Callee, StringRef Kind) const;
 
   /// Starts a line.
   raw_ostream& line() { return OS.indent(Indent); }
@@ -207,12 +207,15 @@ void CallingConvEmitter::emitUnconditionalAction(const Record* Action) {
   reportUnknownAction(Action, "CCAction");
 }
 
-/// A parameter or local of the calling function hides a convention of the same name.
-void CallingConvEmitter::checkCallee(const Record* Action, StringRef Callee) const {
+/// A parameter or local of the calling function hides a function of the same name that it calls,
+/// and a function that the consumer declares hides a type of the same name.
+void CallingConvEmitter::checkCallee(const Record* Action, StringRef Callee, StringRef Kind) const {
   const auto Meet = [&](StringRef What) {
-    PrintFatalError(Action, "'" + Callee + "' is written for both " + What +
-                                " and calling convention '" + Callee + "'");
+    PrintFatalError(Action, "'" + Callee + "' is written for both " + What + " and " + Kind + " '" +
+                                Callee + "'");
   };
+  if (std::ranges::find(TakenTypes, Callee) != std::end(TakenTypes))
+    Meet("a type that the functions take");
   if (std::ranges::find(Parameters, Callee) != std::end(Parameters))
     Meet("a parameter of the calling function");
   if (std::ranges::find(Locals, Callee) != Locals.end())
@@ -221,7 +224,7 @@ void CallingConvEmitter::checkCallee(const Record* Action, StringRef Callee) con
 
 void CallingConvEmitter::emitDelegateTo(const Record* Action) {
   const std::string& Callee = Action->getValueAsDef("CC")->getName();
-  checkCallee(Action, Callee);
+  checkCallee(Action, Callee, "calling convention");
   line() << "if (!" << Callee << ConventionArguments << ")\n";
   line() << "  return false;\n";
 }
@@ -292,7 +295,9 @@ void CallingConvEmitter::emitPassByVal(const Record* Action) {
 }
 
 void CallingConvEmitter::emitCustom(const Record* Action) {
-  line() << "if (" << Action->getValueAsString("FuncName") << ConventionArguments << ")\n";
+  const std::string& Function = Action->getValueAsString("FuncName");
+  checkCallee(Action, Function, "custom function");
+  line() << "if (" << Function << ConventionArguments << ")\n";
   nestedLine() << "return false;\n";
 }
 
