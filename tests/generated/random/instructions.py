@@ -38,6 +38,7 @@ def draw(d):
     d.add("}")
     draw_sizes(d)
     d.used_writes = set()
+    d.meeting_spaces = rng.choice([[("Nx", 48), ("Nx4", 8)], [("", 48), ("4", 8)]]) if rng.random() < 0.1 else []
     for _ in range(rng.choice([1, 2, rng.randint(3, 12), rng.randint(3, 12), 40])):
         draw_instruction(d)
     if d.writes and d.writes[0] not in d.used_writes:
@@ -249,6 +250,10 @@ def draw_instruction(d):
     body = [f"let AsmString = {rdl_string(asm_text(d, mnemonic, asm_operands))};"]
     width = rng.choice(WIDTHS)
     size_from = None
+    # "Nx" at 48 bits and "Nx4" at 8 both name DecoderTableNx48, as do "" and "4".
+    space = None
+    if d.meeting_spaces and rng.random() < 0.4:
+        space, width = rng.choice(d.meeting_spaces)
     if rng.random() < 0.85:
         size_from = sized_by(d, width)
         if not size_from:
@@ -262,7 +267,9 @@ def draw_instruction(d):
         body.append(f"let Predicates = [{reference(rng.choice(d.predicates), 'Predicate')}];")
     if rng.random() < 0.1:
         body.append(f"let Defs = [{d.flags}];")
-    if rng.random() < 0.1:
+    if space is not None:
+        body.append(f"let DecoderNamespace = {rdl_string(space)};")
+    elif rng.random() < 0.1:
         body.append(f"let DecoderNamespace = \"Alt\";")
     if d.itinerary_classes and rng.random() < 0.5:
         body.append(f"let Itinerary = {reference(rng.choice(d.itinerary_classes), 'InstrItinClass')};")

@@ -56,6 +56,14 @@ class Names:
         self.taken.add(f"{stem}{number}")
         return f"{stem}{number}"
 
+    def chosen(self, name, stem):
+        """`name` when no record has it yet, such as one that an output writes itself, else a plain
+        one of `stem`."""
+        if name in self.taken:
+            return self.plain(stem)
+        self.taken.add(name)
+        return name
+
     def any(self, stem):
         """A name that, when the seed asks for odd names, is sometimes none."""
         if not self.odd or self.rng.random() > 0.15:

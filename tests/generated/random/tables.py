@@ -29,9 +29,21 @@ def draw_conventions(d):
         actions = []
         for _ in range(rng.randint(1, 5)):
             actions.append(action(d, regs, depth=0))
-        name = d.names.any("CC_")
+        name = convention_name(d)
         d.add(f"def {definition(name)} : CallingConv<[{', '.join(actions)}]>;")
         d.conventions = getattr(d, "conventions", []) + [name]
+
+
+# What the functions of the conventions take and declare: types, parameters and locals.
+OWN_NAMES = ["MVT", "CCState", "EVT", "MCPhysReg", "ISD", "CCValAssign", "State", "LocVT", "ValNo",
+             "RegList1", "RegList2", "Offset1", "ShadowRegList1"]
+
+
+def convention_name(d):
+    """Mostly a name of its own; sometimes one that the functions of the conventions write."""
+    if d.rng.random() < 0.1:
+        return d.names.chosen(d.rng.choice(OWN_NAMES), "CC_")
+    return d.names.any("CC_")
 
 
 def action(d, regs, depth):

@@ -22,7 +22,8 @@ def draw(d):
         d.features.append(name)
     d.predicates = []
     for number in range(rng.randint(0, 3)):
-        name = d.names.any("Has")
+        # A predicate named None gives the matcher's enumerator of no features.
+        name = d.names.chosen("None", "Has") if rng.random() < 0.05 else d.names.any("Has")
         condition = rng.choice(["Subtarget->isFast()", "!Subtarget->isSmall()", "Subtarget->Level > 1"])
         if d.features and rng.random() < 0.7:
             chosen = rng.sample(d.features, rng.randint(1, min(2, len(d.features))))
@@ -83,6 +84,12 @@ def draw_itineraries(d):
               f"[{', '.join(map(str, cycles))}]> {{{bypasses} }}")
         timings.append(timing)
     itineraries = d.names.any("Pipeline")
+    d.itineraries = itineraries
+    # A unit or bypass listed twice, or the bypass that the namespace has already, is a constant twice.
+    if units and rng.random() < 0.05:
+        units.append(units[0])
+    if rng.random() < 0.03:
+        paths.append("NoBypass")
     listed = ", ".join(reference(u, "PipelineUnit") for u in units)
     bypasses = ", ".join(reference(p, "ForwardingPath") for p in paths)
     d.add(f"def {definition(itineraries)} : ProcessorItineraries {{ let FU = [{listed}]; let BP = [{bypasses}]; "
@@ -95,6 +102,7 @@ def draw_models(d, with_itineraries):
     rng = d.rng
     d.writes = [d.names.any("Write") for _ in range(rng.randint(1, 4))]
     d.reads = [d.names.any("Read") for _ in range(rng.randint(0, 3))]
+    d.writes += joined_writes(d)
     for write in d.writes:
         d.add(f"def {definition(write)} : SchedWrite;")
     for read in d.reads:
@@ -115,7 +123,8 @@ def draw_models(d, with_itineraries):
         d.writes.append(variant)
     models = []
     for _ in range(rng.randint(1, 2)):
-        model = d.names.any("Model")
+        model = model_name(d, models)
+        d.last_model = model
         models.append(("SchedModel", reference(model, "SchedMachineModel")))
         post_ra = rng.random() < 0.2
         carried = ""
@@ -160,3 +169,32 @@ def draw_models(d, with_itineraries):
                   f"[{reference(d.writes[0], 'SchedWrite')}]>;")
         d.add("}")
     return models
+
+
+def model_name(d, models):
+    """Mostly a plain name; sometimes one that the subtarget's tables or other names have: a fixed
+    table, a type the tables take, the model or a namespace of the itineraries, or the resources of
+    the model before."""
+    rng = d.rng
+    if rng.random() > 0.06:
+        return d.names.any("Model")
+    pipeline = getattr(d, "itineraries", None)
+    names = [f"{d.ns}FeatureKV", f"{d.ns}WriteLatencyTable", f"{d.ns}WriteProcResTable",
+             f"{d.ns}ReadAdvanceTable", f"{d.ns}SubTypeKV", "MCSchedModel", "InstrStage"]
+    if pipeline:
+        names += [f"{pipeline}Model", f"{pipeline}FU", f"{pipeline}Bypass"]
+    if models:
+        names.append(f"{d.last_model}ProcResources")
+    return d.names.chosen(rng.choice(names), "Model")
+
+
+def joined_writes(d):
+    """Writes whose names are those that scheduling classes join from an itinerary class, writes
+    and reads, or the fixed entries of the enumeration of classes."""
+    rng = d.rng
+    if rng.random() > 0.15:
+        return []
+    parts = d.itinerary_classes + d.writes + d.reads
+    names = ["SCHED_LIST_END", "NoInstrModel"]
+    names += [f"{a}_{b}" for a in parts for b in parts if a != b]
+    return [d.names.chosen(name, "Write") for name in rng.sample(names, min(len(names), 3))]

@@ -50,6 +50,8 @@ const SubtargetFeatureInfo* AsmMatcherInfo::getSubtargetFeature(const Record* Pr
 
 void AsmMatcherInfo::collectFeatures() {
   constexpr size_t MaxFeatures = 64;
+  NameScope Enumerators;
+  Enumerators.reserve("Feature_None", "the enumerator of no features");
   for (const Record* Def : Records.getAllDerivedDefinitions("Predicate")) {
     if (!Def->getValueAsBit("AssemblerMatcherPredicate"))
       continue;
@@ -60,6 +62,7 @@ void AsmMatcherInfo::collectFeatures() {
 
     const SubtargetFeatureInfo Feature{Def, static_cast<unsigned>(SubtargetFeatures.size())};
     checkCppIdentifier(Feature.getEnumName(), Def, "feature enumerator");
+    Enumerators.declare(Feature.getEnumName(), Def, "predicate '" + Def->getName() + "'");
     SubtargetFeatures.emplace(Def, Feature);
     DEBUG(errs() << Feature.getEnumName() << ' ' << Feature.Index << '\n'; Def->dump());
   }

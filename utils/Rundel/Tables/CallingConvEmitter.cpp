@@ -12,7 +12,10 @@
 #include "vorn/Rundel/RundelBackend.h"
 #include "vorn/Support/raw_ostream.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -20,6 +23,12 @@ namespace {
 constexpr StringRef DataLayout = "State.getMachineFunction().getDataLayout()";
 constexpr StringRef LocType = "EVT(LocVT).getTypeForEVT(State.getContext())";
 constexpr StringRef ConventionArguments = "(ValNo, ValVT, LocVT, LocInfo, ArgFlags, State)";
+
+/// The types that the functions take, which a function of the same name would hide.
+constexpr StringRef TakenTypes[] = {"CCState", "EVT", "MCPhysReg", "MVT"};
+
+/// The parameters of every function, which hide a convention of the same name in its body.
+constexpr StringRef Parameters[] = {"ArgFlags", "LocInfo", "LocVT", "State", "ValNo", "ValVT"};
 
 int32_t getInt32(const Record* Action, StringRef Field) {
   const int64_t Value = Action->getValueAsInt(Field);
@@ -75,6 +84,8 @@ private:
   MVT emitLocTypeChange(const Record* Action);
   void emitExtensionChoice(StringRef Suffix);
 
+  void checkCallee(const Record* Action, StringRef Callee, StringRef Kind) const;
+
   /// Starts a line.
   raw_ostream& line() { return OS.indent(Indent); }
 
@@ -86,14 +97,21 @@ private:
   raw_string_ostream OS;
   unsigned Indent = 2;
   unsigned ListCounter = 0; ///< Numbers the tables and offsets of the current function.
+  /// The tables and offsets declared in the open blocks of the current function.
+  std::vector<std::string> Locals;
 };
 
 std::string CallingConvEmitter::run() && {
   // The prototypes let a convention delegate to one further down.
   std::vector<const Record*> Conventions;
+  NameScope Functions;
+  for (const StringRef Type : TakenTypes)
+    Functions.reserve(Type, "a type that the functions take");
   for (const Record* CC : Records.getAllDerivedDefinitions("CallingConv")) {
     if (CC->getValueAsBit("Custom"))
       continue;
+    checkCppIdentifier(CC->getName(), CC, "calling convention");
+    Functions.declare(CC->getName(), CC, "calling convention '" + CC->getName() + "'");
     Conventions.push_back(CC);
     emitSignature(CC);
     OS << ";\n";
@@ -105,7 +123,6 @@ std::string CallingConvEmitter::run() && {
 }
 
 void CallingConvEmitter::emitSignature(const Record* CC) {
-  checkCppIdentifier(CC->getName(), CC, "calling convention");
   const std::string Head = "static bool " + CC->getName() + "(";
   OS << Head << "unsigned ValNo, MVT ValVT,\n";
   OS.indent(Head.size()) << "MVT LocVT, CCValAssign::LocInfo LocInfo,\n";
@@ -114,6 +131,7 @@ void CallingConvEmitter::emitSignature(const Record* CC) {
 
 void CallingConvEmitter::emitFunction(const Record* CC) {
   ListCounter = 0;
+  Locals.clear();
   const ListInit* Actions = CC->getValueAsListInit("Actions");
   OS << "\n\n";
   emitSignature(CC);
@@ -128,6 +146,7 @@ void CallingConvEmitter::emitFunction(const Record* CC) {
 /// An action is a chain of conditions that ends in one unconditional action.
 void CallingConvEmitter::EmitAction(const Record* Action) {
   SmallPtrSet<const Record*, 8> Conditions;
+  const size_t OuterLocals = Locals.size();
   while (Action->isSubClassOf("CCPredicateAction")) {
     if (!Conditions.insert(Action).second)
       PrintFatalError(Action,
@@ -145,6 +164,9 @@ void CallingConvEmitter::EmitAction(const Record* Action) {
     Indent -= 2;
     line() << "}\n";
   }
+  // What the action declared inside its condition's braces is gone after them.
+  if (!Conditions.empty())
+    Locals.resize(OuterLocals);
 }
 
 void CallingConvEmitter::emitCondition(const Record* Action) {
@@ -185,8 +207,25 @@ void CallingConvEmitter::emitUnconditionalAction(const Record* Action) {
   reportUnknownAction(Action, "CCAction");
 }
 
+/// A parameter or local of the calling function hides a function of the same name that it calls,
+/// and a function that the consumer declares hides a type of the same name.
+void CallingConvEmitter::checkCallee(const Record* Action, StringRef Callee, StringRef Kind) const {
+  const auto Meet = [&](StringRef What) {
+    PrintFatalError(Action, "'" + Callee + "' is written for both " + What + " and " + Kind + " '" +
+                                Callee + "'");
+  };
+  if (std::ranges::find(TakenTypes, Callee) != std::end(TakenTypes))
+    Meet("a type that the functions take");
+  if (std::ranges::find(Parameters, Callee) != std::end(Parameters))
+    Meet("a parameter of the calling function");
+  if (std::ranges::find(Locals, Callee) != Locals.end())
+    Meet("a local of the calling function");
+}
+
 void CallingConvEmitter::emitDelegateTo(const Record* Action) {
-  line() << "if (!" << Action->getValueAsDef("CC")->getName() << ConventionArguments << ")\n";
+  const std::string& Callee = Action->getValueAsDef("CC")->getName();
+  checkCallee(Action, Callee, "calling convention");
+  line() << "if (!" << Callee << ConventionArguments << ")\n";
   line() << "  return false;\n";
 }
 
@@ -256,7 +295,9 @@ void CallingConvEmitter::emitPassByVal(const Record* Action) {
 }
 
 void CallingConvEmitter::emitCustom(const Record* Action) {
-  line() << "if (" << Action->getValueAsString("FuncName") << ConventionArguments << ")\n";
+  const std::string& Function = Action->getValueAsString("FuncName");
+  checkCallee(Action, Function, "custom function");
+  line() << "if (" << Function << ConventionArguments << ")\n";
   nestedLine() << "return false;\n";
 }
 
@@ -269,6 +310,7 @@ std::string CallingConvEmitter::emitRegisterChoice(const ListInit* Registers) {
 /// Returns the name of the table.
 std::string CallingConvEmitter::emitRegisterTable(StringRef Stem, const ListInit* Registers) {
   std::string Name = Stem.str() + utostr(++ListCounter);
+  Locals.push_back(Name);
   line() << "static const MCPhysReg " << Name << "[] = {\n";
   line() << "  ";
   ListSeparator Comma;
@@ -288,6 +330,7 @@ void CallingConvEmitter::emitRegisterAssignment(const std::string& Candidates) {
 
 void CallingConvEmitter::emitStackAssignment(const std::string& Arguments) {
   const std::string Offset = "Offset" + utostr(++ListCounter);
+  Locals.push_back(Offset);
   line() << "unsigned " << Offset << " = State.AllocateStack(" << Arguments << ");\n";
   line() << "State.addLoc(CCValAssign::getMem(ValNo, ValVT, " << Offset << ", LocVT, LocInfo));\n";
   line() << "return false;\n";

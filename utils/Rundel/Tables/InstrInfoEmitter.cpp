@@ -43,13 +43,15 @@ extern const char @Target@InstrNameData[];
 /// Ends the run unless each instruction scheduling class, whose name is an enumerator, can be one.
 /// A class is reported at its first instruction, or else at its itinerary class.
 void checkSchedClassNames(const CodeGenTarget& Target, const CodeGenSchedModels& SchedModels) {
-  NameScope Sched;
-  Sched.reserve("SCHED_LIST_END", "the end of the scheduling classes");
   std::vector<const Record*> Owners(SchedModels.NumInstrSchedClasses);
   for (const CodeGenInstruction* Inst : Target.getInstrsByEnum())
     if (const unsigned Idx = SchedModels.getSchedClassIdx(*Inst);
         Idx < Owners.size() && !Owners[Idx])
       Owners[Idx] = Inst->TheDef;
+  // The model gives the names that it joins a suffix where they meet; an itinerary class keeps its
+  // own, which may still meet the enumeration's fixed ones.
+  NameScope Enumerators;
+  Enumerators.reserve("SCHED_LIST_END", "the end of the scheduling class enumeration");
   for (unsigned I = 0; I != Owners.size(); ++I) {
     const CodeGenSchedClass& SC = SchedModels.getSchedClass(I);
     const Record* Owner = Owners[I] ? Owners[I] : SC.ItinClassDef;
@@ -57,7 +59,10 @@ void checkSchedClassNames(const CodeGenTarget& Target, const CodeGenSchedModels&
       checkCppIdentifier(SC.Name, Owner, "scheduling class");
     else if (!isCppIdentifier(SC.Name))
       PrintFatalError("scheduling class '" + SC.Name + "' is not a valid C++ identifier");
-    Sched.declare(SC.Name, Owner, "scheduling class '" + SC.Name + "'");
+    if (I == 0)
+      Enumerators.reserve(SC.Name, "the class of instructions without a model");
+    else
+      Enumerators.declare(SC.Name, Owner, "scheduling class '" + SC.Name + "'");
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "EmitterSupport.h"
 #include "Tables/RegisterEnumNames.h"
+#include "Tables/SubtargetNames.h"
 #include "Tables/SubtargetSchedModel.h"
 #include "Tables/SubtargetVariants.h"
 #include "Target/CodeGenSchedule.h"
@@ -66,6 +67,7 @@ public:
   SubtargetEmitter(const RecordKeeper& Records, const CodeGenTarget& CGTarget)
       : Records(Records),
         SchedModels(CGTarget.getSchedModels()),
+        TargetDef(CGTarget.getTargetRecord()),
         Target(CGTarget.getName()),
         ClassName(Target + "GenSubtargetInfo") {}
 
@@ -87,6 +89,7 @@ private:
 
   const RecordKeeper& Records;
   const CodeGenSchedModels& SchedModels;
+  const Record* TargetDef;
   const std::string Target;
   const std::string ClassName;
   /// A feature's position here is its bit.
@@ -118,6 +121,7 @@ void SubtargetEmitter::run(raw_ostream& OS) {
                             getFeatureSet(Processor->getValueAsListOfDefs("Features")) + ", { } }");
   }
   const SchedModelOutput Sched(SchedModels);
+  checkSubtargetNames(SchedModels, TargetDef, Features);
 
   emitSourceFileHeader("Subtarget Enumeration Source Fragment", OS);
   emitFeatureEnum(OS);

@@ -8,6 +8,7 @@
 #include "vorn/ADT/DenseSet.h"
 #include "vorn/ADT/Hashing.h"
 #include "vorn/ADT/SmallPtrSet.h"
+#include "vorn/ADT/StringSet.h"
 #include "vorn/Rundel/NestingGuard.h"
 #include "vorn/Rundel/Record.h"
 #include "vorn/Rundel/SetTheory.h"
@@ -270,8 +271,11 @@ private:
                          const IdxVec& ProcIndices);
   std::string createSchedClassName(const Record* ItinClassDef, ArrayRef<unsigned> OperWrites,
                                    ArrayRef<unsigned> OperReads) const;
-  void createInstRWClass(Record* InstRWDef, DenseMap<unsigned, unsigned>& ClassSizes);
-  void splitSchedClass(unsigned OldIdx, const RecVec& Instrs, Record* InstRWDef);
+  void createInstRWClass(Record* InstRWDef, DenseMap<unsigned, unsigned>& ClassSizes,
+                         StringSet& ClassNames);
+  void splitSchedClass(unsigned OldIdx, const RecVec& Instrs, Record* InstRWDef,
+                       StringSet& ClassNames);
+  StringSet uniqueSchedClassNames();
   void dumpInstrSchedInfo(const CodeGenInstruction& Inst) const;
 
   // CodeGenScheduleInference.cpp

@@ -5,6 +5,7 @@
 
 #include "Target/CodeGenTarget.h"
 #include "vorn/ADT/StringExtras.h"
+#include "vorn/ADT/StringSet.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Support/Debug.h"
 #include "vorn/Support/raw_ostream.h"
@@ -39,6 +40,20 @@ std::vector<InstrGroup> groupByClass(const RecVec& Instrs,
     Groups[Group->second].Instrs.push_back(Inst);
   }
   return Groups;
+}
+
+/// Keeps `Name` if it is not in `Kept` yet, or else gives it the first suffix "_1", "_2", ... that
+/// is in neither set; enters the result into `Kept`.
+void chooseFreeName(std::string& Name, StringSet& Kept, const StringSet& Taken) {
+  if (Kept.insert(Name).second)
+    return;
+  for (unsigned Suffix = 1;; ++Suffix) {
+    std::string Candidate = Name + "_" + utostr(Suffix);
+    if (!Taken.contains(Candidate) && Kept.insert(Candidate).second) {
+      Name = std::move(Candidate);
+      return;
+    }
+  }
 }
 
 void dumpOverride(const char* Action, const CodeGenSchedClass& SC, const Record* InstRWDef) {
@@ -94,9 +109,11 @@ void CodeGenSchedModels::collectSchedClasses() {
     InstrClassMap[Inst->TheDef] = addSchedClass(ItinClassDef, Writes, Reads, Everywhere);
   }
 
+  // The classes of InstRW records get free names as they come, so that the trace shows them.
+  StringSet ClassNames = uniqueSchedClassNames();
   DenseMap<unsigned, unsigned> ClassSizes;
   for (Record* InstRWDef : getSortedDefs(Records, "InstRW"))
-    createInstRWClass(InstRWDef, ClassSizes);
+    createInstRWClass(InstRWDef, ClassSizes, ClassNames);
   NumInstrSchedClasses = SchedClasses.size();
 
   DEBUG(for (const CodeGenInstruction* Inst : Target.getInstrsByEnum()) dumpInstrSchedInfo(*Inst));
@@ -137,7 +154,8 @@ std::string CodeGenSchedModels::createSchedClassName(const Record* ItinClassDef,
 
 /// `ClassSizes` holds the number of instructions in each class that has InstRW records.
 void CodeGenSchedModels::createInstRWClass(Record* InstRWDef,
-                                           DenseMap<unsigned, unsigned>& ClassSizes) {
+                                           DenseMap<unsigned, unsigned>& ClassSizes,
+                                           StringSet& ClassNames) {
   const RecVec& Instrs = *Sets.expand(InstRWDef);
   if (Instrs.empty())
     PrintFatalError(InstRWDef, "No matching instruction opcodes");
@@ -153,15 +171,18 @@ void CodeGenSchedModels::createInstRWClass(Record* InstRWDef,
     if (!Old.InstRWs.empty())
       ClassSizes[OldIdx] -= Group.size();
     ClassSizes[SchedClasses.size()] = Group.size();
-    splitSchedClass(OldIdx, Group, InstRWDef);
+    splitSchedClass(OldIdx, Group, InstRWDef, ClassNames);
   }
 }
 
 /// Moves `Instrs` to a new class, which is like their old one but for `InstRWDef`.
-void CodeGenSchedModels::splitSchedClass(unsigned OldIdx, const RecVec& Instrs, Record* InstRWDef) {
+void CodeGenSchedModels::splitSchedClass(unsigned OldIdx, const RecVec& Instrs, Record* InstRWDef,
+                                         StringSet& ClassNames) {
   CodeGenSchedClass SC = SchedClasses[OldIdx];
   SC.Index = SchedClasses.size();
   SC.Name = join(Instrs, "_", &Record::getName);
+  // A name joined from instructions is ours even where it spells an itinerary class's own.
+  chooseFreeName(SC.Name, ClassNames, ClassNames);
   DEBUG(dumpOverride("New", SC, InstRWDef));
 
   const Record* ModelDef = InstRWDef->getValueAsDef("SchedModel");
@@ -175,6 +196,32 @@ void CodeGenSchedModels::splitSchedClass(unsigned OldIdx, const RecVec& Instrs, 
   for (const Record* Inst : Instrs)
     InstrClassMap[Inst] = SC.Index;
   SchedClasses.push_back(std::move(SC));
+}
+
+/// The classes of instructions are enumerated by name. A name that is one itinerary class's own
+/// stays as it is; one that is joined from several records is ours, and when it meets one that
+/// came before, or the end of the enumeration, it gets the first suffix "_1", "_2", ... that no
+/// class of instructions has. Returns the names in use, which all later ones must avoid.
+StringSet CodeGenSchedModels::uniqueSchedClassNames() {
+  constexpr StringRef ListEnd = "SCHED_LIST_END";
+  const auto IsOwnName = [](const CodeGenSchedClass& SC) {
+    return SC.Index == 0 || (SC.Writes.empty() && SC.Reads.empty() && SC.ItinClassDef &&
+                             SC.Name == SC.ItinClassDef->getName());
+  };
+  StringSet Taken, Kept;
+  Taken.insert(ListEnd);
+  Kept.insert(ListEnd);
+  for (const CodeGenSchedClass& SC : SchedClasses) {
+    if (SC.Name.empty())
+      continue;
+    Taken.insert(SC.Name);
+    if (IsOwnName(SC))
+      Kept.insert(SC.Name);
+  }
+  for (CodeGenSchedClass& SC : SchedClasses)
+    if (!SC.Name.empty() && !IsOwnName(SC))
+      chooseFreeName(SC.Name, Kept, Taken);
+  return Kept;
 }
 
 void CodeGenSchedModels::dumpInstrSchedInfo(const CodeGenInstruction& Inst) const {
