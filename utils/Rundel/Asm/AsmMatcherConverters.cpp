@@ -44,12 +44,24 @@ struct ConversionMaker {
   /// The kinds met so far. Only the first use of a kind gives it statements, so a later one
   /// leaves them empty.
   const StringMap<unsigned>& KnownKinds;
+  const std::vector<ConversionKind>& Kinds;
   /// The kind of each class that renders operands, named on its first use.
   DenseMap<const ClassInfo*, std::string>& RenderKindNames;
 
   bool isKnown(const ConversionKind& Kind) const { return KnownKinds.contains(Kind.Name); }
 
-  /// The kind's name does not tell the number of machine operands, so its first use decides that.
+  /// A render kind is named by its method, and makes as many machine operands as its first use.
+  /// Another number gets a kind of its own, named with "_" and the number after: the name of a
+  /// method is written with its underscores in pairs, so that one is no other render kind's. A
+  /// custom converter of that name is refused where it is encoded.
+  std::string getRenderKindName(const std::string& MethodKind, unsigned Count) const {
+    const auto Found = KnownKinds.find(MethodKind);
+    if (Found == KnownKinds.end() || Kinds[Found->second].IsCustom ||
+        Kinds[Found->second].RenderCount == Count)
+      return MethodKind;
+    return MethodKind + "_" + utostr(Count);
+  }
+
   Conversion operator()(MatchableInfo::RenderAsmOperand Operand) const {
     const auto [Number, Count] = Operand;
     // A constraint "$a = $a" fills the operand from whatever followed it in the statement.
@@ -63,11 +75,12 @@ struct ConversionMaker {
     const auto [Named, IsNew] = RenderKindNames.try_emplace(&Class);
     if (IsNew)
       Named->second = getEnumNameForToken("CVT_" + (IsReg ? "Reg" : Class.RenderMethod));
-    ConversionKind Kind = {Named->second};
+    ConversionKind Kind = {getRenderKindName(Named->second, Count)};
     if (!isKnown(Kind)) {
       Kind.ConvertCode = getRenderCode(Info, Class.RenderMethod, Count);
       Kind.ConstraintCode =
           getConstraintCode(IsReg ? "r" : "m", "NumMCOperands += " + utostr(Count));
+      Kind.RenderCount = Count;
     }
     std::string Piece = "__";
     Piece += IsReg ? "Reg" : Class.ClassName;
@@ -113,6 +126,7 @@ struct ConversionMaker {
 /// The conversions that make up the row of a matchable.
 std::vector<Conversion> getConversions(const AsmMatcherInfo& Info, const MatchableInfo& Matchable,
                                        const StringMap<unsigned>& KnownKinds,
+                                       const std::vector<ConversionKind>& Kinds,
                                        DenseMap<const ClassInfo*, std::string>& RenderKindNames) {
   const std::string& Custom =
       Matchable.getResultInst().TheDef->getValueAsString("AsmMatchConverter");
@@ -132,7 +146,7 @@ std::vector<Conversion> getConversions(const AsmMatcherInfo& Info, const Matchab
       Matchable.fail("an operand is tied to machine operand " + Twine(Tied->TiedOperandNum) +
                      ", which the asm string does not provide");
     Conversions.push_back(
-        std::visit(ConversionMaker{Info, Matchable, KnownKinds, RenderKindNames}, Operand));
+        std::visit(ConversionMaker{Info, Matchable, KnownKinds, Kinds, RenderKindNames}, Operand));
     NumMade += Conversions.back().MINumOperands;
   }
   return Conversions;
@@ -179,7 +193,7 @@ ConversionTable::Step ConversionTable::encode(ConversionKind Kind, unsigned Argu
 
 void ConversionTable::add(const MatchableInfo& Matchable) {
   Row NewRow{"Convert", {}};
-  for (Conversion& Operand : getConversions(Info, Matchable, KindIDs, RenderKindNames)) {
+  for (Conversion& Operand : getConversions(Info, Matchable, KindIDs, Kinds, RenderKindNames)) {
     NewRow.Signature += Operand.SignaturePiece;
     NewRow.Steps.push_back(encode(std::move(Operand.Kind), Operand.Argument, Matchable));
   }
