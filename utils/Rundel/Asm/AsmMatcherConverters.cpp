@@ -123,33 +123,35 @@ struct ConversionMaker {
   }
 };
 
-/// The conversions that make up the row of a matchable.
-std::vector<Conversion> getConversions(const AsmMatcherInfo& Info, const MatchableInfo& Matchable,
-                                       const StringMap<unsigned>& KnownKinds,
-                                       const std::vector<ConversionKind>& Kinds,
-                                       DenseMap<const ClassInfo*, std::string>& RenderKindNames) {
+/// Makes the conversions that make up the row of a matchable, in order, and hands each to `Use`
+/// before it makes the next, which so knows the kinds that those before it added.
+template <typename UseFn>
+void makeConversions(const AsmMatcherInfo& Info, const MatchableInfo& Matchable,
+                     const StringMap<unsigned>& KnownKinds,
+                     const std::vector<ConversionKind>& Kinds,
+                     DenseMap<const ClassInfo*, std::string>& RenderKindNames, UseFn Use) {
   const std::string& Custom =
       Matchable.getResultInst().TheDef->getValueAsString("AsmMatchConverter");
   if (!Custom.empty() && Matchable.UseInstAsmMatchConverter) {
     checkCppIdentifier(Custom, Matchable.getResultInst().TheDef, "AsmMatchConverter");
-    return {{"Custom_" + Custom,
-             {.Name = "CVT_" + getEnumNameForToken(Custom),
-              .ConvertCode = "      " + Custom + "(Inst, Operands);\n",
-              .IsCustom = true}}};
+    Use(Conversion{"Custom_" + Custom,
+                   {.Name = "CVT_" + getEnumNameForToken(Custom),
+                    .ConvertCode = "      " + Custom + "(Inst, Operands);\n",
+                    .IsCustom = true}});
+    return;
   }
 
-  std::vector<Conversion> Conversions;
   unsigned NumMade = 0;
   for (const MatchableInfo::ResOperand& Operand : Matchable.ResOperands) {
     const auto* Tied = std::get_if<MatchableInfo::TiedOperand>(&Operand);
     if (Tied && Tied->TiedOperandNum >= NumMade)
       Matchable.fail("an operand is tied to machine operand " + Twine(Tied->TiedOperandNum) +
                      ", which the asm string does not provide");
-    Conversions.push_back(
-        std::visit(ConversionMaker{Info, Matchable, KnownKinds, Kinds, RenderKindNames}, Operand));
-    NumMade += Conversions.back().MINumOperands;
+    Conversion Made =
+        std::visit(ConversionMaker{Info, Matchable, KnownKinds, Kinds, RenderKindNames}, Operand);
+    NumMade += Made.MINumOperands;
+    Use(std::move(Made));
   }
-  return Conversions;
 }
 
 } // namespace
@@ -193,10 +195,10 @@ ConversionTable::Step ConversionTable::encode(ConversionKind Kind, unsigned Argu
 
 void ConversionTable::add(const MatchableInfo& Matchable) {
   Row NewRow{"Convert", {}};
-  for (Conversion& Operand : getConversions(Info, Matchable, KindIDs, Kinds, RenderKindNames)) {
+  makeConversions(Info, Matchable, KindIDs, Kinds, RenderKindNames, [&](Conversion Operand) {
     NewRow.Signature += Operand.SignaturePiece;
     NewRow.Steps.push_back(encode(std::move(Operand.Kind), Operand.Argument, Matchable));
-  }
+  });
   if (NewRow.Steps.empty())
     NewRow.Signature += "_NoOperands";
 
