@@ -29,7 +29,8 @@ ROOT = HERE.parents[2]
 INCLUDE = ROOT / "examples" / "include"
 CONSUMER = ROOT / "tests" / "consumer"
 TIMEOUT = 60
-FLAGS = ["-std=c++20", "-w"]
+# Without -w, which would also silence what g++ refuses but can be told to allow, such as narrowing.
+FLAGS = ["-std=c++20"]
 
 
 class Program:
