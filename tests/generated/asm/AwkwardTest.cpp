@@ -56,7 +56,10 @@ struct AwkwardInstPrinter {
   static const char* getRegisterName(unsigned RegNo);
 
   void printOperand(const MCInst* MI, unsigned Index, raw_ostream& O) {
-    O << getRegisterName(MI->getOperand(Index).getReg());
+    if (const MCOperand& Op = MI->getOperand(Index); Op.isReg())
+      O << getRegisterName(Op.getReg());
+    else
+      O << Op.getImm();
   }
 
   MCRegisterInfo MRI;
@@ -71,13 +74,16 @@ TEST(Awkward, NamesAMissingFeatureAsWritten) {
   EXPECT_STREQ(getSubtargetFeatureName(Parser.ErrorInfo), R"(a "wide" core\, or C:\x41\)");
 }
 
-std::string print(unsigned Opcode, bool AsAlias = false) {
-  const MCInst MI{Opcode, {MCOperand::createReg(Awkward::R0)}};
+std::string print(const MCInst& MI, bool AsAlias = false) {
   std::ostringstream OS;
   AwkwardInstPrinter Printer;
   if (!AsAlias || !Printer.printAliasInstr(&MI, OS))
     Printer.printInstruction(&MI, OS);
   return OS.str();
+}
+
+std::string print(unsigned Opcode, bool AsAlias = false) {
+  return print({Opcode, {MCOperand::createReg(Awkward::R0)}}, AsAlias);
 }
 
 TEST(Awkward, PrintsBackslashesAndControlBytesAsWritten) {
@@ -88,6 +94,19 @@ TEST(Awkward, PrintsBackslashesAndControlBytesAsWritten) {
   EXPECT_EQ(print(Awkward::CTRL, true), "\tbell[\r\x01]\t r0");
   // The escapes of an alias are those of C++, but for the ones that C++ would refuse.
   EXPECT_EQ(print(Awkward::PATH, true), "\tslash\\x\\u12A\t r0");
+}
+
+TEST(Awkward, PrintsTextAndNamesInUTF8) {
+  EXPECT_EQ(print({Awkward::MOVE, {MCOperand::createReg(Awkward::RU)}}), "\tmövé rü, →");
+  EXPECT_STREQ(AwkwardInstPrinter::getRegisterName(Awkward::RU), "rü");
+  AwkwardAsmParser Parser;
+  ASSERT_EQ(Parser.match({"mövé", "rü", "→"}), Parser.Match_Success);
+  EXPECT_EQ(Parser.Inst, (MCInst{Awkward::MOVE, {MCOperand::createReg(Awkward::RU)}}));
+}
+
+TEST(Awkward, PrintsNoAliasThatWouldNeedTheSubtarget) {
+  const MCInst MI{Awkward::SET, {MCOperand::createReg(Awkward::R0), MCOperand::createImm(3)}};
+  EXPECT_EQ(print(MI, true), "\tset r0, 3");
 }
 
 } // namespace

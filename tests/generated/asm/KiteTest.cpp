@@ -82,14 +82,15 @@ private:
     return std::isdigit(Word[0]) ? KiteOperand(Imm(std::stoi(Word))) : KiteOperand(Word);
   }
 
-  /// Reads "r1+4".
+  /// Reads "r1+4", or "r1+4+5".
   OperandMatchResultTy parseAddress(OperandVector& Operands) {
-    const size_t Plus = Word.find('+');
+    size_t Plus = Word.find('+');
     if (Plus == Word.npos)
       return MatchOperand_NoMatch;
     auto Operand = std::make_unique<KiteOperand>(MCOperand());
-    Operand->Address = {MCOperand::createReg(MatchRegisterName(Word.substr(0, Plus))),
-                        Imm(std::stoi(Word.substr(Plus)))};
+    Operand->Address = {MCOperand::createReg(MatchRegisterName(Word.substr(0, Plus)))};
+    for (; Plus != Word.npos; Plus = Word.find('+', Plus + 1))
+      Operand->Address.push_back(Imm(std::stoi(Word.substr(Plus + 1))));
     Operands.push_back(std::move(Operand));
     return MatchOperand_Success;
   }
@@ -150,6 +151,8 @@ TEST(Kite, BuildsEveryKindOfOperand) {
       {"out [ 7 ] $ '\"", {Kite::OUT, {Imm(7), Imm(0)}}},
       {"out open 7 ] $ '\"", {Kite::OUT, {Imm(7), Imm(0)}}},
       {"ld r1 r2+4", {Kite::LD, {R1, R2, Imm(4)}}},
+      // One render method for an operand of three parts, after one of two.
+      {"ld3 r1 r2+4+5 r3", {Kite::LD3, {R1, R2, Imm(4), Imm(5), R3}}},
       // Ties.
       {"inc r2", {Kite::INC, {R2, R2}}},
       {"sum 1 2 r3 r1", {Kite::SUM, {Imm(1), Imm(2), R3, R1, R1}}},
@@ -230,6 +233,12 @@ TEST(Kite, NumbersTheOperandsOfInlineAssembly) {
   for (const auto& Operand : Parser.Parsed | std::views::drop(1))
     Map << Operand->Constraint << Operand->MCOperandNum << ' ';
   EXPECT_EQ(Map.str(), "m0 r2 m3 ");
+
+  ASSERT_EQ(Parser.match("ld3 r1 r2+4+5 r3", true), Parser.Match_Success);
+  Map.str("");
+  for (const auto& Operand : Parser.Parsed | std::views::drop(1))
+    Map << Operand->Constraint << Operand->MCOperandNum << ' ';
+  EXPECT_EQ(Map.str(), "r0 m1 r4 ");
 
   // A custom converter builds the operands itself, so none are numbered.
   ASSERT_EQ(Parser.match("shl 3 r1 4", true), Parser.Match_Success);

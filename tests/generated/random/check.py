@@ -5,11 +5,12 @@ run accepts against tests/consumer.
 
 A fault is a run that ends in a signal, a time-out or a status other than 0 and 1; a status 1
 without a message or with an output file left; a report of a sanitizer; a status 0 whose text
-does not compile; or a decoder that does not read back what the encoder wrote, where a round trip
-can be run. Each fault is printed with its seed, its action, its first error and the description
-cut down to the lines that keep that error. A refusal of a drawn description is counted, not failed: the share of
-runs that each action accepted is printed at the end, and --keep writes the refused descriptions
-and their messages to DIR, together with the faulty ones."""
+does not compile; a matcher that renders an operand into another number of machine operands than
+the signature of its conversion says; or a decoder that does not read back what the encoder wrote,
+where a round trip can be run. Each fault is printed with its seed, its action, its first error and
+the description cut down to the lines that keep that error. A refusal of a drawn description is
+counted, not failed: the share of runs that each action accepted is printed at the end, and --keep
+writes the refused descriptions and their messages to DIR, together with the faulty ones."""
 
 import argparse
 import concurrent.futures
@@ -29,7 +30,8 @@ ROOT = HERE.parents[2]
 INCLUDE = ROOT / "examples" / "include"
 CONSUMER = ROOT / "tests" / "consumer"
 TIMEOUT = 60
-FLAGS = ["-std=c++20", "-w"]
+# Without -w, which would also silence what g++ refuses but can be told to allow, such as narrowing.
+FLAGS = ["-std=c++20"]
 
 
 class Program:
@@ -77,6 +79,42 @@ def run_fault(status, messages, left):
     if status != 0:
         return f"status {status}" if isinstance(status, int) else status
     return None
+
+
+USER_CLASS = re.compile(r"^  MCK_(\w+), // user defined class ", re.MULTILINE)
+ROW = re.compile(r"^  // (Convert__\w+)\n  \{ (.*)CVT_Done \},$", re.MULTILINE)
+RENDER = re.compile(r"^    case (CVT_\w+):\n      static_cast<\w+&>\(\*Operands\[\*\(p \+ 1\)\]\)\.\w+\(Inst, (\d+)\);$",
+                    re.MULTILINE)
+
+
+def conversion_fault(text):
+    """Where a matcher's conversion makes another number of machine operands of an operand than its
+    signature says: the signature is read piece by piece along the steps of its row, and the piece
+    of a step that renders is its class, the number its kind makes and the operand's position."""
+    classes = "|".join(re.escape(name) for name in ["Reg"] + USER_CLASS.findall(text))
+    counts = {kind: count for kind, count in RENDER.findall(text)}
+    for signature, steps in ROW.findall(text):
+        rest = signature[len("Convert"):]
+        for kind in re.findall(r"(CVT_\w+), \d+, ", steps):
+            if kind in counts:
+                piece = rf"__(?:{classes}){counts[kind]}_\d+"
+            elif kind == "CVT_Tied":
+                piece = r"__Tie\d+"
+            else:
+                piece = re.escape("__" + kind[len("CVT_"):])
+            if not (found := re.match(piece, rest)):
+                return f"the steps {steps.strip()} do not make the operands that {signature} names"
+            rest = rest[found.end():]
+        if rest:
+            return f"the steps {steps.strip()} do not make the operands that {signature} names"
+    return None
+
+
+def text_fault(trial, action):
+    """What is wrong with the accepted text of `action` short of compiling it, or None."""
+    if action != "asm-matcher":
+        return None
+    return conversion_fault(trial.output(action).read_text(errors="replace"))
 
 
 def first_error(compiler_output):
@@ -175,8 +213,12 @@ def fault_of(program, folder, text, action, shared):
     trial = Trial(program, folder, text)
     status, messages, left = trial.run(action)
     symptom = run_fault(status, messages, left)
-    if symptom or status != 0 or action not in consumers.COMPILED:
+    if symptom or status != 0:
         return symptom
+    if symptom := text_fault(trial, action):
+        return symptom
+    if action not in consumers.COMPILED:
+        return None
     error = trial.compile(action, shared)
     if error:
         return f"does not compile: {error}"
@@ -223,6 +265,8 @@ def check_seed(program, seed, scratch, shared):
         symptom = run_fault(status, messages, left)
         if status == 1 and symptom is None:
             refusals.append((action, messages))
+        if not symptom and status == 0:
+            symptom = text_fault(trial, action)
         if not symptom and status == 0 and action in consumers.COMPILED and (action in consumers.APART or not whole):
             error = trial.compile(action, shared)
             symptom = f"does not compile: {error}" if error else None

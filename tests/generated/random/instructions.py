@@ -1,5 +1,5 @@
 """Instructions: operands of every kind the base classes offer, encodings of 8 to 64 bits with
-fixed, operand and split fields and soft-fail bits, assembly strings with variants and the
+fixed, operand and split fields and soft-fail bits, assembly strings with variants, UTF-8 and the
 characters that C++ treats specially, aliases of instructions, mnemonics and tokens, and pseudo
 instructions with their lowering."""
 
@@ -8,7 +8,8 @@ from spelling import definition, rdl_string, reference
 MNEMONIC_ALIASES = ["mov", "copy", 'q"', "b\\", "?"]
 WIDTHS = [8, 16, 24, 32, 48, 64]
 # Pieces of assembly text that are no operands: separators, escapes and odd characters.
-PUNCTUATION = [", ", " ", "\\$", '"', "\\\\", "?", "*/", "[", "]", "(", ")", "'", "{|}", "+", "#"]
+PUNCTUATION = [", ", " ", "\\$", '"', "\\\\", "?", "*/", "[", "]", "(", ")", "'", "{|}", "+", "#", "→",
+               "é"]
 
 
 def draw(d):
@@ -113,6 +114,7 @@ def draw_relation(d):
 def draw_operands(d):
     """The operand types that instructions may use, each as (type, kind, width in bits)."""
     rng = d.rng
+    d.unpassed_predicates = set()
     kinds = [(reference(d.gpr, "RegisterClass"), "reg", 5), ("i32imm", "imm", 16), ("i8imm", "imm", 8)]
     if rng.random() < 0.3:
         # As wide as a field can be: it fits only the widest encodings, beside the opcode.
@@ -144,9 +146,12 @@ def draw_operands(d):
             fields.append(f"let EncoderMethod = \"encodeImm{number}\";")
         if rng.random() < 0.3:
             fields.append(f"let DecoderMethod = \"decodeImm{number}\";")
-        # The printer hands the predicate the subtarget, which it has only when passed one.
-        if d.pass_subtarget and rng.random() < 0.5:
+        # The printer hands the predicate the subtarget, which it has only when passed one; without,
+        # no alias that is printed may test it.
+        if rng.random() < (0.5 if d.pass_subtarget else 0.2):
             fields.append('let MCOperandPredicate = [{ return MCOp.isImm(); }];')
+            if not d.pass_subtarget:
+                d.unpassed_predicates.add(reference(operand, "Operand"))
         if rng.random() < 0.2:
             fields.append('let OperandType = "OPERAND_PCREL";')
         d.add(f"def {definition(operand)} : ImmediateOperand<i32> {{ {' '.join(fields)} }}")
@@ -163,6 +168,12 @@ def draw_operands(d):
               f"let ParserMatchClass = {syntax}; let EncoderMethod = \"encodeMem\"; let DecoderMethod = \"decodeMem\"; "
               f"let PrintMethod = \"printMem\"; }}")
         kinds.append((reference(memory, "Operand"), "mem", 8))
+        if rng.random() < 0.5:
+            # Rendered by the same method, into a machine operand more.
+            longer = d.names.any("mem")
+            d.add(f"def {definition(longer)} : Operand<i32, (ops {reference(d.gpr, 'RegisterClass')}, i32imm, i32imm)> {{ "
+                  f"let ParserMatchClass = {syntax}; let PrintMethod = \"printMem\"; }}")
+            kinds.append((reference(longer, "Operand"), "mem", 8))
     if rng.random() < 0.2:
         pointers = d.names.plain("pointers")
         d.add(f"def {pointers} : PointerLikeRegClass<1>;")
@@ -245,7 +256,7 @@ def draw_instruction(d):
         fields = [(f"{operand}_f", width) for operand, width in fields]
     if rng.random() < 0.05:
         ins.append("variable_ops")
-    mnemonic = rng.choice(["add", "ld", "mv", "x", "jmp", "n?p", "st.w"])
+    mnemonic = rng.choice(["add", "ld", "mv", "x", "jmp", "n?p", "st.w", "mövé"])
     mnemonic += str(rng.randint(0, 4))
     body = [f"let AsmString = {rdl_string(asm_text(d, mnemonic, asm_operands))};"]
     width = rng.choice(WIDTHS)
@@ -323,12 +334,23 @@ def draw_aliases(d):
                 arguments.append(str(rng.choice([0, -1, 7, 255])))
             else:
                 arguments.append(op)
-        text = "alias" + str(rng.randint(0, 9)) + "".join(f" {arg.split(':')[1]}" for arg in arguments if ":" in arg)
-        predicates = ""
-        if d.predicates and rng.random() < 0.3:
-            predicates = f" {{ let Predicates = [{reference(rng.choice(d.predicates), 'Predicate')}]; }}"
-        d.add(f"def : InstAlias<{rdl_string(text)}, ({reference(name, 'Instruction')} {', '.join(arguments)}), "
-              f"{rng.randint(0, 3)}>{predicates or ';'}")
+        # An alias that tests a predicate the printer cannot call must not be printed: it gives no
+        # register, or it has a twin that makes both ambiguous.
+        twins = 1
+        if any(arg.split(":")[0] in d.unpassed_predicates for arg in arguments):
+            registers = [index for index, arg in enumerate(arguments) if arg.split(":")[0] == reference(d.gpr, "RegisterClass")]
+            if registers and rng.random() < 0.5:
+                arguments[registers[0]] = "zero_reg"
+            else:
+                twins = 2
+        number, priority = rng.randint(0, 9), rng.randint(0, 3)
+        for twin in range(twins):
+            text = f"alias{number}{'b' * twin}" + "".join(f" {arg.split(':')[1]}" for arg in arguments if ":" in arg)
+            predicates = ""
+            if d.predicates and rng.random() < 0.3:
+                predicates = f" {{ let Predicates = [{reference(rng.choice(d.predicates), 'Predicate')}]; }}"
+            d.add(f"def : InstAlias<{rdl_string(text)}, ({reference(name, 'Instruction')} {', '.join(arguments)}), "
+                  f"{priority}>{predicates or ';'}")
     for alias in rng.sample(MNEMONIC_ALIASES, rng.randint(0, 2)):
         spelling = rdl_string(alias)
         d.add(f"def : MnemonicAlias<{spelling}, \"add0\">;")

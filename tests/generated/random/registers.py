@@ -32,7 +32,7 @@ def draw(d):
             fields.append(f"let RegAltNameIndices = [{', '.join(reference(way, 'RegAltNameIndex') for way in ways)}];")
         if rng.random() < 0.1:
             fields.append(f"let CostPerUse = {rng.randint(1, 3)};")
-        asm = rng.choice([f"r{number}", f"r{number}", "", text(rng)]) if rng.random() < 0.2 else f"r{number}"
+        asm = rng.choice([f"r{number}", f"rü{number}", "", text(rng)]) if rng.random() < 0.2 else f"r{number}"
         d.add(f"  def {definition(name)} : Register<{rdl_string(asm)}> {{ {' '.join(fields)} }}")
     d.flags = d.names.plain("FLAGS")
     aliased = f" let Aliases = [{reference(d.regs[0], 'Register')}];" if rng.random() < 0.3 else ""

@@ -44,12 +44,24 @@ struct ConversionMaker {
   /// The kinds met so far. Only the first use of a kind gives it statements, so a later one
   /// leaves them empty.
   const StringMap<unsigned>& KnownKinds;
+  const std::vector<ConversionKind>& Kinds;
   /// The kind of each class that renders operands, named on its first use.
   DenseMap<const ClassInfo*, std::string>& RenderKindNames;
 
   bool isKnown(const ConversionKind& Kind) const { return KnownKinds.contains(Kind.Name); }
 
-  /// The kind's name does not tell the number of machine operands, so its first use decides that.
+  /// A render kind is named by its method, and makes as many machine operands as its first use.
+  /// Another number gets a kind of its own, named with "_" and the number after: the name of a
+  /// method is written with its underscores in pairs, so that one is no other render kind's. A
+  /// custom converter of that name is refused where it is encoded.
+  std::string getRenderKindName(const std::string& MethodKind, unsigned Count) const {
+    const auto Found = KnownKinds.find(MethodKind);
+    if (Found == KnownKinds.end() || Kinds[Found->second].IsCustom ||
+        Kinds[Found->second].RenderCount == Count)
+      return MethodKind;
+    return MethodKind + "_" + utostr(Count);
+  }
+
   Conversion operator()(MatchableInfo::RenderAsmOperand Operand) const {
     const auto [Number, Count] = Operand;
     // A constraint "$a = $a" fills the operand from whatever followed it in the statement.
@@ -63,11 +75,12 @@ struct ConversionMaker {
     const auto [Named, IsNew] = RenderKindNames.try_emplace(&Class);
     if (IsNew)
       Named->second = getEnumNameForToken("CVT_" + (IsReg ? "Reg" : Class.RenderMethod));
-    ConversionKind Kind = {Named->second};
+    ConversionKind Kind = {getRenderKindName(Named->second, Count)};
     if (!isKnown(Kind)) {
       Kind.ConvertCode = getRenderCode(Info, Class.RenderMethod, Count);
       Kind.ConstraintCode =
           getConstraintCode(IsReg ? "r" : "m", "NumMCOperands += " + utostr(Count));
+      Kind.RenderCount = Count;
     }
     std::string Piece = "__";
     Piece += IsReg ? "Reg" : Class.ClassName;
@@ -110,32 +123,35 @@ struct ConversionMaker {
   }
 };
 
-/// The conversions that make up the row of a matchable.
-std::vector<Conversion> getConversions(const AsmMatcherInfo& Info, const MatchableInfo& Matchable,
-                                       const StringMap<unsigned>& KnownKinds,
-                                       DenseMap<const ClassInfo*, std::string>& RenderKindNames) {
+/// Makes the conversions that make up the row of a matchable, in order, and hands each to `Use`
+/// before it makes the next, which so knows the kinds that those before it added.
+template <typename UseFn>
+void makeConversions(const AsmMatcherInfo& Info, const MatchableInfo& Matchable,
+                     const StringMap<unsigned>& KnownKinds,
+                     const std::vector<ConversionKind>& Kinds,
+                     DenseMap<const ClassInfo*, std::string>& RenderKindNames, UseFn Use) {
   const std::string& Custom =
       Matchable.getResultInst().TheDef->getValueAsString("AsmMatchConverter");
   if (!Custom.empty() && Matchable.UseInstAsmMatchConverter) {
     checkCppIdentifier(Custom, Matchable.getResultInst().TheDef, "AsmMatchConverter");
-    return {{"Custom_" + Custom,
-             {.Name = "CVT_" + getEnumNameForToken(Custom),
-              .ConvertCode = "      " + Custom + "(Inst, Operands);\n",
-              .IsCustom = true}}};
+    Use(Conversion{"Custom_" + Custom,
+                   {.Name = "CVT_" + getEnumNameForToken(Custom),
+                    .ConvertCode = "      " + Custom + "(Inst, Operands);\n",
+                    .IsCustom = true}});
+    return;
   }
 
-  std::vector<Conversion> Conversions;
   unsigned NumMade = 0;
   for (const MatchableInfo::ResOperand& Operand : Matchable.ResOperands) {
     const auto* Tied = std::get_if<MatchableInfo::TiedOperand>(&Operand);
     if (Tied && Tied->TiedOperandNum >= NumMade)
       Matchable.fail("an operand is tied to machine operand " + Twine(Tied->TiedOperandNum) +
                      ", which the asm string does not provide");
-    Conversions.push_back(
-        std::visit(ConversionMaker{Info, Matchable, KnownKinds, RenderKindNames}, Operand));
-    NumMade += Conversions.back().MINumOperands;
+    Conversion Made =
+        std::visit(ConversionMaker{Info, Matchable, KnownKinds, Kinds, RenderKindNames}, Operand);
+    NumMade += Made.MINumOperands;
+    Use(std::move(Made));
   }
-  return Conversions;
 }
 
 } // namespace
@@ -179,10 +195,10 @@ ConversionTable::Step ConversionTable::encode(ConversionKind Kind, unsigned Argu
 
 void ConversionTable::add(const MatchableInfo& Matchable) {
   Row NewRow{"Convert", {}};
-  for (Conversion& Operand : getConversions(Info, Matchable, KindIDs, RenderKindNames)) {
+  makeConversions(Info, Matchable, KindIDs, Kinds, RenderKindNames, [&](Conversion Operand) {
     NewRow.Signature += Operand.SignaturePiece;
     NewRow.Steps.push_back(encode(std::move(Operand.Kind), Operand.Argument, Matchable));
-  }
+  });
   if (NewRow.Steps.empty())
     NewRow.Signature += "_NoOperands";
 

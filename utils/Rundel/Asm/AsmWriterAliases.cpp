@@ -83,6 +83,7 @@ AliasWriter::AliasWriter(const CodeGenTarget& Target, const RecordKeeper& Record
       Cases.emplace(Opcode, std::move(Candidates));
   }
 
+  checkValidatorCalls();
   // In the order in which they are written.
   for (auto& [Opcode, Candidates] : Cases)
     for (IAPrinter& Candidate : Candidates)
@@ -172,16 +173,26 @@ void AliasWriter::addRecordOperand(IAPrinter& Candidate, StringRef Name, const R
   }
   Candidate.addOperand(Name, Where);
   const unsigned Predicate = getPredicateIndex(Type);
-  // The validator is handed the subtarget, which printAliasInstr has only with PassSubtarget. A
-  // predicate that is no string is refused where the validator is written.
-  if (Predicate && !Printer.PassSubtarget &&
-      isa<StringInit>(Type->getValueInit("MCOperandPredicate")))
-    PrintFatalError(Type,
-                    "MCOperandPredicate needs the subtarget, which the printer is given only "
-                    "with PassSubtarget set");
-  if (Predicate)
-    Conditions.push_back(Printer.Name + "ValidateMCOperand(" + Op + ", STI, " + utostr(Predicate) +
-                         ")");
+  if (!Predicate)
+    return;
+  Conditions.push_back(Printer.Name + "ValidateMCOperand(" + Op + ", STI, " + utostr(Predicate) +
+                       ")");
+  // A predicate that is no string is refused where the validator is written.
+  if (!Candidate.ValidatedType && isa<StringInit>(Type->getValueInit("MCOperandPredicate")))
+    Candidate.ValidatedType = Type;
+}
+
+/// The validator is handed the subtarget, which printAliasInstr has only with PassSubtarget. An
+/// alias that is not printed calls it nowhere.
+void AliasWriter::checkValidatorCalls() const {
+  if (Printer.PassSubtarget)
+    return;
+  for (const auto& [Opcode, Candidates] : Cases)
+    for (const IAPrinter& Candidate : Candidates)
+      if (Candidate.ValidatedType)
+        PrintFatalError(Candidate.ValidatedType,
+                        "MCOperandPredicate needs the subtarget, which the printer is given only "
+                        "with PassSubtarget set");
 }
 
 std::optional<unsigned> AliasWriter::getPrintMethodIndex(const Record* Type) {

@@ -33,6 +33,7 @@ private:
   void addRecordOperand(IAPrinter& Candidate, StringRef Name, const Record* Type, unsigned OpIdx);
   std::optional<unsigned> getPrintMethodIndex(const Record* Type);
   unsigned getPredicateIndex(const Record* Type);
+  void checkValidatorCalls() const;
 
   void emitFunctionHead(raw_ostream& OS) const;
   void emitPrintAliasInstr(raw_ostream& OS) const;

@@ -82,7 +82,7 @@ std::vector<RegisterNameTable> getRegisterNameTables(const CodeGenTarget& Target
 
 void emitRegisterNameString(const RegisterNameTable& Names, raw_ostream& OS) {
   OS << "  static const char AsmStrs" << Names.AltName << "[] = {\n";
-  Names.Table.emit(OS, printChar);
+  Names.Table.emit(OS, printTextChar);
   OS << "  };\n\n";
 
   constexpr size_t OffsetsPerLine = 14;
@@ -145,6 +145,15 @@ std::vector<AsmWriterInst> parsePrograms(const CodeGenTarget& Target, unsigned V
 }
 
 } // namespace
+
+void printTextChar(raw_ostream& OS, char C) {
+  const unsigned Byte = static_cast<unsigned char>(C);
+  if (Byte <= 127) {
+    printChar(OS, C);
+    return;
+  }
+  OS << "'\\" << (Byte >> 6) << (Byte >> 3 & 7) << (Byte & 7) << '\'';
+}
 
 void EmitAsmWriter(RecordKeeper& Records, raw_ostream& OS) {
   const CodeGenTarget Target(Records);

@@ -22,6 +22,10 @@ struct PrinterClass {
   StringRef ifSubtarget(StringRef Text) const { return PassSubtarget ? Text : ""; }
 };
 
+/// Prints an element of the printer's character tables as `printChar` does, but a byte above 127
+/// as an octal escape, which fits a `char` where its number would not.
+void printTextChar(raw_ostream& OS, char C);
+
 /// Writes `printInstruction`, which runs the programs.
 void EmitPrintInstruction(const CodeGenTarget& Target, ArrayRef<AsmWriterInst> Programs,
                           const PrinterClass& Printer, raw_ostream& OS);

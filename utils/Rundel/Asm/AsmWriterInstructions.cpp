@@ -210,7 +210,7 @@ void emitFragment(const Fragment& Field, size_t Number, raw_ostream& OS) {
 
 void InstructionPrinterTables::emit(raw_ostream& OS) const {
   OS << "  static const char AsmStrs[] = {\n";
-  LeadingTexts.emit(OS, printChar);
+  LeadingTexts.emit(OS, printTextChar);
   OS << "  };\n\n";
   emitWords(OS);
   OS << "  assert(Bits != 0 && \"Cannot print this instruction.\");\n"

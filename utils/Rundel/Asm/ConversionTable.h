@@ -23,6 +23,7 @@ struct ConversionKind {
   std::string ConvertCode = {};
   std::string ConstraintCode = {}; ///< Empty where that function does nothing for the kind.
   bool IsCustom = false;           ///< It calls a converter that makes the whole instruction.
+  unsigned RenderCount = 0;        ///< The machine operands that a render method makes, else 0.
 };
 
 /// The distinct kinds and rows, each in order of first use, and the row of each matchable.

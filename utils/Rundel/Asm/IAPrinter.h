@@ -26,6 +26,8 @@ public:
   explicit IAPrinter(const CodeGenInstAlias& Alias) : Alias(&Alias) {}
 
   std::vector<std::string> Conditions;
+  /// The first operand type whose string predicate the conditions call, if any.
+  const Record* ValidatedType = nullptr;
 
   /// Says where the operand of that name is printed from, replacing what was said before.
   void addOperand(StringRef Name, Slot Where);
