@@ -119,7 +119,7 @@ def prelude(r, out, levels):
     "enum", "desc" or "all"; the packetizer comes with all of the subtarget if it is in `out`."""
     t = r.target()
     text = CONDITIONS
-    if identifiers([t]):  # The tables that name the class refuse a target name that C++ cannot write.
+    if identifiers([f"{t}FrameLowering"]):  # The class a target name cannot begin is never named.
         text += f"namespace vorn {{ class {t}FrameLowering : public TargetFrameLowering {{}}; }}\n"
     if level := levels.get("register-info"):
         text += include(out["register-info"], *REGISTERS[level])
