@@ -58,9 +58,10 @@ struct Template {
 };
 
 /// Draws programs of classes and multiclasses with several arguments, defaults that read earlier
-/// arguments, `let`s, classes and multiclasses that pass their arguments on, defs named by an
-/// argument, inner prefixes that hold NAME, and the three ways of reading a field: through an
-/// argument, through a field of a def an argument names, and from another def.
+/// arguments, `let`s, classes and multiclasses that pass their arguments on, multiclasses that
+/// inherit others, defs named by an argument, loops and inner defms in multiclass bodies, inner
+/// prefixes that hold NAME, `let`s around a defm, and the three ways of reading a field: through
+/// an argument, through a field of a def an argument names, and from another def.
 class ProgramDrawer {
 public:
   explicit ProgramDrawer(unsigned Seed) : Engine(Seed) {}
@@ -304,8 +305,10 @@ private:
     return nullptr;
   }
 
-  /// One def of a multiclass body; `Index` keeps the names apart.
-  std::string drawPrototype(Template& M, unsigned Index) {
+  /// One def of a multiclass body.
+  std::string drawPrototype(Template& M) {
+    // Names are kept apart across multiclasses, which may inherit prototypes from each other.
+    const unsigned Index = NumPrototypes++;
     std::string Name =
         oneIn(3) ? "NAME # _n" + std::to_string(Index) : "_d" + std::to_string(Index);
     // A name that holds an argument is bound with the others.
@@ -321,6 +324,8 @@ private:
       Inherited = Base.Fields;
     }
     std::string Body = drawLets(Inherited, M.Args);
+    // Every prototype has `k`, which a `let` around a defm may set.
+    Body += "  int k = " + value(M.Args, Kind::Int) + ";\n";
     drawFields(M.Name + "p" + std::to_string(Index), M.Args, Body);
     if (!Inherited.empty() && oneIn(3)) {
       const Argument& Field = pick(Inherited);
@@ -330,6 +335,30 @@ private:
     return "  " + Header + " {\n" + Body + "  }\n";
   }
 
+  /// A reference from the body or the bases of `M` to `Inner`. Where names read the arguments of
+  /// `Inner`, they come to read those of `M`, and so only those that a defm always gives: a name
+  /// must be known when the defm makes its defs.
+  std::string innerReference(Template& M, const Template& Inner) {
+    if (!Inner.NamesReadArgs)
+      return reference(Inner, M.Args, false);
+    M.NamesReadArgs = true;
+    const std::vector<Argument> Given(M.Args.begin(), M.Args.end() - hasDefault(M));
+    return reference(Inner, Given, false);
+  }
+
+  /// A def in a loop, whose fields read the loop's value with the arguments. In a multiclass it
+  /// is a prototype, and each round of the loop copies it among the defs.
+  std::string drawLoop(const Template& M) {
+    std::string Body = "    string fi = i;\n";
+    if (const Argument* Int = findArg(M.Args, Kind::Int))
+      Body += "    int fa = !add(" + Int->Name + ", 1);\n    bits<4> fb = " + Int->Name + ";\n";
+    if (const Argument* Str = findArg(M.Args, Kind::String))
+      Body += "    string fs = " + Str->Name + " # i;\n";
+    return "  foreach i = [\"" + number(4) + "\", \"x" + number(4) +
+           "\"] in\n  def {\n    int k = " + value(M.Args, Kind::Int, /*NameKnown=*/false) + ";\n" +
+           Body + "  }\n";
+  }
+
   void drawMultiClass() {
     Template M;
     M.Name = "M" + std::to_string(MultiClasses.size());
@@ -337,17 +366,30 @@ private:
     M.Args = drawArgs(M.Name + "a", true, Decl);
     if (Decl.find('=') != std::string::npos)
       Defaults.insert(M.Name);
+    // Inheriting another multiclass brings in its prototypes, bound to this one's arguments.
+    std::string Header = "multiclass " + M.Name + Decl;
+    if (!MultiClasses.empty() && oneIn(3)) {
+      const Template& Base = pick(MultiClasses);
+      Header += " : " + innerReference(M, Base);
+      if (oneIn(2)) {
+        Text += Header + ";\n";
+        MultiClasses.push_back(std::move(M));
+        return;
+      }
+    }
     std::string Body;
     for (unsigned I = 0, N = 1 + below(3); I != N; ++I)
-      Body += drawPrototype(M, I);
+      Body += drawPrototype(M);
+    if (oneIn(3))
+      Body += drawLoop(M);
     // An inner multiclass, given this one's arguments. A def named by an argument of the inner one
     // takes the outer prefix only through NAME.
     if (!MultiClasses.empty() && oneIn(2)) {
       const Template& Inner = pick(MultiClasses);
       Body += std::string("  defm ") + (Inner.NamesReadArgs || oneIn(2) ? "NAME # _m" : "_m") +
-              number(3) + " : " + reference(Inner, M.Args, false) + ";\n";
+              std::to_string(NumPrototypes++) + " : " + innerReference(M, Inner) + ";\n";
     }
-    Text += "multiclass " + M.Name + Decl + " {\n" + Body + "}\n";
+    Text += Header + " {\n" + Body + "}\n";
     MultiClasses.push_back(std::move(M));
   }
 
@@ -365,6 +407,8 @@ private:
       return;
     }
     const Template& M = pick(MultiClasses);
+    if (oneIn(3))
+      Text += "let k = " + number(50) + " in ";
     Text += "defm " + Name + " : " + M.Name + templateValues(M, {}, !hasDefault(M));
     if (oneIn(4))
       Text += ", Tag<" + number(9) + ", \"t\">";
@@ -379,6 +423,7 @@ private:
   bool UnsetAllowed = true;      ///< Cleared for defaults, which must be complete.
   bool FieldReadsAllowed = true; ///< Cleared where a value may end up in a name.
   unsigned NumUses = 0;
+  unsigned NumPrototypes = 0;
 };
 
 TEST(Binding, AllArgumentsAtOnceGiveTheRecordsOfOneByOne) {
