@@ -65,6 +65,8 @@ public:
 
   NumberedTexts Predicates;
   NumberedTexts Decoders;
+  /// The instructions that the tables decode, whose methods `decodeToMCInst` calls.
+  std::vector<const DecodableInst*> Decoded;
 
 private:
   using FixupList = std::vector<unsigned>;

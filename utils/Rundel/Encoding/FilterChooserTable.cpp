@@ -97,6 +97,7 @@ void emitDecode(DecoderTableInfo& Info, const DecodableInst& Inst) {
   Info.addOpcode(IsComplete ? OPC_Decode : OPC_TryDecode);
   Info.addNumber(Inst.Opcode);
   Info.addNumber(Info.Decoders.getIndex(getDecoderText(Inst.Operands, Info.getSyntax())));
+  Info.Decoded.push_back(&Inst);
   if (!IsComplete)
     Info.addFixup();
 }

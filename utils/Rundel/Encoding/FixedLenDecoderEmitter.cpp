@@ -40,7 +40,8 @@ private:
   };
 
   GroupMap groupInstructions() const;
-  static void checkTableNames(const GroupMap& Groups);
+  static NameScope checkTableNames(const GroupMap& Groups);
+  void checkDecoderMethods(NameScope& TableNames) const;
   NamedTable buildTable(GroupMap::value_type& Group);
   void emitTable(const NamedTable& Table, raw_ostream& OS) const;
 
@@ -52,10 +53,11 @@ void FixedLenDecoderEmitter::run(raw_ostream& OS) {
   // Every table is built, and refused if it must be, before the first byte.
   Target.reverseBitsForLittleEndianEncoding();
   GroupMap Groups = groupInstructions();
-  checkTableNames(Groups);
+  NameScope TableNames = checkTableNames(Groups);
   std::vector<NamedTable> Tables;
   for (GroupMap::value_type& Group : Groups)
     Tables.push_back(buildTable(Group));
+  checkDecoderMethods(TableNames);
 
   OS << R"(#include "vorn/MC/MCInst.h"
 #include "vorn/Support/Debug.h"
@@ -103,7 +105,7 @@ FixedLenDecoderEmitter::GroupMap FixedLenDecoderEmitter::groupInstructions() con
 /// A namespace that ends in digits meets another one with a width: "Nx4" at 8 bits and "Nx" at 48
 /// both name DecoderTableNx48. The consumer calls the tables by name, so they are refused, at the
 /// first instruction of the later table.
-void FixedLenDecoderEmitter::checkTableNames(const GroupMap& Groups) {
+NameScope FixedLenDecoderEmitter::checkTableNames(const GroupMap& Groups) {
   NameScope Tables;
   for (const auto& [Key, Instructions] : Groups) {
     const auto& [Namespace, BitWidth] = Key;
@@ -111,6 +113,19 @@ void FixedLenDecoderEmitter::checkTableNames(const GroupMap& Groups) {
                    Instructions.front().TheDef,
                    "namespace '" + Namespace + "' at width " + Twine(BitWidth));
   }
+  return Tables;
+}
+
+/// The consumer declares each decoder method beside the tables, and a method may overload another
+/// function but cannot share its name with an array: refused at the instruction that calls it.
+/// A method is called once for each operand that it decodes, so only one that meets a table is
+/// entered, which ends the run naming that table.
+void FixedLenDecoderEmitter::checkDecoderMethods(NameScope& TableNames) const {
+  for (const DecodableInst* Inst : Info.Decoded)
+    for (const OperandInfo& Operand : Inst->Operands)
+      if (Operand.Decoder.starts_with("DecoderTable") && TableNames.contains(Operand.Decoder))
+        TableNames.declare(Operand.Decoder, Inst->TheDef,
+                           "the decoder method of instruction '" + Inst->TheDef->getName() + "'");
 }
 
 FixedLenDecoderEmitter::NamedTable FixedLenDecoderEmitter::buildTable(GroupMap::value_type& Group) {
