@@ -123,7 +123,7 @@ NameScope FixedLenDecoderEmitter::checkTableNames(const GroupMap& Groups) {
 void FixedLenDecoderEmitter::checkDecoderMethods(NameScope& TableNames) const {
   for (const DecodableInst* Inst : Info.Decoded)
     for (const OperandInfo& Operand : Inst->Operands)
-      if (TableNames.contains(Operand.Decoder))
+      if (Operand.Decoder.starts_with("DecoderTable") && TableNames.contains(Operand.Decoder))
         TableNames.declare(Operand.Decoder, Inst->TheDef,
                            "the decoder method of instruction '" + Inst->TheDef->getName() + "'");
 }

@@ -6,6 +6,7 @@
 #include "Target/CodeGenTarget.h"
 #include "vorn/ADT/SmallPtrSet.h"
 #include "vorn/ADT/StringExtras.h"
+#include "vorn/ADT/StringSet.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vorn {
@@ -24,8 +26,11 @@ constexpr StringRef DataLayout = "State.getMachineFunction().getDataLayout()";
 constexpr StringRef LocType = "EVT(LocVT).getTypeForEVT(State.getContext())";
 constexpr StringRef ConventionArguments = "(ValNo, ValVT, LocVT, LocInfo, ArgFlags, State)";
 
-/// The types that the functions take, which a function of the same name would hide.
-constexpr StringRef TakenTypes[] = {"CCState", "EVT", "MCPhysReg", "MVT"};
+/// The types of the signature, which a function of the same name would hide.
+constexpr StringRef TakenTypes[] = {"CCState", "MVT"};
+
+/// The types that only some actions write: a function of the same name hides them where they do.
+constexpr StringRef BodyTypes[] = {"EVT", "MCPhysReg"};
 
 /// The parameters of every function, which hide a convention of the same name in its body.
 constexpr StringRef Parameters[] = {"ArgFlags", "LocInfo", "LocVT", "State", "ValNo", "ValVT"};
@@ -84,7 +89,8 @@ private:
   MVT emitLocTypeChange(const Record* Action);
   void emitExtensionChoice(StringRef Suffix);
 
-  void checkCallee(const Record* Action, StringRef Callee, StringRef Kind) const;
+  void checkCallee(const Record* Action, StringRef Callee, StringRef Kind);
+  void noteBodyTypeFunction(const Record* Owner, StringRef Name, StringRef Kind);
 
   /// Starts a line.
   raw_ostream& line() { return OS.indent(Indent); }
@@ -99,6 +105,9 @@ private:
   unsigned ListCounter = 0; ///< Numbers the tables and offsets of the current function.
   /// The tables and offsets declared in the open blocks of the current function.
   std::vector<std::string> Locals;
+  /// The functions named like one of `BodyTypes`, with what brings them.
+  std::vector<std::tuple<std::string, const Record*, std::string>> BodyTypeFunctions;
+  StringSet WrittenTypes; ///< Those of `BodyTypes` that the text writes.
 };
 
 std::string CallingConvEmitter::run() && {
@@ -112,6 +121,7 @@ std::string CallingConvEmitter::run() && {
       continue;
     checkCppIdentifier(CC->getName(), CC, "calling convention");
     Functions.declare(CC->getName(), CC, "calling convention '" + CC->getName() + "'");
+    noteBodyTypeFunction(CC, CC->getName(), "calling convention");
     Conventions.push_back(CC);
     emitSignature(CC);
     OS << ";\n";
@@ -119,6 +129,11 @@ std::string CallingConvEmitter::run() && {
 
   for (const Record* CC : Conventions)
     emitFunction(CC);
+  for (const auto& [Name, Owner, Kind] : BodyTypeFunctions)
+    if (WrittenTypes.contains(Name))
+      PrintFatalError(Owner, "'" + Name +
+                                 "' is written for both a type that the functions take and " +
+                                 Kind + " '" + Name + "'");
   return std::move(OS.str());
 }
 
@@ -209,17 +224,24 @@ void CallingConvEmitter::emitUnconditionalAction(const Record* Action) {
 
 /// A parameter or local of the calling function hides a function of the same name that it calls,
 /// and a function that the consumer declares hides a type of the same name.
-void CallingConvEmitter::checkCallee(const Record* Action, StringRef Callee, StringRef Kind) const {
+void CallingConvEmitter::checkCallee(const Record* Action, StringRef Callee, StringRef Kind) {
   const auto Meet = [&](StringRef What) {
     PrintFatalError(Action, "'" + Callee + "' is written for both " + What + " and " + Kind + " '" +
                                 Callee + "'");
   };
   if (std::ranges::find(TakenTypes, Callee) != std::end(TakenTypes))
     Meet("a type that the functions take");
+  noteBodyTypeFunction(Action, Callee, Kind);
   if (std::ranges::find(Parameters, Callee) != std::end(Parameters))
     Meet("a parameter of the calling function");
   if (std::ranges::find(Locals, Callee) != Locals.end())
     Meet("a local of the calling function");
+}
+
+/// A function named like a type that only some actions write is refused once the text is known.
+void CallingConvEmitter::noteBodyTypeFunction(const Record* Owner, StringRef Name, StringRef Kind) {
+  if (std::ranges::find(BodyTypes, Name) != std::end(BodyTypes))
+    BodyTypeFunctions.emplace_back(Name.str(), Owner, Kind.str());
 }
 
 void CallingConvEmitter::emitDelegateTo(const Record* Action) {
@@ -250,6 +272,7 @@ void CallingConvEmitter::emitAssignToStack(const Record* Action) {
   const auto FieldOrQuery = [&](StringRef Field, StringRef Query) {
     if (const int32_t Value = getInt32(Action, Field))
       return itostr(Value);
+    WrittenTypes.insert("EVT");
     return ("\n" + std::string(Indent + 2, ' ') + DataLayout + "." + Query + "(" + LocType + ")")
         .str();
   };
@@ -309,6 +332,7 @@ std::string CallingConvEmitter::emitRegisterChoice(const ListInit* Registers) {
 
 /// Returns the name of the table.
 std::string CallingConvEmitter::emitRegisterTable(StringRef Stem, const ListInit* Registers) {
+  WrittenTypes.insert("MCPhysReg");
   std::string Name = Stem.str() + utostr(++ListCounter);
   Locals.push_back(Name);
   line() << "static const MCPhysReg " << Name << "[] = {\n";
