@@ -40,6 +40,10 @@ MCInst li(unsigned Reg, int64_t Value) {
   return {Little::LI, {MCOperand::createReg(Reg), MCOperand::createImm(Value)}};
 }
 
+MCInst ln(unsigned Reg, int64_t Value) {
+  return {Little::LN, {MCOperand::createReg(Reg), MCOperand::createImm(Value)}};
+}
+
 MCInst sf(int64_t Value) { return {Little::SF, {MCOperand::createImm(Value)}}; }
 
 uint64_t encode(const MCInst& MI) {
@@ -68,6 +72,8 @@ std::optional<std::pair<DecodeStatus, MCInst>> expected(uint64_t Word) {
   if ((Word & 0xF) == 0x8)
     return {{MCDisassembler::Success,
              li(readBits(Word, {7, 6, 5, 4}), readBits(Word, {15, 14, 13, 12, 11, 10, 9, 8}))}};
+  if ((Word & 0xF) == 0xC)
+    return {{MCDisassembler::Success, ln(Word >> 4 & 0xF, Word >> 8)}};
   if ((Word & 0xF) == 0x4)
     return {{Word & 0xF000 ? MCDisassembler::SoftFail : MCDisassembler::Success,
              sf(readBits(Word, {11, 10, 9, 8, 7, 6, 5, 4}))}};
@@ -78,14 +84,18 @@ TEST(Little, TheEncodingIsNumberedFromTheTop) {
   EXPECT_EQ(encode(li(1, 18)), 0x4888u);
   EXPECT_EQ(encode(sf(1)), 0x0804u);
   EXPECT_EQ(encode(sf(0x80)), 0x0014u);
+  EXPECT_EQ(encode(ln(1, 18)), 0x121Cu);
 }
 
 TEST(Little, FieldsByPositionReadBackWhatTheEncoderWrote) {
   EXPECT_EQ(decode(0x4888), std::pair(MCDisassembler::Success, li(1, 18)));
-  for (unsigned Reg = 0; Reg != 16; ++Reg)
-    for (int64_t Value = 0; Value != 256; ++Value)
-      ASSERT_EQ(decode(encode(li(Reg, Value))), std::pair(MCDisassembler::Success, li(Reg, Value)))
-          << "r" << Reg << ", " << Value;
+  EXPECT_EQ(decode(0x121C), std::pair(MCDisassembler::Success, ln(1, 18)));
+  for (const auto Make : {li, ln})
+    for (unsigned Reg = 0; Reg != 16; ++Reg)
+      for (int64_t Value = 0; Value != 256; ++Value)
+        ASSERT_EQ(decode(encode(Make(Reg, Value))),
+                  std::pair(MCDisassembler::Success, Make(Reg, Value)))
+            << "r" << Reg << ", " << Value;
 }
 
 TEST(Little, SoftFailBitsAreNumberedAsTheEncoding) {

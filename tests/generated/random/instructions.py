@@ -210,7 +210,7 @@ def asm_text(d, mnemonic, operands):
 
 def encoding(d, width, fields):
     """`let` lines for an encoding of `width` bits: a fixed opcode, then each operand's field, in one
-    piece or split in two, then soft-fail bits."""
+    piece or split in two, and on a little-endian target in either order, then soft-fail bits."""
     rng = d.rng
     lines = [f"field bits<{width}> Inst;", f"field bits<{width}> SoftFail = 0;"]
     position = width - 1
@@ -227,6 +227,10 @@ def encoding(d, width, fields):
             position -= size - high + 1
             lines.append(f"let Inst{{{position}-{position - high + 1}}} = {name}{{{high - 1}-0}};")
             position -= high
+        elif d.little and rng.random() < 0.5:
+            # Top bit first, at the lowest position: a plain number in the word.
+            lines.append(f"let Inst{{{position - size + 1}-{position}}} = {name};")
+            position -= size
         else:
             lines.append(f"let Inst{{{position}-{position - size + 1}}} = {name};")
             position -= size

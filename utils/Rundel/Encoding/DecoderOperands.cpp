@@ -11,6 +11,7 @@
 #include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <climits>
 
 #define DEBUG_TYPE "decoder-emitter"
 
@@ -91,11 +92,15 @@ OperandAnalysis::OperandAnalysis(const CodeGenInstruction& Inst, const BitsInit*
 }
 
 /// The bits of a field that the decoder reads by position: the first run of bits that refer to
-/// it, as the description numbers them, read as a plain number whatever bits of the field they
-/// are. On a little-endian target the description counts from the other end of the word, so that
-/// each bit of the run is a slice of its own.
-SmallVector<FieldSlice, 2> getPositionalSlices(ArrayRef<const StringInit*> Names,
-                                               const StringInit* Var, bool IsReversed) {
+/// it, as the description numbers them, read as a plain number whose bit 0 is the lowest bit of
+/// the field in the run. On a little-endian target the description counts from the other end of
+/// the word, so the run is read in the order of the field's own bits, as the encoder writes them:
+/// a field written top bit first lies in the word as a plain number, one written the other way
+/// round lies reversed.
+SmallVector<FieldSlice, 2> getPositionalSlices(const BitReferences& References,
+                                               ArrayRef<const Init*> Bits, const StringInit* Var,
+                                               bool IsReversed) {
+  const ArrayRef<const StringInit*> Names = References.getNames();
   if (!IsReversed) {
     const auto First = std::ranges::find(Names, Var);
     const unsigned Width =
@@ -111,8 +116,18 @@ SmallVector<FieldSlice, 2> getPositionalSlices(ArrayRef<const StringInit*> Names
   while (Bottom != 0 && Names[Bottom - 1] == Var)
     --Bottom;
   SmallVector<FieldSlice, 2> Slices;
-  for (unsigned Position = Bottom; Position <= Top; ++Position)
-    Slices.push_back({Position, 1, Top - Position});
+  unsigned Lowest = UINT_MAX;
+  for (unsigned Position = Bottom; Position <= Top; ++Position) {
+    const unsigned FieldBit = References.getFieldBits()[Position];
+    Lowest = std::min(Lowest, FieldBit);
+    if (!Slices.empty() &&
+        (isa<VarInit>(Bits[Position]) || FieldBit == Slices.back().Offset + Slices.back().Width))
+      ++Slices.back().Width;
+    else
+      Slices.push_back({Position, 1, FieldBit});
+  }
+  for (FieldSlice& Slice : Slices)
+    Slice.Offset -= Lowest;
   return Slices;
 }
 
@@ -126,7 +141,7 @@ void OperandAnalysis::assignPositionalFields(const Record* InstructionSet) {
     const StringInit* Var = References.find(Name);
     if (!Var)
       continue;
-    SmallVector<FieldSlice, 2> Slices = getPositionalSlices(References.getNames(), Var, IsReversed);
+    SmallVector<FieldSlice, 2> Slices = getPositionalSlices(References, Bits, Var, IsReversed);
 
     const std::optional<unsigned> Flat = Positional.next();
     if (!Flat)
