@@ -6,10 +6,11 @@ run accepts against tests/consumer.
 A fault is a run that ends in a signal, a time-out or a status other than 0 and 1; a status 1
 without a message or with an output file left; a report of a sanitizer; a status 0 whose text
 does not compile; or a matcher that renders an operand into another number of machine operands
-than the signature of its conversion says. Each fault is printed with its seed, its action, its first error and the description cut down to the
-lines that keep that error. A refusal of a drawn description is counted, not failed: the share of
-runs that each action accepted is printed at the end, and --keep writes the refused descriptions
-and their messages to DIR, together with the faulty ones."""
+than the signature of its conversion says. Each fault is printed with its seed, its action, its
+first error and the description cut down to the lines that keep that error. A refusal of a drawn
+description is counted, not failed: the share of runs that each action accepted is printed at the
+end, and --keep writes the refused descriptions and their messages to DIR, together with the faulty
+ones."""
 
 import argparse
 import concurrent.futures
