@@ -79,11 +79,11 @@ AliasWriter::AliasWriter(const CodeGenTarget& Target, const RecordKeeper& Record
       if (std::optional<IAPrinter> Candidate = makeCandidate(Alias))
         Candidates.push_back(std::move(*Candidate));
     dropAmbiguous(Candidates);
+    checkValidatorCalls(Candidates);
     if (!Candidates.empty())
       Cases.emplace(Opcode, std::move(Candidates));
   }
 
-  checkValidatorCalls();
   // In the order in which they are written.
   for (auto& [Opcode, Candidates] : Cases)
     for (IAPrinter& Candidate : Candidates)
@@ -183,16 +183,16 @@ void AliasWriter::addRecordOperand(IAPrinter& Candidate, StringRef Name, const R
 }
 
 /// The validator is handed the subtarget, which printAliasInstr has only with PassSubtarget. An
-/// alias that is not printed calls it nowhere.
-void AliasWriter::checkValidatorCalls() const {
+/// alias that is not printed calls it nowhere. Checked as soon as the aliases of an instruction are
+/// known, so that this refusal comes before those of the aliases of later instructions.
+void AliasWriter::checkValidatorCalls(ArrayRef<IAPrinter> Candidates) const {
   if (Printer.PassSubtarget)
     return;
-  for (const auto& [Opcode, Candidates] : Cases)
-    for (const IAPrinter& Candidate : Candidates)
-      if (Candidate.ValidatedType)
-        PrintFatalError(Candidate.ValidatedType,
-                        "MCOperandPredicate needs the subtarget, which the printer is given only "
-                        "with PassSubtarget set");
+  for (const IAPrinter& Candidate : Candidates)
+    if (Candidate.ValidatedType)
+      PrintFatalError(Candidate.ValidatedType,
+                      "MCOperandPredicate needs the subtarget, which the printer is given only "
+                      "with PassSubtarget set");
 }
 
 std::optional<unsigned> AliasWriter::getPrintMethodIndex(const Record* Type) {

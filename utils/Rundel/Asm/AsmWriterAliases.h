@@ -6,6 +6,7 @@
 #include "Asm/IAPrinter.h"
 #include "EmitterSupport.h"
 #include "Target/CodeGenInstAlias.h"
+#include "vorn/ADT/ArrayRef.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <map>
@@ -33,7 +34,7 @@ private:
   void addRecordOperand(IAPrinter& Candidate, StringRef Name, const Record* Type, unsigned OpIdx);
   std::optional<unsigned> getPrintMethodIndex(const Record* Type);
   unsigned getPredicateIndex(const Record* Type);
-  void checkValidatorCalls() const;
+  void checkValidatorCalls(ArrayRef<IAPrinter> Candidates) const;
 
   void emitFunctionHead(raw_ostream& OS) const;
   void emitPrintAliasInstr(raw_ostream& OS) const;
