@@ -59,6 +59,14 @@ void declareRegisterNames(const CodeGenTarget& Target, const CodeGenRegBank& Ban
     for (const CodeGenSubRegIndex& Idx : Indices)
       if (!Idx.TheDef)
         Declare(Idx.Name, nullptr, "sub-register index '" + Idx.Name + "'");
+  // The registers of a tuple are made, not read, so no record need have their names either.
+  const auto IsMade = [](const Record* Def) {
+    return Def->getRecords().getDef(Def->getName()) != Def;
+  };
+  if (HasRegisters)
+    for (const CodeGenRegister& Reg : Bank.getRegisters())
+      if (IsMade(Reg.TheDef))
+        Declare(Reg.getName(), Reg.TheDef, "register '" + Reg.getName() + "'");
 
   // Records have names of their own, so they can meet only what is entered; they are looked up.
   const auto Check = [&Scope](const Record* Def, StringRef What) {
@@ -67,7 +75,8 @@ void declareRegisterNames(const CodeGenTarget& Target, const CodeGenRegBank& Ban
   };
   if (HasRegisters)
     for (const CodeGenRegister& Reg : Bank.getRegisters())
-      Check(Reg.TheDef, "register");
+      if (!IsMade(Reg.TheDef))
+        Check(Reg.TheDef, "register");
   if (HasAltNames)
     for (const Record* Index : AltNames)
       Check(Index, "alternate name index");
