@@ -77,8 +77,8 @@ void InstrInfoEmitter::run(raw_ostream& OS) const {
   const InstrDescriptorTables Descriptors = buildDescriptors();
   const NamedOperandTable NamedOperands(Target);
   checkOperandTypes();
-  checkInstructionNames();
   const InstrMapTables Mappings(Records, Target);
+  checkInstructionNames(Mappings);
 
   emitSourceFileHeader("Target Instruction Enum Values and Descriptors", OS);
   emitEnums(OS);
@@ -102,28 +102,48 @@ void InstrInfoEmitter::checkNamespace() const {
   PrintFatalError((*Owner)->TheDef, "namespace '" + Namespace + "' is not a valid C++ identifier");
 }
 
-void InstrInfoEmitter::checkInstructionNames() const {
+void InstrInfoEmitter::checkInstructionNames(const InstrMapTables& Mappings) const {
   NameScope Scope;
-  constexpr StringRef Fixed[] = {"INSTRUCTION_LIST_END", "Sched", "OpName", "OpTypes"};
+  constexpr StringRef Fixed[] = {"INSTRUCTION_LIST_END", "getNamedOperandIdx", "Sched", "OpName",
+                                 "OpTypes"};
   Scope.reserve(Fixed[0], "the end of the instruction enumeration");
-  for (const StringRef Nested : std::span(Fixed).subspan(1))
+  Scope.reserve(Fixed[1], "the lookup of named operands");
+  for (const StringRef Nested : std::span(Fixed).subspan(2))
     Scope.reserve(Nested, "the namespace '" + Nested + "'");
   std::vector<std::string> MadeUp(std::begin(Fixed), std::end(Fixed));
+  // The relations and the subtarget's features are declared in the target's namespace.
+  const bool Shared = Target.getName() == Namespace;
+  if (Shared)
+    Mappings.declareColumnValues(Scope, MadeUp);
   // The consumer includes the register enumerations beside these. Their names can meet these only
-  // if a record, such as a register, has a fixed name, or an instruction one that no record has.
+  // where a record, such as a register, has a fixed name, or where an instruction, a relation or a
+  // column value has a name shaped like one of theirs that no record has.
   const auto IsRecord = [this](StringRef Name) { return Records.getDef(Name) != nullptr; };
   const auto MayMeet = [](const CodeGenInstruction* Inst) {
     return mayMeetMadeUpName(Inst->TheDef->getName());
   };
-  if (std::ranges::any_of(Fixed, IsRecord) ||
-      std::ranges::any_of(Target.getInstrsByEnum(), MayMeet))
+  const auto MayMeetRelation = [](const Record* Mapping) {
+    return mayMeetMadeUpName(Mapping->getName());
+  };
+  if (std::ranges::any_of(Fixed, IsRecord) || MadeUp.size() != std::size(Fixed) ||
+      std::ranges::any_of(Target.getInstrsByEnum(), MayMeet) ||
+      (Shared &&
+       std::ranges::any_of(Records.getAllDerivedDefinitions("InstrMapping"), MayMeetRelation)))
     if (const CodeGenRegBank* Bank = getBankWritingIn(Target, Records, Namespace))
       declareRegisterNames(Target, *Bank, Namespace, Scope, &MadeUp);
-  // Instructions are records, so only the names that no record need have can meet them; there are
-  // far fewer of those to look up than instructions.
-  for (const std::string& Name : MadeUp)
-    if (const Record* Def = Records.getDef(Name); Def && Def->isSubClassOf("Instruction"))
+  // Instructions, relations and features are records, so only the names that no record need have
+  // can meet them; there are far fewer of those to look up than instructions.
+  for (const std::string& Name : MadeUp) {
+    const Record* Def = Records.getDef(Name);
+    if (!Def)
+      continue;
+    if (Def->isSubClassOf("Instruction"))
       Scope.declare(Name, Def, "instruction '" + Name + "'");
+    else if (Shared && Def->isSubClassOf("InstrMapping"))
+      Scope.declare(Name, Def, "relation '" + Name + "'");
+    else if (Shared && Def->isSubClassOf("SubtargetFeature"))
+      Scope.declare(Name, Def, "subtarget feature '" + Name + "'");
+  }
 }
 
 void InstrInfoEmitter::checkEnums() const {
