@@ -79,6 +79,7 @@ void InstrInfoEmitter::run(raw_ostream& OS) const {
   checkOperandTypes();
   const InstrMapTables Mappings(Records, Target);
   checkInstructionNames(Mappings);
+  checkTableNames(Descriptors);
 
   emitSourceFileHeader("Target Instruction Enum Values and Descriptors", OS);
   emitEnums(OS);
@@ -144,6 +145,38 @@ void InstrInfoEmitter::checkInstructionNames(const InstrMapTables& Mappings) con
     else if (Shared && Def->isSubClassOf("SubtargetFeature"))
       Scope.declare(Name, Def, "subtarget feature '" + Name + "'");
   }
+}
+
+void InstrInfoEmitter::checkTableNames(const InstrDescriptorTables& Tables) const {
+  const std::string& Name = Target.getName();
+  std::vector<std::pair<std::string, std::string>> Written = {
+      {Name + "Insts", "the table of instruction descriptors"},
+      {Name + "InstrNameData", "the names of the instructions"},
+      {Name + "InstrNameIndices", "the indices of the instruction names"},
+      {"Init" + Name + "MCInstrInfo", "the initialiser of the instruction information"},
+      {Name + "GenInstrInfo", "the class of the instruction information"},
+      {Namespace, "the namespace '" + Namespace + "'"},
+      {Name, "the namespace '" + Name + "'"},
+  };
+  for (const InstrDescriptorTables::ImplicitList& List : Tables.ImplicitLists)
+    Written.emplace_back(List.Name, "a list of implicit registers");
+  for (const auto& Info : Tables.OperandInfos)
+    Written.emplace_back(Info.first, "a list of operand descriptions");
+  // Of all records, only registers without a namespace are written beside these, as enumerators.
+  const auto IsRegister = [this](const auto& Entry) {
+    const Record* Def = Records.getDef(Entry.first);
+    return Def && Def->isSubClassOf("Register");
+  };
+  if (std::ranges::none_of(Written, IsRegister))
+    return;
+  const CodeGenRegBank* Bank = getBankWritingIn(Target, Records, "");
+  if (!Bank)
+    return;
+  NameScope Scope;
+  for (const auto& [Table, What] : Written)
+    if (!Scope.contains(Table))
+      Scope.reserve(Table, What);
+  declareRegisterNames(Target, *Bank, "", Scope);
 }
 
 void InstrInfoEmitter::checkEnums() const {

@@ -73,6 +73,9 @@ private:
   /// information, or the register enumeration included beside it, declares already in its
   /// namespace.
   void checkInstructionNames(const InstrMapTables& Mappings) const;
+  /// Ends the run if a register enumerated in `vorn` itself has the name of a table, a function or
+  /// a namespace that the instruction information declares there.
+  void checkTableNames(const InstrDescriptorTables& Tables) const;
   void emitEnums(raw_ostream& OS) const;
   void emitClassDeclaration(raw_ostream& OS) const;
   void emitClassConstructor(raw_ostream& OS) const;
