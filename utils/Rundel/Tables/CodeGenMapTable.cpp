@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -273,6 +274,7 @@ struct InstrMapTables::Relations {
   const CodeGenTarget& Target;
   ColumnEnums Enums;
   std::vector<RelationMapWriter> Writers;
+  std::vector<const Record*> Mappings;
 };
 
 InstrMapTables::InstrMapTables(const RecordKeeper& Records, const CodeGenTarget& Target) {
@@ -284,7 +286,29 @@ InstrMapTables::InstrMapTables(const RecordKeeper& Records, const CodeGenTarget&
   Writers.reserve(Mappings.size());
   for (const Record* Mapping : Mappings)
     Writers.emplace_back(Mapping, Records, Target);
-  Made.reset(new Relations{Target, std::move(Enums), std::move(Writers)});
+  Made.reset(new Relations{Target, std::move(Enums), std::move(Writers),
+                           std::vector<const Record*>(Mappings.begin(), Mappings.end())});
+}
+
+void InstrMapTables::declareColumnValues(NameScope& Scope, std::vector<std::string>& MadeUp) const {
+  if (!Made)
+    return;
+  // Relations that share a field and a value share its enumerator too.
+  std::set<std::pair<std::string, std::string>> Entered;
+  for (const Record* Mapping : Made->Mappings) {
+    const ListInit* Fields = Mapping->getValueAsListInit("ColFields");
+    for (unsigned I = 0; I != Fields->size(); ++I) {
+      const std::string Field = Fields->getElement(I)->getAsUnquotedString();
+      for (const ListInit* Column : getValueCols(Mapping)) {
+        const std::string Value = getText(Column->getElement(I))->getValue();
+        if (!Entered.emplace(Field, Value).second)
+          continue;
+        std::string Name = Field + '_' + Value;
+        Scope.declare(Name, Mapping, "the value '" + Value + "' of column field '" + Field + "'");
+        MadeUp.push_back(std::move(Name));
+      }
+    }
+  }
 }
 
 InstrMapTables::~InstrMapTables() = default;

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vorn {
 
 class CodeGenTarget;
+class NameScope;
 class raw_ostream;
 class RecordKeeper;
 
@@ -20,6 +23,9 @@ public:
 
   /// Writes the section, or nothing if there is no mapping.
   void emit(raw_ostream& OS) const;
+  /// Enters into `Scope` the enumerators of the column values, which the section declares in the
+  /// target's namespace beside a function for each relation, and adds them to `MadeUp`.
+  void declareColumnValues(NameScope& Scope, std::vector<std::string>& MadeUp) const;
 
 private:
   struct Relations;

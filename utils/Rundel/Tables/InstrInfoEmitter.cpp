@@ -83,8 +83,9 @@ void InstrInfoEmitter::run(raw_ostream& OS) const {
   const InstrDescriptorTables Descriptors = buildDescriptors();
   const NamedOperandTable NamedOperands(Target);
   checkOperandTypes();
-  checkInstructionNames();
   const InstrMapTables Mappings(Records, Target);
+  checkInstructionNames(Mappings);
+  checkTableNames(Descriptors);
 
   emitSourceFileHeader("Target Instruction Enum Values and Descriptors", OS);
   emitEnums(OS);
@@ -108,28 +109,80 @@ void InstrInfoEmitter::checkNamespace() const {
   PrintFatalError((*Owner)->TheDef, "namespace '" + Namespace + "' is not a valid C++ identifier");
 }
 
-void InstrInfoEmitter::checkInstructionNames() const {
+void InstrInfoEmitter::checkInstructionNames(const InstrMapTables& Mappings) const {
   NameScope Scope;
-  constexpr StringRef Fixed[] = {"INSTRUCTION_LIST_END", "Sched", "OpName", "OpTypes"};
+  constexpr StringRef Fixed[] = {"INSTRUCTION_LIST_END", "getNamedOperandIdx", "Sched", "OpName",
+                                 "OpTypes"};
   Scope.reserve(Fixed[0], "the end of the instruction enumeration");
-  for (const StringRef Nested : std::span(Fixed).subspan(1))
+  Scope.reserve(Fixed[1], "the lookup of named operands");
+  for (const StringRef Nested : std::span(Fixed).subspan(2))
     Scope.reserve(Nested, "the namespace '" + Nested + "'");
   std::vector<std::string> MadeUp(std::begin(Fixed), std::end(Fixed));
+  // The relations and the subtarget's features are declared in the target's namespace.
+  const bool Shared = Target.getName() == Namespace;
+  if (Shared)
+    Mappings.declareColumnValues(Scope, MadeUp);
   // The consumer includes the register enumerations beside these. Their names can meet these only
-  // if a record, such as a register, has a fixed name, or an instruction one that no record has.
+  // where a record, such as a register, has a fixed name, or where an instruction, a relation or a
+  // column value has a name shaped like one of theirs that no record has.
   const auto IsRecord = [this](StringRef Name) { return Records.getDef(Name) != nullptr; };
   const auto MayMeet = [](const CodeGenInstruction* Inst) {
     return mayMeetMadeUpName(Inst->TheDef->getName());
   };
-  if (std::ranges::any_of(Fixed, IsRecord) ||
-      std::ranges::any_of(Target.getInstrsByEnum(), MayMeet))
+  const auto MayMeetRelation = [](const Record* Mapping) {
+    return mayMeetMadeUpName(Mapping->getName());
+  };
+  if (std::ranges::any_of(Fixed, IsRecord) || MadeUp.size() != std::size(Fixed) ||
+      std::ranges::any_of(Target.getInstrsByEnum(), MayMeet) ||
+      (Shared &&
+       std::ranges::any_of(Records.getAllDerivedDefinitions("InstrMapping"), MayMeetRelation)))
     if (const CodeGenRegBank* Bank = getBankWritingIn(Target, Records, Namespace))
       declareRegisterNames(Target, *Bank, Namespace, Scope, &MadeUp);
-  // Instructions are records, so only the names that no record need have can meet them; there are
-  // far fewer of those to look up than instructions.
-  for (const std::string& Name : MadeUp)
-    if (const Record* Def = Records.getDef(Name); Def && Def->isSubClassOf("Instruction"))
+  // Instructions, relations and features are records, so only the names that no record need have
+  // can meet them; there are far fewer of those to look up than instructions.
+  for (const std::string& Name : MadeUp) {
+    const Record* Def = Records.getDef(Name);
+    if (!Def)
+      continue;
+    if (Def->isSubClassOf("Instruction"))
       Scope.declare(Name, Def, "instruction '" + Name + "'");
+    else if (Shared && Def->isSubClassOf("InstrMapping"))
+      Scope.declare(Name, Def, "relation '" + Name + "'");
+    else if (Shared && Def->isSubClassOf("SubtargetFeature"))
+      Scope.declare(Name, Def, "subtarget feature '" + Name + "'");
+  }
+}
+
+void InstrInfoEmitter::checkTableNames(const InstrDescriptorTables& Tables) const {
+  const std::string& Name = Target.getName();
+  std::vector<std::pair<std::string, std::string>> Written = {
+      {Name + "Insts", "the table of instruction descriptors"},
+      {Name + "InstrNameData", "the names of the instructions"},
+      {Name + "InstrNameIndices", "the indices of the instruction names"},
+      {"Init" + Name + "MCInstrInfo", "the initialiser of the instruction information"},
+      {Name + "GenInstrInfo", "the class of the instruction information"},
+      {Namespace, "the namespace '" + Namespace + "'"},
+      {Name, "the namespace '" + Name + "'"},
+  };
+  for (const InstrDescriptorTables::ImplicitList& List : Tables.ImplicitLists)
+    Written.emplace_back(List.Name, "a list of implicit registers");
+  for (const auto& Info : Tables.OperandInfos)
+    Written.emplace_back(Info.first, "a list of operand descriptions");
+  // Of all records, only registers without a namespace are written beside these, as enumerators.
+  const auto IsRegister = [this](const auto& Entry) {
+    const Record* Def = Records.getDef(Entry.first);
+    return Def && Def->isSubClassOf("Register");
+  };
+  if (std::ranges::none_of(Written, IsRegister))
+    return;
+  const CodeGenRegBank* Bank = getBankWritingIn(Target, Records, "");
+  if (!Bank)
+    return;
+  NameScope Scope;
+  for (const auto& [Table, What] : Written)
+    if (!Scope.contains(Table))
+      Scope.reserve(Table, What);
+  declareRegisterNames(Target, *Bank, "", Scope);
 }
 
 void InstrInfoEmitter::checkEnums() const {

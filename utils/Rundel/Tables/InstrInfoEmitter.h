@@ -12,6 +12,7 @@
 
 namespace vorn {
 
+class InstrMapTables;
 class raw_ostream;
 
 /// What the section of instruction descriptors prints, made and checked before any text.
@@ -68,9 +69,13 @@ private:
   void checkNamespace() const;
   /// Ends the run unless there are instructions and their enumerations can be spelled.
   void checkEnums() const;
-  /// Ends the run if an instruction has a name that its enumeration, or the register enumeration
-  /// included beside it, holds already.
-  void checkInstructionNames() const;
+  /// Ends the run if an instruction, a relation or a feature has a name that the instruction
+  /// information, or the register enumeration included beside it, declares already in its
+  /// namespace.
+  void checkInstructionNames(const InstrMapTables& Mappings) const;
+  /// Ends the run if a register enumerated in `vorn` itself has the name of a table, a function or
+  /// a namespace that the instruction information declares there.
+  void checkTableNames(const InstrDescriptorTables& Tables) const;
   void emitEnums(raw_ostream& OS) const;
   void emitClassDeclaration(raw_ostream& OS) const;
   void emitClassConstructor(raw_ostream& OS) const;

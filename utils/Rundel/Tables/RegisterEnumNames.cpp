@@ -59,10 +59,15 @@ void declareRegisterNames(const CodeGenTarget& Target, const CodeGenRegBank& Ban
     for (const CodeGenSubRegIndex& Idx : Indices)
       if (!Idx.TheDef)
         Declare(Idx.Name, nullptr, "sub-register index '" + Idx.Name + "'");
+  // The registers of a tuple are made, not read, so no record need have their names either.
+  if (HasRegisters)
+    for (const std::unique_ptr<Record>& Def : Bank.getTupleRecords())
+      Declare(Def->getName(), Def.get(), "register '" + Def->getName() + "'");
 
   // Records have names of their own, so they can meet only what is entered; they are looked up.
+  // The registers of tuples are entered already.
   const auto Check = [&Scope](const Record* Def, StringRef What) {
-    if (Scope.contains(Def->getName()))
+    if (Scope.contains(Def->getName()) && Def->getRecords().getDef(Def->getName()) == Def)
       Scope.declare(Def->getName(), Def, What + " '" + Def->getName() + "'");
   };
   if (HasRegisters)

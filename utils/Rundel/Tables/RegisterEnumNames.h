@@ -21,8 +21,9 @@ class RecordKeeper;
 /// sub-register indices between `NoSubRegister` and `NUM_TARGET_SUBREGS`, each part where it is
 /// written. The output's own entries come first. The names of records (registers, alternate name
 /// indices, declared indices) are looked up, not entered, as no other record can have them; so the
-/// scope serves afterwards to look up the names of other records only. `MadeUp`, if given, gets
-/// the names that it entered, which no record need have.
+/// scope serves afterwards to look up the names of other records only. The registers of tuples are
+/// made, not read, and are entered. `MadeUp`, if given, gets the names that it entered, which no
+/// record need have.
 void declareRegisterNames(const CodeGenTarget& Target, const CodeGenRegBank& Bank,
                           StringRef Namespace, NameScope& Scope,
                           std::vector<std::string>* MadeUp = nullptr);
@@ -34,9 +35,9 @@ const CodeGenRegBank* getBankWritingIn(const CodeGenTarget& Target, const Record
                                        StringRef Namespace);
 
 /// Whether a record of this name could meet a name of the register enumerations that no record
-/// has: a fixed entry, the number or object of a class, or an index or class made up by joining
-/// names with '_'. Records meet no other record's name. Outputs that need no registers build their
-/// bank, and meet its errors, only then.
+/// has: a fixed entry, the number or object of a class, or an index, class or tuple register made
+/// up by joining names with '_'. Records meet no other record's name. Outputs that need no
+/// registers build their bank, and meet its errors, only then.
 bool mayMeetMadeUpName(StringRef Name);
 
 /// Ends the run if a subtarget feature, which the subtarget enumerates in the namespace of the

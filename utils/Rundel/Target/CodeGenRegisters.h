@@ -320,6 +320,8 @@ public:
   // All in the order of their numbers.
   const std::deque<CodeGenSubRegIndex>& getSubRegIndices() const { return SubRegIndices; }
   const std::deque<CodeGenRegister>& getRegisters() const { return Registers; }
+  /// The records of the registers that tuples make, which the record database does not hold.
+  const std::vector<std::unique_ptr<Record>>& getTupleRecords() const { return TupleRecords; }
   const std::list<CodeGenRegisterClass>& getRegClasses() const { return RegClasses; }
   const std::vector<RegUnit>& getRegUnits() const { return RegUnits; }
   /// The native units come first; the rest only balance weights.
