@@ -229,7 +229,12 @@ void FunctionFamilyEmitter::emitHead(StringRef Stem, StringRef KeyParameters) {
 }
 
 void FunctionFamilyEmitter::emitCase(StringRef Stem, StringRef Key, StringRef KeyArguments) {
-  OS << "  case " << Key << ": return " << descend(Stem, Key) << Suffix << '(';
+  // Streamed rather than built by `descend`: a table has a case for every opcode and type.
+  const auto [Front, Back] = splitLegalName(Key);
+  OS << "  case " << Key << ": return " << Stem << Front;
+  if (Back)
+    OS << '_' << *Back;
+  OS << '_' << Suffix << '(';
   emitList(KeyArguments, Arguments, OS);
   OS << ");\n";
 }

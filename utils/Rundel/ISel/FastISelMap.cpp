@@ -144,15 +144,20 @@ void checkOpcodeName(const SDNodeInfo& Node) {
 
 } // namespace
 
-void appendLegalName(StringRef Name, std::string& Out) {
+std::pair<StringRef, std::optional<StringRef>> splitLegalName(StringRef Name) {
   if (Name.starts_with("::"))
     Name = Name.drop_front(2);
   const size_t Colons = Name.find("::");
-  if (Colons == StringRef::npos) {
-    Out.append(Name);
-    return;
-  }
-  Out.append(Name.substr(0, Colons)).append("_").append(Name.substr(Colons + 2));
+  if (Colons == StringRef::npos)
+    return {Name, std::nullopt};
+  return {Name.substr(0, Colons), Name.substr(Colons + 2)};
+}
+
+void appendLegalName(StringRef Name, std::string& Out) {
+  const auto [Front, Back] = splitLegalName(Name);
+  Out.append(Front);
+  if (Back)
+    Out.append("_").append(*Back);
 }
 
 void FastISelMap::collectPatterns(const CodeGenDAGPatterns& CGP) {
@@ -163,9 +168,10 @@ void FastISelMap::collectPatterns(const CodeGenDAGPatterns& CGP) {
 /// Two spellings of opcodes, as "A::B" and "A_B", or "::A::B" and "A::B", that would give the
 /// functions of one signature one name are refused.
 void FastISelMap::checkLegalName(const OpcodeMap& Opcodes, const SDNodeInfo& Node) {
-  std::pair<const OpcodeMap*, std::string> Key(&Opcodes, "");
-  appendLegalName(Node.getEnumName(), Key.second);
-  const auto [Known, IsNew] = OpcodesByLegalName.try_emplace(std::move(Key), Node.getEnumName());
+  std::string LegalName;
+  appendLegalName(Node.getEnumName(), LegalName);
+  const auto [Known, IsNew] =
+      OpcodesByLegalName[&Opcodes].try_emplace(std::move(LegalName), Node.getEnumName());
   if (!IsNew && Known->second != Node.getEnumName())
     PrintFatalError(Node.getRecord(), "node opcode '" + Node.getEnumName() +
                                           "' gives the fast selector's functions the names that '" +
@@ -191,8 +197,10 @@ void FastISelMap::collectPattern(const PatternToMatch& Pattern, const CodeGenDAG
   const std::string& Opcode = Node.getEnumName();
   checkOpcodeName(Node);
   OpcodeMap& Opcodes = PatternsBySignature[Operands];
-  checkLegalName(Opcodes, Node);
-  PredMap& Rivals = Opcodes[Opcode][Types->VT][Types->RetVT];
+  const auto [Entry, IsNewOpcode] = Opcodes.try_emplace(Opcode);
+  if (IsNewOpcode) // Its functions' names are those of every other pattern of the opcode here.
+    checkLegalName(Opcodes, Node);
+  PredMap& Rivals = Entry->second[Types->VT][Types->RetVT];
   Memo->PatternPredicate = Pattern.getPredicateCheck();
   if (!PredicatesSeen.emplace(&Rivals, Memo->PatternPredicate).second)
     PrintFatalError(Pattern.getSrcRecord(), "Duplicate predicate in FastISel table!");

@@ -6,8 +6,10 @@
 #include "ISel/FastISelSignature.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,8 +19,11 @@ class CodeGenDAGPatterns;
 class PatternToMatch;
 class SDNodeInfo;
 
-/// Appends a name such as "ISD::ADD" as a piece of an identifier: a leading "::" is dropped, and
-/// the first "::" after it becomes "_".
+/// A name such as "ISD::ADD" as the pieces of an identifier that are joined by "_": a leading "::"
+/// is dropped, and the name is cut at the first "::" after it, if there is one.
+std::pair<StringRef, std::optional<StringRef>> splitLegalName(StringRef Name);
+
+/// Appends the pieces of `Name` joined by "_".
 void appendLegalName(StringRef Name, std::string& Out);
 
 /// What to emit for one pattern.
@@ -63,7 +68,8 @@ private:
   std::set<std::pair<const PredMap*, std::string>> PredicatesSeen;
 
   /// The spelling of each opcode of a signature by the piece of the function names that it gives.
-  std::map<std::pair<const OpcodeMap*, std::string>, std::string> OpcodesByLegalName;
+  std::unordered_map<const OpcodeMap*, std::unordered_map<std::string, std::string>>
+      OpcodesByLegalName;
 };
 
 } // namespace vorn
