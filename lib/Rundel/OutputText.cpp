@@ -3,6 +3,7 @@
 
 #include "vorn/Rundel/OutputText.h"
 
+#include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Error.h"
 
@@ -136,6 +137,15 @@ void checkCppIdentifierPrefix(StringRef Name, const Record* Owner, const Twine& 
   // No keyword ends in "_", so this accepts exactly the identifiers and the keywords.
   if (Name.empty() || !isCppIdentifier(Name.str() + '_'))
     PrintFatalError(Owner, What + " '" + Name + "' is not a valid C++ identifier");
+}
+
+void checkCppNamespace(StringRef Namespace, const Record* Owner, const Twine& What) {
+  if (Namespace.empty())
+    return;
+  SmallVector<StringRef, 2> Parts;
+  Namespace.split(Parts, "::");
+  if (!std::ranges::all_of(Parts, isCppIdentifier))
+    PrintFatalError(Owner, What + " '" + Namespace + "' is not a valid C++ identifier");
 }
 
 std::string qualify(StringRef Namespace, StringRef Name) {

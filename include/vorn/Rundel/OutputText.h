@@ -36,6 +36,11 @@ void checkCppIdentifier(StringRef Name, const Record* Owner, const Twine& What);
 /// `unionMCCodeEmitter`: a keyword is accepted.
 void checkCppIdentifierPrefix(StringRef Name, const Record* Owner, const Twine& What);
 
+/// The same for a namespace that the output writes before `::`, which may be nested (`A::B`) or
+/// empty. A target's name may be a keyword where it only prefixes, but not where it is also the
+/// namespace of its instructions or registers.
+void checkCppNamespace(StringRef Namespace, const Record* Owner, const Twine& What);
+
 /// `Name` as it is written from outside `Namespace`, which may be empty.
 std::string qualify(StringRef Namespace, StringRef Name);
 

@@ -204,6 +204,7 @@ CodeEmitterGen::CaseMap CodeEmitterGen::collectCases() const {
     const CodeGenInstruction& Inst = Target.getInstruction(Def);
     if (!isEncodable(Inst))
       continue;
+    checkCppNamespace(Inst.Namespace, Def, "namespace");
     CaseWriter(Target, Inst, TextOS).run();
     Cases[TextOS.str()].push_back(&Inst);
     Text.clear();

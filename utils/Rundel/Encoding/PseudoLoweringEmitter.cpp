@@ -75,8 +75,10 @@ void addConstants(const Record* Pseudo, const Init* Arg, std::vector<OpData>& Ma
       addConstants(Pseudo, Part, Map);
   } else if (isa<DefInit>(Arg) && !getOperandType(Arg)) {
     const Record* Reg = getDefOrNull(Arg);
-    if (!isZeroReg(Reg))
+    if (!isZeroReg(Reg)) {
       checkCppIdentifier(Reg->getName(), Pseudo, "register");
+      checkCppNamespace(Reg->getValueAsString("Namespace"), Pseudo, "namespace");
+    }
     Map.push_back({.Kind = OpData::FixedReg, .Reg = Reg});
   } else {
     PrintFatalError(Pseudo, "unsupported argument in pseudo expansion");
@@ -201,6 +203,9 @@ void PseudoLoweringEmitter::evaluateExpansion(const Record* Pseudo) {
   std::vector<OpData> Map;
   addDagOperandMapping(Pseudo, Dag, Real, Map);
   Expansions.push_back({CodeGenInstruction(Pseudo), std::move(Real), std::move(Map)});
+  // Both opcodes are written as `Namespace::NAME`.
+  checkCppNamespace(Expansions.back().SourceInst.Namespace, Pseudo, "namespace");
+  checkCppNamespace(Expansions.back().RealInst.Namespace, Pseudo, "namespace");
   bindSourceOperands(Expansions.back(), Dag);
 }
 
