@@ -246,6 +246,10 @@ std::string getInstQualifier(const CodeGenTarget& Target) {
     PrintFatalError(Target.getTargetRecord(),
                     "The fast selector needs instructions with a Namespace, and target '" +
                         Target.getName() + "' has none!");
+  // The namespace is the first instruction's, and every function writes it.
+  const auto Own = std::ranges::find_if(
+      Target.getInstrsByEnum(), [](const auto* Inst) { return !Inst->isTargetIndependent(); });
+  checkCppNamespace(Namespace, (*Own)->TheDef, "namespace");
   return Namespace + "::";
 }
 
