@@ -33,6 +33,9 @@ class Description:
         if self.extra.random() < 0.2:
             self.names.meet = self.extra
             self.names.fixed = fixed_names(self.ns)
+        # Names that the outputs make or write themselves, drawn rarely and from a source of their
+        # own, so that a description that draws none of them stays as it was.
+        self.clash = random.Random(f"clash {seed}")
         self.names.taken.add(self.ns)
         self.prefix = self.ns.lower()
         self.target = self.ns

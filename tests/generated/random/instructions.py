@@ -3,7 +3,7 @@ fixed, operand and split fields and soft-fail bits, assembly strings with varian
 characters that C++ treats specially, aliases of instructions, mnemonics and tokens, and pseudo
 instructions with their lowering."""
 
-from spelling import definition, rdl_string, reference
+from spelling import definition, free, is_cpp_identifier, rdl_string, reference
 
 MNEMONIC_ALIASES = ["mov", "copy", 'q"', "b\\", "?"]
 WIDTHS = [8, 16, 24, 32, 48, 64]
@@ -46,9 +46,28 @@ def draw(d):
         # Overrides name the first write, which some instruction must use.
         first = reference(d.writes[0], "SchedWrite")
         d.add(f"def {d.names.plain('Busy')} : Inst{d.ns}<(outs), (ins), \"busy\"> {{ let isPseudo = 1; let SchedRW = [{first}]; }}")
+    meeting_instructions(d)
     draw_aliases(d)
     if rng.random() < 0.3:
         draw_relation(d)
+
+
+def pseudo(d, name, text):
+    d.add(f"def {name} : Inst{d.ns}<(outs), (ins), {rdl_string(text)}> {{ let isPseudo = 1; }}")
+
+
+def meeting_instructions(d):
+    """Now and then an instruction named like a register that the tuples make, or like the lookup
+    of named operands; or one named like a table of the registers, which are apart."""
+    names = []
+    if d.tuple_meets and d.tuple_meets[0] == "instruction":
+        names = [d.tuple_meets[1]]
+    elif d.clash.random() < 0.04:
+        names = free(d, [d.clash.choice(["getNamedOperandIdx", "getNamedOperandIdx", "VTLists",
+                                         f"{d.ns}RegEncodingTable"])])
+    for name in names:
+        d.names.taken.add(name)
+        pseudo(d, name, "meets")
 
 
 def draw_sizes(d):
@@ -107,7 +126,21 @@ def draw_relation(d):
             name = d.names.any("Rel")
             d.add(f"def {definition(name)} : Inst{d.ns}<(outs), (ins), \"rel{family}{form}\">, "
                   f"Related<\"f{family}\", \"{form}\"> {{ let isPseudo = 1; }}")
-    d.add(f"def {definition(d.names.any('getWide'))} : InstrMapping<\"Related\", [\"Family\"], [\"Form\"], "
+    name = None
+    if d.clash.random() < 0.2:
+        # Named like a fixed enumerator or the number of a class, or its column values like an
+        # instruction; or the field itself, an enumeration type that an instruction may hide.
+        names = ["INSTRUCTION_LIST_END", "NUM_TARGET_REGS", "Form_wide", "Form_plain", "Form"]
+        if is_cpp_identifier(d.gpr):
+            names.append(f"{d.gpr}RegClassID")
+        chosen = free(d, [d.clash.choice(names)])
+        if chosen and chosen[0].startswith("Form"):
+            d.names.taken.add(chosen[0])
+            pseudo(d, chosen[0], "column")
+        elif chosen:
+            name = d.names.chosen(chosen[0], "getWide")
+    name = name or d.names.any('getWide')
+    d.add(f"def {definition(name)} : InstrMapping<\"Related\", [\"Family\"], [\"Form\"], "
           "[\"plain\"], [[\"wide\"]]>;")
 
 
@@ -145,7 +178,7 @@ def draw_operands(d):
         if rng.random() < 0.3:
             fields.append(f"let EncoderMethod = \"encodeImm{number}\";")
         if rng.random() < 0.3:
-            fields.append(f"let DecoderMethod = \"decodeImm{number}\";")
+            fields.append(f"let DecoderMethod = \"{decoder_method(d, number)}\";")
         # The printer hands the predicate the subtarget, which it has only when passed one; without,
         # no alias that is printed may test it.
         if rng.random() < (0.5 if d.pass_subtarget else 0.2):
@@ -191,6 +224,14 @@ def draw_operands(d):
         d.add(f"def {defaulted} : OperandWithDefaultOps<i32, (ops (i32 14))>;")
         kinds.append((defaulted, "default", 0))
     return kinds
+
+
+def decoder_method(d, number):
+    """Mostly a method of its own; now and then one named like a decoder table, which is refused
+    where an instruction of that width and namespace makes the table."""
+    if d.clash.random() < 0.08:
+        return f"DecoderTable{d.clash.choice(['', '', 'Alt'])}{d.clash.choice(WIDTHS)}"
+    return f"decodeImm{number}"
 
 
 def asm_text(d, mnemonic, operands):

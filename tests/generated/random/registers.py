@@ -1,13 +1,14 @@
 """Registers: plain ones with alternative names and aliases, pairs and quads made of them, tuples,
 classes built with every set operator, alternative orders and callee-saved sets."""
 
-from spelling import definition, rdl_string, reference, text
+from spelling import definition, free, is_cpp_identifier, rdl_string, reference, text
 
 SET_OPERATORS = ["add", "sub", "and", "shl", "trunc", "rotl", "rotr", "decimate", "interleave"]
 
 
 def draw(d):
     rng = d.rng
+    d.stray = d.clash.random() < 0.05
     count = rng.choice([1, 2, 4, rng.randint(3, 12), 32, 70])
     ways = []
     if rng.random() < 0.4:
@@ -49,8 +50,10 @@ def draw(d):
     if count >= 2 and rng.random() < 0.5:
         draw_pairs(d)
     d.add("}")
+    d.tuple_meets = None
     if count >= 3 and rng.random() < 0.3:
         draw_tuples(d)
+    stray_register(d)
     if rng.random() < 0.5:
         saved = d.names.any("CSR")
         d.add(f"def {definition(saved)} : CalleeSavedRegs<(add {members(d.regs[-rng.randint(1, count):])})>;")
@@ -161,3 +164,39 @@ def draw_tuples(d):
     d.add(f"  let Namespace = {rdl_string(d.ns)};")
     d.add("  let Size = 96;")
     d.add("}")
+    meet_tuple(d)
+
+
+def meet_tuple(d):
+    """Now and then a record named like a register that the tuples make, which no record names: a
+    sub-register index or alternate name index here, a feature or an instruction later; or one
+    named like two parts that no tuple joins."""
+    parts = d.regs[:3]
+    if d.clash.random() > 0.25 or not all(is_cpp_identifier(part) for part in parts):
+        return
+    made, missed = "_".join(parts), f"{parts[0]}_{parts[2]}"
+    kind = d.clash.choice(["index", "alternate", "feature", "instruction", "miss"])
+    if made in d.names.taken or missed in d.names.taken:
+        return
+    d.names.taken.add(made)
+    if kind == "index":
+        d.add(f"def {made} : SubRegIndex<0, 16> {{ let Namespace = {rdl_string(d.ns)}; }}")
+    elif kind == "alternate":
+        d.add(f"def {made} : RegAltNameIndex {{ let Namespace = {rdl_string(d.ns)}; }}")
+    elif kind == "miss":
+        d.names.taken.add(missed)
+        d.add(f"def {missed} : SubRegIndex<0, 16> {{ let Namespace = {rdl_string(d.ns)}; }}")
+    else:
+        d.tuple_meets = (kind, made)
+
+
+def stray_register(d):
+    """Now and then a register named like the lookup of named operands, which instr-info declares in
+    the namespace of the instructions."""
+    if not d.stray and d.clash.random() > 0.03:
+        return
+    names = free(d, ["getNamedOperandIdx"])
+    if names:
+        name = d.clash.choice(names)
+        d.names.taken.add(name)
+        d.add(f"let Namespace = {rdl_string(d.ns)} in def {name} : Register<\"stray\">;")

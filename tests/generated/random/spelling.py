@@ -115,6 +115,15 @@ def is_rdl_identifier(name):
     return rest != "" and not re.match(r"x[0-9a-fA-F]|b[01]", rest) if rest != name else True
 
 
+def is_cpp_identifier(name):
+    return re.fullmatch(r"[A-Za-z_]\w*", name) is not None and name not in CPP_KEYWORDS
+
+
+def free(d, names):
+    """Those of `names` that no record has yet."""
+    return [name for name in names if name not in d.names.taken]
+
+
 def definition(name):
     """How a def of this name is written."""
     return name if is_rdl_identifier(name) else rdl_string(name)

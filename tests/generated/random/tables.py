@@ -73,7 +73,7 @@ def action(d, regs, depth):
     if kind == "indirect":
         return f"CCIfType<[i128], CCPassIndirect<i32>>"
     if kind == "custom":
-        return f"CCCustom<\"{d.names.plain('placeByHand')}\">"
+        return f"CCCustom<\"{custom_function(d)}\">"
     if kind == "iftype":
         types = ", ".join(rng.sample(["i32", "i64", "f32", "f64", "i8"], rng.randint(1, 3)))
         return f"CCIfType<[{types}], {action(d, regs, depth + 1)}>"
@@ -84,6 +84,18 @@ def action(d, regs, depth):
     if target is None:
         return f"CCAssignToReg<[{some}]>"
     return f"CCDelegateTo<{reference(target, 'CallingConv')}>"
+
+
+# Names that the functions take, declare or call a custom function with; and some that stand only
+# before "::", which a function does not hide.
+CUSTOM_MEETS = ["State", "RegList1", "MVT", "CCState", "LocVT", "ValNo", "ArgFlags"]
+CUSTOM_MISSES = ["ISD", "CCValAssign"]
+
+
+def custom_function(d):
+    if d.clash.random() < 0.05:
+        return d.clash.choice(CUSTOM_MEETS + CUSTOM_MISSES)
+    return d.names.plain('placeByHand')
 
 
 def draw_intrinsics(d):

@@ -2,7 +2,7 @@
 with stages, bypasses and combined units, and per-operand models with resources, groups,
 variants, sequences, overrides and read advances."""
 
-from spelling import definition, rdl_string, reference, text
+from spelling import definition, free, rdl_string, reference, text
 
 CONDITIONS = ["MI->getNumOperands() > 2", "SchedModel->getProcessorID() == 1",
               "MI->getOpcode() % 2 == 0"]
@@ -20,6 +20,7 @@ def draw(d):
         d.add(f"def {definition(name)} : SubtargetFeature<{rdl_string(f'f{number}')}, {rdl_string(member)}, "
               f"{rdl_string(text(rng))}> {{ let Value = {rdl_string(value)};{implies} }}")
         d.features.append(name)
+    meeting_feature(d)
     d.predicates = []
     for number in range(rng.randint(0, 3)):
         # A predicate named None gives the matcher's enumerator of no features.
@@ -48,6 +49,25 @@ def draw(d):
             kind, model = processors[number]
             timing = f" let {kind} = {model};"
         d.add(f"def {definition(d.names.any('Cpu'))} : Processor<\"cpu{number}\", [{features}]> {{{timing} }}")
+
+
+# Names that instr-info writes in the namespace of the instructions, which is that of the features
+# when it is the target's; and some that it does not write there.
+INSTR_INFO_NAMES = ["OpName", "Sched", "OpTypes", "getNamedOperandIdx", "INSTRUCTION_LIST_END"]
+INSTR_INFO_MISSES = ["OpNames", "OPERAND_LAST", "InstrInfo"]
+
+
+def meeting_feature(d):
+    """Now and then a feature named like a register that the tuples make, or like a name that
+    instr-info writes itself, or a near miss of one."""
+    names = []
+    if d.tuple_meets and d.tuple_meets[0] == "feature":
+        names = [d.tuple_meets[1]]
+    elif d.clash.random() < 0.04:
+        names = free(d, [d.clash.choice(INSTR_INFO_NAMES + INSTR_INFO_MISSES)])
+    for name in names:
+        d.names.taken.add(name)
+        d.add(f"def {name} : SubtargetFeature<\"clash\", \"Clash\", \"a feature\">;")
 
 
 def draw_itineraries(d):
