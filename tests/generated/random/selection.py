@@ -98,26 +98,26 @@ ODD_CONDITIONS = ["LT-signed", "union", "2GE"]
 ODD_VALUE_TYPES = ["small-int", "int", "8bit"]
 
 
-def condition(d):
-    """A condition code; now and then a new one with a name that C++ cannot spell."""
+def sometimes_odd(d, plain, odd, record_class):
+    """One of the `plain` names; now and then a new record of `record_class` named by one of `odd`,
+    which C++ cannot spell."""
     if d.rng.random() < 0.05:
-        name = d.rng.choice(ODD_CONDITIONS)
+        name = d.rng.choice(odd)
         if name not in d.names.taken:
             d.names.taken.add(name)
-            d.add(f"def {definition(name)} : CondCode;")
+            d.add(f"def {definition(name)} : {record_class};")
             return name
-    return d.rng.choice(CONDITIONS)
+    return d.rng.choice(plain)
+
+
+def condition(d):
+    """A condition code."""
+    return sometimes_odd(d, CONDITIONS, ODD_CONDITIONS, "CondCode")
 
 
 def value_type(d):
-    """A type narrower than i32; now and then a new one with a name that C++ cannot spell."""
-    if d.rng.random() < 0.05:
-        name = d.rng.choice(ODD_VALUE_TYPES)
-        if name not in d.names.taken:
-            d.names.taken.add(name)
-            d.add(f"def {definition(name)} : ValueType<2>;")
-            return name
-    return d.rng.choice(["i1", "i8", "i16"])
+    """A type narrower than i32."""
+    return sometimes_odd(d, ["i1", "i8", "i16"], ODD_VALUE_TYPES, "ValueType<2>")
 
 
 def node_class(d):

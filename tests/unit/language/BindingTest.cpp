@@ -275,13 +275,19 @@ private:
     return Lets;
   }
 
-  void drawClass() {
+  /// A template named `Name` with drawn arguments, whose declaration goes to `Decl`.
+  Template drawTemplate(std::string Name, std::string& Decl) {
     Template T;
-    T.Name = "C" + std::to_string(Classes.size());
-    std::string Decl;
+    T.Name = std::move(Name);
     T.Args = drawArgs(T.Name + "a", true, Decl);
     if (Decl.find('=') != std::string::npos)
       Defaults.insert(T.Name);
+    return T;
+  }
+
+  void drawClass() {
+    std::string Decl;
+    Template T = drawTemplate("C" + std::to_string(Classes.size()), Decl);
     std::string Header = "class " + T.Name + Decl;
     std::string Body;
     if (!Classes.empty() && oneIn(2)) {
@@ -360,12 +366,8 @@ private:
   }
 
   void drawMultiClass() {
-    Template M;
-    M.Name = "M" + std::to_string(MultiClasses.size());
     std::string Decl;
-    M.Args = drawArgs(M.Name + "a", true, Decl);
-    if (Decl.find('=') != std::string::npos)
-      Defaults.insert(M.Name);
+    Template M = drawTemplate("M" + std::to_string(MultiClasses.size()), Decl);
     // Inheriting another multiclass brings in its prototypes, bound to this one's arguments.
     std::string Header = "multiclass " + M.Name + Decl;
     if (!MultiClasses.empty() && oneIn(3)) {
