@@ -7,8 +7,8 @@
 #include "vorn/Rundel/Record.h"
 
 #include <algorithm>
-#include <map>
 #include <utility>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -84,37 +84,65 @@ const Record* findForeignOperator(const TreePatternNode* N) {
   return N->isLeaf() || N->is(Role::SDNode, Role::ComplexPattern) ? nullptr : N->getOperator();
 }
 
-/// The first node that bears a name, and the number of nodes that do.
-struct NameUses {
-  const TreePatternNode* First;
-  unsigned Count = 0;
-};
-using NameTable = std::map<StringRef, NameUses>;
-
-void FindNames(const TreePatternNode* N, NameTable& Names, TreePattern& Pattern) {
-  if (N->hasName()) {
-    NameUses& Uses = Names.try_emplace(N->getName(), NameUses{N}).first->second;
-    ++Uses.Count;
-    if (Uses.First->getExtTypes() != N->getExtTypes())
-      Pattern.error("repetition of value: $" + N->getName() +
-                    " where different uses have different types!");
-  }
+/// The nodes of a tree that bear a name, in pre-order.
+void collectNamedNodes(const TreePatternNode* N, std::vector<const TreePatternNode*>& Named) {
+  if (N->hasName())
+    Named.push_back(N);
   for (const TreePatternNode* Child : N->getChildren())
-    FindNames(Child, Names, Pattern);
+    collectNamedNodes(Child, Named);
 }
 
+/// One name of a tree: the first node that bears it, and the number of nodes that do.
+struct NameUses {
+  StringRef Name;
+  const TreePatternNode* First;
+  unsigned Count;
+};
+
+/// The names of a tree, sorted. Patterns have a handful, so a sorted list serves best.
+class NameList {
+public:
+  /// Reports, in pre-order, each node whose types differ from those of its name's first node.
+  NameList(const TreePatternNode* Root, TreePattern& Pattern) {
+    std::vector<const TreePatternNode*> Named;
+    collectNamedNodes(Root, Named);
+    std::vector<const TreePatternNode*> ByName = Named;
+    std::ranges::stable_sort(ByName, {},
+                             [](const TreePatternNode* N) { return StringRef(N->getName()); });
+    for (const TreePatternNode* N : ByName) {
+      if (Uses.empty() || Uses.back().Name != N->getName())
+        Uses.push_back({N->getName(), N, 0});
+      ++Uses.back().Count;
+    }
+    for (const TreePatternNode* N : Named)
+      if (find(N->getName())->First->getExtTypes() != N->getExtTypes())
+        Pattern.error("repetition of value: $" + N->getName() +
+                      " where different uses have different types!");
+  }
+
+  const std::vector<NameUses>& uses() const { return Uses; }
+  bool contains(StringRef Name) const { return find(Name) != Uses.end(); }
+
+private:
+  std::vector<NameUses>::const_iterator find(StringRef Name) const {
+    const auto Found = std::ranges::lower_bound(Uses, Name, {}, &NameUses::Name);
+    return Found != Uses.end() && Found->Name == Name ? Found : Uses.end();
+  }
+
+  std::vector<NameUses> Uses;
+};
+
 void checkNames(TreePattern& Pattern, const PatternToMatch& PTM) {
-  NameTable SourceNames, ResultNames;
-  FindNames(PTM.getSrcPattern(), SourceNames, Pattern);
-  FindNames(PTM.getDstPattern(), ResultNames, Pattern);
-  for (const auto& [Name, Uses] : ResultNames)
-    if (!SourceNames.contains(Name))
-      Pattern.error("Pattern has input without matching name in output: $" + Name);
+  const NameList SourceNames(PTM.getSrcPattern(), Pattern);
+  const NameList ResultNames(PTM.getDstPattern(), Pattern);
+  for (const NameUses& Uses : ResultNames.uses())
+    if (!SourceNames.contains(Uses.Name))
+      Pattern.error("Pattern has input without matching name in output: $" + Uses.Name);
 
   // A name that occurs twice ties two values together, which is use enough.
-  for (const auto& [Name, Uses] : SourceNames)
-    if (Uses.Count == 1 && !ResultNames.contains(Name))
-      Pattern.error("Pattern has dead named input: $" + Name);
+  for (const NameUses& Uses : SourceNames.uses())
+    if (Uses.Count == 1 && !ResultNames.contains(Uses.Name))
+      Pattern.error("Pattern has dead named input: $" + Uses.Name);
 }
 
 } // namespace
