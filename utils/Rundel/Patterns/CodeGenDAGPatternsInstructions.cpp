@@ -176,9 +176,11 @@ void CodeGenDAGPatterns::ParseInstructions() {
   std::ranges::sort(WithPattern, LessRecordByID());
   for (const Record* Def : WithPattern) {
     const DAGInstruction& Inst = getInstruction(Def);
+    // Nothing changes an instruction's pattern once it is typed, so the value that it sets is
+    // shared rather than copied.
     TreePatternNode* Source = Inst.getPattern()->getTree(0);
     if (Source->isOperatorOf(Role::Set))
-      Source = Source->getChildren().back()->clone(Nodes);
+      Source = Source->getChildren().back();
     AddPatternToMatch(*Inst.getPattern(),
                       {Def, Source, Inst.getResultPattern(), Inst.getImplicitResults()});
   }
@@ -209,6 +211,7 @@ bool CodeGenDAGPatterns::parseInstructionPattern(const CodeGenInstruction& Inst,
   DAGInstruction& Entry = *Instructions.at(Inst.TheDef);
   TreePattern Result(Inst.TheDef, ResultTree, /*IsInput=*/false, *this);
   Result.InferAllTypes(&Entry.getPattern()->getNamedNodesMap());
+  Entry.getPattern()->forgetNamedNodes();
   Entry.setResultPattern(Result.getOnlyTree());
   DEBUG(Entry.getPattern()->dump());
   return true;

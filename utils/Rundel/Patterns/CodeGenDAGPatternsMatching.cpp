@@ -3,12 +3,12 @@
 #include "Patterns/CodeGenDAGPatterns.h"
 
 #include "Patterns/PatternOperands.h"
+#include "vorn/ADT/SmallVector.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/Record.h"
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 namespace vorn {
 namespace {
@@ -84,14 +84,6 @@ const Record* findForeignOperator(const TreePatternNode* N) {
   return N->isLeaf() || N->is(Role::SDNode, Role::ComplexPattern) ? nullptr : N->getOperator();
 }
 
-/// The nodes of a tree that bear a name, in pre-order.
-void collectNamedNodes(const TreePatternNode* N, std::vector<const TreePatternNode*>& Named) {
-  if (N->hasName())
-    Named.push_back(N);
-  for (const TreePatternNode* Child : N->getChildren())
-    collectNamedNodes(Child, Named);
-}
-
 /// One name of a tree: the first node that bears it, and the number of nodes that do.
 struct NameUses {
   StringRef Name;
@@ -99,37 +91,36 @@ struct NameUses {
   unsigned Count;
 };
 
-/// The names of a tree, sorted. Patterns have a handful, so a sorted list serves best.
+/// The names of a tree, sorted. A pattern has a handful, for which a sorted list is the cheapest
+/// set.
 class NameList {
 public:
   /// Reports, in pre-order, each node whose types differ from those of its name's first node.
-  NameList(const TreePatternNode* Root, TreePattern& Pattern) {
-    std::vector<const TreePatternNode*> Named;
-    collectNamedNodes(Root, Named);
-    std::vector<const TreePatternNode*> ByName = Named;
-    std::ranges::stable_sort(ByName, {},
-                             [](const TreePatternNode* N) { return StringRef(N->getName()); });
-    for (const TreePatternNode* N : ByName) {
-      if (Uses.empty() || Uses.back().Name != N->getName())
-        Uses.push_back({N->getName(), N, 0});
-      ++Uses.back().Count;
-    }
-    for (const TreePatternNode* N : Named)
-      if (find(N->getName())->First->getExtTypes() != N->getExtTypes())
-        Pattern.error("repetition of value: $" + N->getName() +
-                      " where different uses have different types!");
-  }
+  NameList(const TreePatternNode* Root, TreePattern& Pattern) { add(Root, Pattern); }
 
-  const std::vector<NameUses>& uses() const { return Uses; }
-  bool contains(StringRef Name) const { return find(Name) != Uses.end(); }
+  ArrayRef<NameUses> uses() const { return Uses; }
+  bool contains(StringRef Name) const {
+    const auto Found = std::ranges::lower_bound(Uses, Name, {}, &NameUses::Name);
+    return Found != Uses.end() && Found->Name == Name;
+  }
 
 private:
-  std::vector<NameUses>::const_iterator find(StringRef Name) const {
-    const auto Found = std::ranges::lower_bound(Uses, Name, {}, &NameUses::Name);
-    return Found != Uses.end() && Found->Name == Name ? Found : Uses.end();
+  void add(const TreePatternNode* N, TreePattern& Pattern) {
+    if (N->hasName()) {
+      const StringRef Name = N->getName();
+      auto Place = std::ranges::lower_bound(Uses, Name, {}, &NameUses::Name);
+      if (Place == Uses.end() || Place->Name != Name)
+        Place = Uses.insert(Place, {Name, N, 0});
+      ++Place->Count;
+      if (Place->First->getExtTypes() != N->getExtTypes())
+        Pattern.error("repetition of value: $" + Name +
+                      " where different uses have different types!");
+    }
+    for (const TreePatternNode* Child : N->getChildren())
+      add(Child, Pattern);
   }
 
-  std::vector<NameUses> Uses;
+  SmallVector<NameUses, 8> Uses;
 };
 
 void checkNames(TreePattern& Pattern, const PatternToMatch& PTM) {

@@ -4,10 +4,12 @@
 
 #include "Patterns/CodeGenDAGPatterns.h"
 #include "Patterns/PatternErrors.h"
+#include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringExtras.h"
 #include "vorn/Rundel/Record.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace vorn {
@@ -76,7 +78,7 @@ int PatternToMatch::getPatternComplexity(const CodeGenDAGPatterns& CDP) const {
 }
 
 std::string PatternToMatch::getPredicateCheck() const {
-  std::vector<const Record*> Conditions;
+  SmallVector<const Record*, 4> Conditions;
   for (const Init* Element : *Predicates) {
     const Record* Def = getDefOrNull(Element);
     if (!Def)
@@ -87,10 +89,17 @@ std::string PatternToMatch::getPredicateCheck() const {
   }
 
   // Lists that differ only in order must give the same text, for the selector to share the test.
-  std::ranges::stable_sort(Conditions, LessRecord());
-  return join(Conditions, " && ", [](const Record* Def) {
-    return "(" + Def->getValueAsString(Fields::CondString) + ")";
-  });
+  // Most patterns have one condition, which needs no sorting.
+  if (Conditions.size() > 1)
+    std::ranges::stable_sort(Conditions, LessRecord());
+  std::string Check;
+  ListSeparator And(" && ");
+  for (const Record* Def : Conditions)
+    Check.append(And.next())
+        .append("(")
+        .append(Def->getValueAsString(Fields::CondString))
+        .append(")");
+  return Check;
 }
 
 } // namespace vorn

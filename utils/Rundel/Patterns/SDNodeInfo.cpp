@@ -9,7 +9,7 @@
 
 namespace vorn {
 
-SDNodeInfo::SDNodeInfo(const Record* R)
+SDNodeInfo::SDNodeInfo(const Record* R, TypeProfileConstraints& Profiles)
     : Def(R), EnumName(R->getValueAsString("Opcode")), SDClassName(R->getValueAsString("SDClass")) {
   const Record* Profile = R->getValueAsDef("TypeProfile");
   NumResults = Profile->getValueAsInt("NumResults");
@@ -23,8 +23,12 @@ SDNodeInfo::SDNodeInfo(const Record* R)
     Properties |= 1u << *Property;
   }
 
-  for (const Record* Constraint : Profile->getValueAsListOfDefs("Constraints"))
-    TypeConstraints.emplace_back(Constraint);
+  // Most nodes share a profile with others, such as that of all binary integer operations.
+  auto [Known, IsNew] = Profiles.try_emplace(Profile);
+  if (IsNew)
+    for (const Record* Constraint : Profile->getValueAsListOfDefs("Constraints"))
+      Known->second.emplace_back(Constraint);
+  TypeConstraints = Known->second;
 }
 
 MVT::SimpleValueType SDNodeInfo::getKnownType(unsigned ResNo) const {

@@ -4,6 +4,7 @@
 
 #include "Patterns/SDTypeConstraint.h"
 #include "Target/SDNodeProperties.h"
+#include "vorn/ADT/DenseMap.h"
 #include "vorn/CodeGen/MachineValueType.h"
 
 #include <string>
@@ -13,10 +14,14 @@ namespace vorn {
 
 class Record;
 
+/// The constraints of the type profiles read so far, by profile record.
+using TypeProfileConstraints = DenseMap<const Record*, std::vector<SDTypeConstraint>>;
+
 /// The view of one `SDNode` record.
 class SDNodeInfo {
 public:
-  explicit SDNodeInfo(const Record* R);
+  /// Reads the constraints of the node's type profile unless `Profiles` knows them already.
+  SDNodeInfo(const Record* R, TypeProfileConstraints& Profiles);
 
   const Record* getRecord() const { return Def; }
   const std::string& getEnumName() const { return EnumName; }

@@ -69,6 +69,9 @@ public:
   }
 
   const NamedNodeMap& getNamedNodesMap();
+  /// Frees the map, which a pattern that is typed for good no longer needs; asking for it again
+  /// gathers it anew.
+  void forgetNamedNodes() { NamedNodes = NamedNodeMap(); }
 
   /// Expands the fragments in all trees. A failed pattern keeps some unexpanded.
   void InlinePatternFragments();
