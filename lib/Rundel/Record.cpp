@@ -29,6 +29,12 @@ const StringInit* getNameFieldName() {
   return Name;
 }
 
+/// The field that every record starts with, declared once.
+const RecordVal& getNameField() {
+  static const RecordVal Field(getNameFieldName(), &StringRecTy::Shared, /*FieldPrefix=*/false);
+  return Field;
+}
+
 [[noreturn]] void reportInvalidValue(const Record& R, const RecordVal& Field, const RecordVal* RV) {
   std::string Against;
   if (RV)
@@ -113,7 +119,7 @@ Record::Record(const Init* Name, ArrayRef<SMLoc> Locs, RecordKeeper& Records, bo
       TheInit(createDefInit(this)),
       Anonymous(Anonymous) {
   setName(Name);
-  addValue(RecordVal(getNameFieldName(), &StringRecTy::Shared, /*FieldPrefix=*/false));
+  addValue(getNameField());
 }
 
 Record::Record(StringRef Name, ArrayRef<SMLoc> Locs, RecordKeeper& Records, bool Anonymous)

@@ -2,6 +2,8 @@
 
 #include "vorn/Rundel/Record/RecordVal.h"
 
+#include "vorn/ADT/DenseMap.h"
+#include "vorn/Rundel/Pool.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>
@@ -12,41 +14,47 @@
 
 namespace vorn {
 
-RecordVal::RecordVal(const Init* Name, const RecTy* Type, bool FieldPrefix)
-    : NameAndFlags(reinterpret_cast<uintptr_t>(cast<StringInit>(Name)) |
-                   (FieldPrefix ? FieldPrefixFlag : 0)),
-      Type(Type),
-      Value(UnsetInit::get()->convertInitializerTo(Type)) {
-  static_assert(alignof(StringInit) > (FieldPrefixFlag | NoValueFlag));
+const RecordVal::Declaration* RecordVal::declare(const StringInit* Name, const RecTy* Type,
+                                                bool FieldPrefix) {
+  static_assert(sizeof(RecordVal) == 2 * sizeof(void*));
+  static_assert(alignof(Init) > NoValueFlag && alignof(RecTy) > 1);
+  // Keyed by the name and the type, with the keyword in the type's lowest bit.
+  static DenseMap<std::pair<const StringInit*, uintptr_t>, const Declaration*> Known;
+  const Declaration*& Decl =
+      Known[{Name, reinterpret_cast<uintptr_t>(Type) | static_cast<uintptr_t>(FieldPrefix)}];
+  if (!Decl) {
+    const Init* Unset = UnsetInit::get()->convertInitializerTo(Type);
+    assert(Unset && "Cannot create unset value for current type!");
+    Decl = Pool::create<Declaration>(Declaration{Name, Type, Unset, FieldPrefix});
+  }
+  return Decl;
 }
+
+RecordVal::RecordVal(const Init* Name, const RecTy* Type, bool FieldPrefix)
+    : Decl(declare(cast<StringInit>(Name), Type, FieldPrefix)),
+      ValueAndFlag(reinterpret_cast<uintptr_t>(Decl->UnsetValue)) {}
 
 RecordVal::RecordVal(StringRef Name, const RecTy* Type, bool FieldPrefix)
     : RecordVal(StringInit::get(Name), Type, FieldPrefix) {}
 
 bool RecordVal::setValue(const Init* V) {
-  if (const Init* Converted = V ? V->convertInitializerTo(Type) : nullptr) {
+  if (const Init* Converted = V ? V->convertInitializerTo(getType()) : nullptr) {
     setValueUnconverted(Converted);
     return false;
   }
-  Value = UnsetInit::get()->convertInitializerTo(Type);
-  NameAndFlags |= NoValueFlag;
+  ValueAndFlag = reinterpret_cast<uintptr_t>(Decl->UnsetValue) | NoValueFlag;
   return V != nullptr;
-}
-
-void RecordVal::setValueUnconverted(const Init* V) {
-  Value = V;
-  NameAndFlags &= ~NoValueFlag;
 }
 
 void RecordVal::appendTo(std::string& Text) const {
   if (hasFieldPrefix())
     Text += "field ";
-  Text += Type->getAsString();
+  Text += getType()->getAsString();
   Text += ' ';
   Text += getName();
   if (hasValue()) {
     Text += " = ";
-    Value->appendTo(Text);
+    getValue()->appendTo(Text);
   }
 }
 

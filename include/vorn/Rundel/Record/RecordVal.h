@@ -62,27 +62,25 @@ public:
   RecordVal(const Init* Name, const RecTy* Type, bool FieldPrefix);
   RecordVal(StringRef Name, const RecTy* Type, bool FieldPrefix);
 
-  const StringInit* getNameInit() const {
-    return reinterpret_cast<const StringInit*>(NameAndFlags & ~(FieldPrefixFlag | NoValueFlag));
-  }
+  const StringInit* getNameInit() const { return Decl->Name; }
   const std::string& getName() const { return getNameInit()->getValue(); }
-  const RecTy* getType() const { return Type; }
+  const RecTy* getType() const { return Decl->Type; }
 
   /// Whether the field was declared with the keyword `field`.
-  bool hasFieldPrefix() const { return NameAndFlags & FieldPrefixFlag; }
+  bool hasFieldPrefix() const { return Decl->FieldPrefix; }
 
   /// False once an assignment has failed, until the next one succeeds.
-  bool hasValue() const { return !(NameAndFlags & NoValueFlag); }
+  bool hasValue() const { return !(ValueAndFlag & NoValueFlag); }
 
   /// Never null: a field without a value reads as unset.
-  const Init* getValue() const { return Value; }
+  const Init* getValue() const { return reinterpret_cast<const Init*>(ValueAndFlag & ~NoValueFlag); }
 
   /// Stores `V` converted to the field's type and returns true if it does not convert. That, and a
   /// null `V`, leave the field without a value.
   bool setValue(const Init* V);
 
   /// Stores `V` as it is. A def needs this to enter a field of its own record type.
-  void setValueUnconverted(const Init* V);
+  void setValueUnconverted(const Init* V) { ValueAndFlag = reinterpret_cast<uintptr_t>(V); }
 
   /// Appends the declaration "type name = value".
   void appendTo(std::string& Text) const;
@@ -90,17 +88,27 @@ public:
   void print(raw_ostream& OS, bool Terminate = true) const;
 
 private:
+  /// The name, the type and the keyword: what every record with this field has alike. Each
+  /// combination is made once and lives until the process ends.
+  struct Declaration {
+    const StringInit* Name;
+    const RecTy* Type;
+    const Init* UnsetValue; ///< `?` as a field of this type holds it.
+    bool FieldPrefix;
+  };
+
+  static const Declaration* declare(const StringInit* Name, const RecTy* Type, bool FieldPrefix);
+
   // Never called. It leaves the class trivial, so that a table of fields is copied as one block:
   // every record takes over the fields of its first class so.
   RecordVal() = default;
 
-  // A large description has millions of fields, so the flags ride in the name's alignment bits.
-  static constexpr uintptr_t FieldPrefixFlag = 1;
-  static constexpr uintptr_t NoValueFlag = 2;
+  // A large description has millions of fields, so a field is two words, and whether it has a
+  // value rides in the alignment bits of the value.
+  static constexpr uintptr_t NoValueFlag = 1;
 
-  uintptr_t NameAndFlags;
-  const RecTy* Type;
-  const Init* Value;
+  const Declaration* Decl;
+  uintptr_t ValueAndFlag;
 };
 
 /// The fields whose references a resolution replaces: `RV` alone, or all if that is null.
