@@ -114,7 +114,7 @@ unsigned Record::LastID = 0;
 bool Record::BindsInOneGo = true;
 
 Record::Record(const Init* Name, ArrayRef<SMLoc> Locs, RecordKeeper& Records, bool Anonymous)
-    : Locs(Locs.begin(), Locs.end()),
+    : Locs(Pool::copy(Locs)),
       Records(Records),
       TheInit(createDefInit(this)),
       Anonymous(Anonymous) {
@@ -130,7 +130,9 @@ Record::Record(const Record& Other)
       NameText(Other.NameText),
       Values(Other.Values),
       SuperClasses(Other.SuperClasses),
-      TemplateArgs(Other.TemplateArgs),
+      TemplateArgs(Other.TemplateArgs
+                       ? std::make_unique<std::vector<const Init*>>(*Other.TemplateArgs)
+                       : nullptr),
       Locs(Other.Locs),
       Records(Other.Records),
       TheInit(createDefInit(this)),
@@ -152,7 +154,8 @@ const StringInit* Record::spellName() const {
 }
 
 bool Record::isTemplateArg(const Init* ArgName) const {
-  return std::ranges::find(TemplateArgs, ArgName) != TemplateArgs.end();
+  const ArrayRef<const Init*> Args = getTemplateArgs();
+  return std::ranges::find(Args, ArgName) != Args.end();
 }
 
 bool Record::isTemplateArg(StringRef ArgName) const {
@@ -161,7 +164,9 @@ bool Record::isTemplateArg(StringRef ArgName) const {
 
 void Record::addTemplateArg(const Init* ArgName) {
   assert(!isTemplateArg(ArgName) && "Template arg already defined!");
-  TemplateArgs.push_back(ArgName);
+  if (!TemplateArgs)
+    TemplateArgs = std::make_unique<std::vector<const Init*>>();
+  TemplateArgs->push_back(ArgName);
 }
 
 void Record::copyValuesFrom(const Record& Base) {

@@ -70,8 +70,27 @@ struct FieldTable::NameIndex {
 
   /// For each field that some table has removed, the index that this left it with. Every instance
   /// of a class removes the same template arguments, and only the first has to build an index.
-  std::map<const Init*, std::shared_ptr<NameIndex>> Without;
+  std::map<const Init*, IndexRef> Without;
+
+  /// The tables and the `Without` entries that hold it.
+  uint32_t Uses = 0;
 };
+
+FieldTable::IndexRef::IndexRef(std::unique_ptr<NameIndex> New) : Index(New.release()) {
+  ++Index->Uses;
+}
+
+FieldTable::IndexRef::IndexRef(const IndexRef& Other) : Index(Other.Index) {
+  if (Index)
+    ++Index->Uses;
+}
+
+FieldTable::IndexRef::~IndexRef() {
+  if (Index && --Index->Uses == 0)
+    delete Index;
+}
+
+bool FieldTable::IndexRef::isShared() const { return Index->Uses != 1; }
 
 const RecordVal* FieldTable::findUnindexed(auto IsWanted) const {
   const auto Found = std::ranges::find_if(
@@ -95,7 +114,7 @@ uint32_t& FieldTable::findSlot(const StringInit* Name) const {
 }
 
 void FieldTable::rebuildIndex() {
-  Index = std::make_shared<NameIndex>();
+  Index = IndexRef(std::make_unique<NameIndex>());
   Index->Slots.assign(std::bit_ceil(2 * Fields.size()), 0);
   for (uint32_t I = 0; I != Fields.size(); ++I)
     findSlot(Fields[I].getNameInit()) = I + 1;
@@ -103,8 +122,8 @@ void FieldTable::rebuildIndex() {
 
 /// Makes the index safe to change. `Without` holds only for the present fields, so it stays behind.
 void FieldTable::unshareIndex() {
-  if (Index.use_count() != 1 || !Index->Without.empty())
-    Index = std::make_shared<NameIndex>(NameIndex{Index->Slots, {}});
+  if (Index.isShared() || !Index->Without.empty())
+    Index = IndexRef(std::make_unique<NameIndex>(NameIndex{Index->Slots, {}}));
 }
 
 const RecordVal* FieldTable::find(const Init* Name) const {
@@ -145,7 +164,7 @@ void FieldTable::insertBeforeLast(RecordVal Field) {
   // of its last field, which would hide the new one.
   if (Fields.empty()) {
     Fields.push_back(Field);
-    Index.reset();
+    Index = IndexRef();
     return;
   }
   const bool IndexHasRoom = Index && 2 * (Fields.size() + 1) <= Index->Slots.size();
@@ -169,7 +188,7 @@ void FieldTable::erase(const Init* Name) {
   if (!Index)
     return;
 
-  const std::shared_ptr<NameIndex> Old = std::move(Index);
+  const IndexRef Old = std::move(Index);
   if (const auto Known = Old->Without.find(Name); Known != Old->Without.end()) {
     Index = Known->second;
     return;

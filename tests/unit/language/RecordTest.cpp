@@ -67,6 +67,35 @@ TEST(Record, FindsItsFieldsThroughAdditionsAndRemovals) {
   }
 }
 
+TEST(RecordVal, FieldsOfOneNameKeepTheirOwnTypeAndKeyword) {
+  const RecTy* Bits4 = BitsRecTy::get(4);
+  const RecordVal Plain("x", Bits4, /*FieldPrefix=*/false);
+  const RecordVal Prefixed("x", Bits4, /*FieldPrefix=*/true);
+  const RecordVal Int("x", &IntRecTy::Shared, /*FieldPrefix=*/false);
+  for (const RecordVal* Field : {&Plain, &Prefixed, &Int})
+    EXPECT_EQ(Field->getNameInit(), StringInit::get("x"));
+  EXPECT_FALSE(Plain.hasFieldPrefix());
+  EXPECT_TRUE(Prefixed.hasFieldPrefix());
+  EXPECT_EQ(Plain.getType(), Bits4);
+  EXPECT_EQ(Int.getType(), &IntRecTy::Shared);
+  EXPECT_EQ(Plain.getValue()->getAsString(), "{ ?, ?, ?, ? }");
+  EXPECT_EQ(Int.getValue(), UnsetInit::get());
+
+  // A failed assignment leaves the unset value of the field's own type, and no value.
+  RecordVal Field = Plain;
+  EXPECT_FALSE(Field.setValue(IntInit::get(5)));
+  EXPECT_TRUE(Field.hasValue());
+  EXPECT_TRUE(Field.setValue(StringInit::get("five")));
+  EXPECT_FALSE(Field.hasValue());
+  EXPECT_EQ(Field.getValue(), Plain.getValue());
+  std::string Text;
+  Field.appendTo(Text);
+  EXPECT_EQ(Text, "bits<4> x");
+  Field.setValueUnconverted(IntInit::get(3));
+  EXPECT_TRUE(Field.hasValue());
+  EXPECT_EQ(Field.getValue(), IntInit::get(3));
+}
+
 TEST(FieldTable, FindsFieldsAddedAfterAllWereRemoved) {
   FieldTable Fields;
   const auto Add = [&](StringRef Name) {

@@ -10,6 +10,7 @@
 #include "vorn/Support/SMLoc.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,7 +62,9 @@ public:
   void setEarlyResolution(bool Early) { EarlyResolution = Early; }
 
   /// The qualified names of the template arguments. Each is also the name of a field.
-  ArrayRef<const Init*> getTemplateArgs() const { return TemplateArgs; }
+  ArrayRef<const Init*> getTemplateArgs() const {
+    return TemplateArgs ? ArrayRef<const Init*>(*TemplateArgs) : ArrayRef<const Init*>();
+  }
   bool isTemplateArg(const Init* ArgName) const;
   bool isTemplateArg(StringRef ArgName) const;
   void addTemplateArg(const Init* ArgName);
@@ -154,12 +157,13 @@ private:
                                : Values.find(FieldName.getText());
   }
 
+  // Tens of thousands of records are made, so the rare parts are kept out of line.
   const Init* Name = nullptr;
   mutable const StringInit* NameText = nullptr; ///< For an expression, null until it is asked for.
   FieldTable Values;
   std::vector<SuperClass> SuperClasses;
-  std::vector<const Init*> TemplateArgs;
-  SmallVector<SMLoc, 4> Locs;
+  std::unique_ptr<std::vector<const Init*>> TemplateArgs; ///< Null but for classes and prototypes.
+  ArrayRef<SMLoc> Locs; ///< In the pool: they never change, and a copy shares them.
   RecordKeeper& Records;
   const DefInit* TheInit;
   unsigned ID = LastID++;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -141,6 +142,29 @@ public:
 private:
   struct NameIndex;
 
+  /// A counted reference to an index. It takes one word, as every record holds a table.
+  class IndexRef {
+  public:
+    IndexRef() = default;
+    explicit IndexRef(std::unique_ptr<NameIndex> New);
+    IndexRef(const IndexRef& Other);
+    IndexRef(IndexRef&& Other) noexcept : Index(std::exchange(Other.Index, nullptr)) {}
+    IndexRef& operator=(IndexRef Other) noexcept {
+      std::swap(Index, Other.Index);
+      return *this;
+    }
+    ~IndexRef();
+
+    NameIndex* operator->() const { return Index; }
+    explicit operator bool() const { return Index; }
+
+    /// Whether another table, or a cache of indexes, holds it too.
+    bool isShared() const;
+
+  private:
+    NameIndex* Index = nullptr;
+  };
+
   const RecordVal* findUnindexed(auto IsWanted) const;
   uint32_t& findSlot(uint32_t Hash, auto IsWanted) const;
   uint32_t& findSlot(const StringInit* Name) const;
@@ -152,7 +176,7 @@ private:
   /// Null while a table has held only its first field, which is looked for without it; a table
   /// that removals bring down to one field keeps it. Tables that share it have the same names in
   /// the same order.
-  std::shared_ptr<NameIndex> Index;
+  IndexRef Index;
 };
 
 } // namespace vorn
