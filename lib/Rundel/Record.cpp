@@ -20,10 +20,6 @@
 namespace vorn {
 namespace {
 
-const DefInit* createDefInit(Record* R) {
-  return Pool::create<DefInit>(Pool::create<RecordRecTy>(R));
-}
-
 const StringInit* getNameFieldName() {
   static const StringInit* const Name = StringInit::get("NAME");
   return Name;
@@ -116,7 +112,6 @@ bool Record::BindsInOneGo = true;
 Record::Record(const Init* Name, ArrayRef<SMLoc> Locs, RecordKeeper& Records, bool Anonymous)
     : Locs(Pool::copy(Locs)),
       Records(Records),
-      TheInit(createDefInit(this)),
       Anonymous(Anonymous) {
   setName(Name);
   addValue(getNameField());
@@ -135,7 +130,6 @@ Record::Record(const Record& Other)
                        : nullptr),
       Locs(Other.Locs),
       Records(Other.Records),
-      TheInit(createDefInit(this)),
       Anonymous(Other.Anonymous),
       EarlyResolution(Other.EarlyResolution) {}
 
@@ -147,6 +141,12 @@ void Record::setName(const Init* NewName) {
 }
 
 void Record::setName(StringRef NewName) { setName(StringInit::get(NewName)); }
+
+const DefInit* Record::makeDefInit() const {
+  // The type holds the record as one that may still change, as the parser fills it in.
+  TheInit = Pool::create<DefInit>(Pool::create<RecordRecTy>(const_cast<Record*>(this)));
+  return TheInit;
+}
 
 const StringInit* Record::spellName() const {
   NameText = StringInit::get(Name->getAsString());

@@ -52,8 +52,8 @@ public:
 
   RecordKeeper& getRecords() const { return Records; }
 
-  /// This record as a value.
-  const DefInit* getDefInit() const { return TheInit; }
+  /// This record as a value, made on first use: most records are never one.
+  const DefInit* getDefInit() const { return TheInit ? TheInit : makeDefInit(); }
 
   bool isAnonymous() const { return Anonymous; }
 
@@ -152,6 +152,7 @@ public:
 
 private:
   const StringInit* spellName() const;
+  const DefInit* makeDefInit() const;
   const RecordVal* findValue(FieldRef FieldName) const {
     return FieldName.getName() ? Values.find(FieldName.getName())
                                : Values.find(FieldName.getText());
@@ -165,7 +166,7 @@ private:
   std::unique_ptr<std::vector<const Init*>> TemplateArgs; ///< Null but for classes and prototypes.
   ArrayRef<SMLoc> Locs; ///< In the pool: they never change, and a copy shares them.
   RecordKeeper& Records;
-  const DefInit* TheInit;
+  mutable const DefInit* TheInit = nullptr;
   unsigned ID = LastID++;
   bool Anonymous;
   bool EarlyResolution = false;
