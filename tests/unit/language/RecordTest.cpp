@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -113,6 +114,38 @@ TEST(FieldTable, FindsFieldsAddedAfterAllWereRemoved) {
   Add("d");
   EXPECT_EQ(Fields.find("c"), &Fields.getFields()[1]);
   EXPECT_EQ(Fields.find("d"), &Fields.getFields()[0]);
+}
+
+TEST(FieldTable, CopiesThatShareAnIndexChangeApart) {
+  FieldTable Original;
+  for (const char* Name : {"NAME", "a", "b", "c"})
+    Original.insertBeforeLast(RecordVal(Name, &IntRecTy::Shared, /*FieldPrefix=*/false));
+  const auto Names = [](const FieldTable& Table) {
+    std::vector<std::string> Found;
+    for (const RecordVal& Field : Table.getFields()) {
+      EXPECT_EQ(Table.find(Field.getNameInit()), &Field) << Field.getName();
+      Found.push_back(Field.getName());
+    }
+    return Found;
+  };
+
+  auto First = std::make_unique<FieldTable>(Original);
+  FieldTable Second = Original;
+  First->erase(StringInit::get("b"));
+  Second.erase(StringInit::get("b")); // takes the index that the first removal left
+  Second.insertBeforeLast(RecordVal("d", &IntRecTy::Shared, /*FieldPrefix=*/false));
+  FieldTable Third = Original;
+  Third.erase(StringInit::get("b")); // the same index again, which the addition must have left be
+  First->erase(StringInit::get("a"));
+  FieldTable Fourth = *First;
+  First.reset();
+
+  EXPECT_EQ(Names(Original), (std::vector<std::string>{"a", "b", "c", "NAME"}));
+  EXPECT_EQ(Names(Second), (std::vector<std::string>{"a", "c", "d", "NAME"}));
+  EXPECT_EQ(Names(Third), (std::vector<std::string>{"a", "c", "NAME"}));
+  EXPECT_EQ(Names(Fourth), (std::vector<std::string>{"c", "NAME"}));
+  EXPECT_EQ(Fourth.find("a"), nullptr);
+  EXPECT_EQ(Second.find("b"), nullptr);
 }
 
 TEST(RecordDeathTest, QueriesConvertNothing) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"
-#include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringRef.h"
 #include "vorn/Rundel/Record/Literals.h"
 #include "vorn/Rundel/Record/RecordVal.h"
