@@ -18,7 +18,8 @@ const RecordVal::Declaration* RecordVal::declare(const StringInit* Name, const R
                                                 bool FieldPrefix) {
   static_assert(sizeof(RecordVal) == 2 * sizeof(void*));
   static_assert(alignof(Init) > NoValueFlag && alignof(RecTy) > 1);
-  // Keyed by the name and the type, with the keyword in the type's lowest bit.
+  // Not a cache but the declarations themselves, which the fields of all records share. Keyed by
+  // the name and the type, with the keyword in the type's lowest bit.
   static DenseMap<std::pair<const StringInit*, uintptr_t>, const Declaration*> Known;
   const Declaration*& Decl =
       Known[{Name, reinterpret_cast<uintptr_t>(Type) | static_cast<uintptr_t>(FieldPrefix)}];
