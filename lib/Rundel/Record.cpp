@@ -20,13 +20,16 @@
 namespace vorn {
 namespace {
 
-const DefInit* createDefInit(Record* R) {
-  return Pool::create<DefInit>(Pool::create<RecordRecTy>(R));
-}
-
 const StringInit* getNameFieldName() {
   static const StringInit* const Name = StringInit::get("NAME");
   return Name;
+}
+
+/// The field that every record starts with. Kept, it spares each new record a lookup of its
+/// declaration: 1.5 M instructions of parsing the large benchmark target.
+const RecordVal& getNameField() {
+  static const RecordVal Field(getNameFieldName(), &StringRecTy::Shared, /*FieldPrefix=*/false);
+  return Field;
 }
 
 [[noreturn]] void reportInvalidValue(const Record& R, const RecordVal& Field, const RecordVal* RV) {
@@ -108,12 +111,11 @@ unsigned Record::LastID = 0;
 bool Record::BindsInOneGo = true;
 
 Record::Record(const Init* Name, ArrayRef<SMLoc> Locs, RecordKeeper& Records, bool Anonymous)
-    : Locs(Locs.begin(), Locs.end()),
+    : Locs(Pool::copy(Locs)),
       Records(Records),
-      TheInit(createDefInit(this)),
       Anonymous(Anonymous) {
   setName(Name);
-  addValue(RecordVal(getNameFieldName(), &StringRecTy::Shared, /*FieldPrefix=*/false));
+  addValue(getNameField());
 }
 
 Record::Record(StringRef Name, ArrayRef<SMLoc> Locs, RecordKeeper& Records, bool Anonymous)
@@ -124,10 +126,11 @@ Record::Record(const Record& Other)
       NameText(Other.NameText),
       Values(Other.Values),
       SuperClasses(Other.SuperClasses),
-      TemplateArgs(Other.TemplateArgs),
+      TemplateArgs(Other.TemplateArgs
+                       ? std::make_unique<std::vector<const Init*>>(*Other.TemplateArgs)
+                       : nullptr),
       Locs(Other.Locs),
       Records(Other.Records),
-      TheInit(createDefInit(this)),
       Anonymous(Other.Anonymous),
       EarlyResolution(Other.EarlyResolution) {}
 
@@ -140,13 +143,20 @@ void Record::setName(const Init* NewName) {
 
 void Record::setName(StringRef NewName) { setName(StringInit::get(NewName)); }
 
+const DefInit* Record::makeDefInit() const {
+  // The type holds the record as one that may still change, as the parser fills it in.
+  TheInit = Pool::create<DefInit>(Pool::create<RecordRecTy>(const_cast<Record*>(this)));
+  return TheInit;
+}
+
 const StringInit* Record::spellName() const {
   NameText = StringInit::get(Name->getAsString());
   return NameText;
 }
 
 bool Record::isTemplateArg(const Init* ArgName) const {
-  return std::ranges::find(TemplateArgs, ArgName) != TemplateArgs.end();
+  const ArrayRef<const Init*> Args = getTemplateArgs();
+  return std::ranges::find(Args, ArgName) != Args.end();
 }
 
 bool Record::isTemplateArg(StringRef ArgName) const {
@@ -155,7 +165,9 @@ bool Record::isTemplateArg(StringRef ArgName) const {
 
 void Record::addTemplateArg(const Init* ArgName) {
   assert(!isTemplateArg(ArgName) && "Template arg already defined!");
-  TemplateArgs.push_back(ArgName);
+  if (!TemplateArgs)
+    TemplateArgs = std::make_unique<std::vector<const Init*>>();
+  TemplateArgs->push_back(ArgName);
 }
 
 void Record::copyValuesFrom(const Record& Base) {

@@ -2,6 +2,8 @@
 
 #include "vorn/Rundel/Record/RecordVal.h"
 
+#include "vorn/ADT/DenseMap.h"
+#include "vorn/Rundel/Pool.h"
 #include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>
@@ -12,41 +14,48 @@
 
 namespace vorn {
 
-RecordVal::RecordVal(const Init* Name, const RecTy* Type, bool FieldPrefix)
-    : NameAndFlags(reinterpret_cast<uintptr_t>(cast<StringInit>(Name)) |
-                   (FieldPrefix ? FieldPrefixFlag : 0)),
-      Type(Type),
-      Value(UnsetInit::get()->convertInitializerTo(Type)) {
-  static_assert(alignof(StringInit) > (FieldPrefixFlag | NoValueFlag));
+const RecordVal::Declaration* RecordVal::declare(const StringInit* Name, const RecTy* Type,
+                                                bool FieldPrefix) {
+  static_assert(sizeof(RecordVal) == 2 * sizeof(void*));
+  static_assert(alignof(Init) > NoValueFlag && alignof(RecTy) > 1);
+  // Not a cache but the declarations themselves, which the fields of all records share. Keyed by
+  // the name and the type, with the keyword in the type's lowest bit.
+  static DenseMap<std::pair<const StringInit*, uintptr_t>, const Declaration*> Known;
+  const Declaration*& Decl =
+      Known[{Name, reinterpret_cast<uintptr_t>(Type) | static_cast<uintptr_t>(FieldPrefix)}];
+  if (!Decl) {
+    const Init* Unset = UnsetInit::get()->convertInitializerTo(Type);
+    assert(Unset && "Cannot create unset value for current type!");
+    Decl = Pool::create<Declaration>(Declaration{Name, Type, Unset, FieldPrefix});
+  }
+  return Decl;
 }
+
+RecordVal::RecordVal(const Init* Name, const RecTy* Type, bool FieldPrefix)
+    : Decl(declare(cast<StringInit>(Name), Type, FieldPrefix)),
+      ValueAndFlag(reinterpret_cast<uintptr_t>(Decl->UnsetValue)) {}
 
 RecordVal::RecordVal(StringRef Name, const RecTy* Type, bool FieldPrefix)
     : RecordVal(StringInit::get(Name), Type, FieldPrefix) {}
 
 bool RecordVal::setValue(const Init* V) {
-  if (const Init* Converted = V ? V->convertInitializerTo(Type) : nullptr) {
+  if (const Init* Converted = V ? V->convertInitializerTo(getType()) : nullptr) {
     setValueUnconverted(Converted);
     return false;
   }
-  Value = UnsetInit::get()->convertInitializerTo(Type);
-  NameAndFlags |= NoValueFlag;
+  ValueAndFlag = reinterpret_cast<uintptr_t>(Decl->UnsetValue) | NoValueFlag;
   return V != nullptr;
-}
-
-void RecordVal::setValueUnconverted(const Init* V) {
-  Value = V;
-  NameAndFlags &= ~NoValueFlag;
 }
 
 void RecordVal::appendTo(std::string& Text) const {
   if (hasFieldPrefix())
     Text += "field ";
-  Text += Type->getAsString();
+  Text += getType()->getAsString();
   Text += ' ';
   Text += getName();
   if (hasValue()) {
     Text += " = ";
-    Value->appendTo(Text);
+    getValue()->appendTo(Text);
   }
 }
 
@@ -62,8 +71,27 @@ struct FieldTable::NameIndex {
 
   /// For each field that some table has removed, the index that this left it with. Every instance
   /// of a class removes the same template arguments, and only the first has to build an index.
-  std::map<const Init*, std::shared_ptr<NameIndex>> Without;
+  std::map<const Init*, IndexRef> Without;
+
+  /// The tables and the `Without` entries that hold it.
+  uint32_t Uses = 0;
 };
+
+FieldTable::IndexRef::IndexRef(std::unique_ptr<NameIndex> New) : Index(New.release()) {
+  ++Index->Uses;
+}
+
+FieldTable::IndexRef::IndexRef(const IndexRef& Other) : Index(Other.Index) {
+  if (Index)
+    ++Index->Uses;
+}
+
+FieldTable::IndexRef::~IndexRef() {
+  if (Index && --Index->Uses == 0)
+    delete Index;
+}
+
+bool FieldTable::IndexRef::isShared() const { return Index->Uses != 1; }
 
 const RecordVal* FieldTable::findUnindexed(auto IsWanted) const {
   const auto Found = std::ranges::find_if(
@@ -87,7 +115,7 @@ uint32_t& FieldTable::findSlot(const StringInit* Name) const {
 }
 
 void FieldTable::rebuildIndex() {
-  Index = std::make_shared<NameIndex>();
+  Index = IndexRef(std::make_unique<NameIndex>());
   Index->Slots.assign(std::bit_ceil(2 * Fields.size()), 0);
   for (uint32_t I = 0; I != Fields.size(); ++I)
     findSlot(Fields[I].getNameInit()) = I + 1;
@@ -95,8 +123,8 @@ void FieldTable::rebuildIndex() {
 
 /// Makes the index safe to change. `Without` holds only for the present fields, so it stays behind.
 void FieldTable::unshareIndex() {
-  if (Index.use_count() != 1 || !Index->Without.empty())
-    Index = std::make_shared<NameIndex>(NameIndex{Index->Slots, {}});
+  if (Index.isShared() || !Index->Without.empty())
+    Index = IndexRef(std::make_unique<NameIndex>(NameIndex{Index->Slots, {}}));
 }
 
 const RecordVal* FieldTable::find(const Init* Name) const {
@@ -137,7 +165,7 @@ void FieldTable::insertBeforeLast(RecordVal Field) {
   // of its last field, which would hide the new one.
   if (Fields.empty()) {
     Fields.push_back(Field);
-    Index.reset();
+    Index = IndexRef();
     return;
   }
   const bool IndexHasRoom = Index && 2 * (Fields.size() + 1) <= Index->Slots.size();
@@ -161,7 +189,7 @@ void FieldTable::erase(const Init* Name) {
   if (!Index)
     return;
 
-  const std::shared_ptr<NameIndex> Old = std::move(Index);
+  const IndexRef Old = std::move(Index);
   if (const auto Known = Old->Without.find(Name); Known != Old->Without.end()) {
     Index = Known->second;
     return;

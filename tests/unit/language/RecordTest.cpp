@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -67,6 +68,35 @@ TEST(Record, FindsItsFieldsThroughAdditionsAndRemovals) {
   }
 }
 
+TEST(RecordVal, FieldsOfOneNameKeepTheirOwnTypeAndKeyword) {
+  const RecTy* Bits4 = BitsRecTy::get(4);
+  const RecordVal Plain("x", Bits4, /*FieldPrefix=*/false);
+  const RecordVal Prefixed("x", Bits4, /*FieldPrefix=*/true);
+  const RecordVal Int("x", &IntRecTy::Shared, /*FieldPrefix=*/false);
+  for (const RecordVal* Field : {&Plain, &Prefixed, &Int})
+    EXPECT_EQ(Field->getNameInit(), StringInit::get("x"));
+  EXPECT_FALSE(Plain.hasFieldPrefix());
+  EXPECT_TRUE(Prefixed.hasFieldPrefix());
+  EXPECT_EQ(Plain.getType(), Bits4);
+  EXPECT_EQ(Int.getType(), &IntRecTy::Shared);
+  EXPECT_EQ(Plain.getValue()->getAsString(), "{ ?, ?, ?, ? }");
+  EXPECT_EQ(Int.getValue(), UnsetInit::get());
+
+  // A failed assignment leaves the unset value of the field's own type, and no value.
+  RecordVal Field = Plain;
+  EXPECT_FALSE(Field.setValue(IntInit::get(5)));
+  EXPECT_TRUE(Field.hasValue());
+  EXPECT_TRUE(Field.setValue(StringInit::get("five")));
+  EXPECT_FALSE(Field.hasValue());
+  EXPECT_EQ(Field.getValue(), Plain.getValue());
+  std::string Text;
+  Field.appendTo(Text);
+  EXPECT_EQ(Text, "bits<4> x");
+  Field.setValueUnconverted(IntInit::get(3));
+  EXPECT_TRUE(Field.hasValue());
+  EXPECT_EQ(Field.getValue(), IntInit::get(3));
+}
+
 TEST(FieldTable, FindsFieldsAddedAfterAllWereRemoved) {
   FieldTable Fields;
   const auto Add = [&](StringRef Name) {
@@ -84,6 +114,38 @@ TEST(FieldTable, FindsFieldsAddedAfterAllWereRemoved) {
   Add("d");
   EXPECT_EQ(Fields.find("c"), &Fields.getFields()[1]);
   EXPECT_EQ(Fields.find("d"), &Fields.getFields()[0]);
+}
+
+TEST(FieldTable, CopiesThatShareAnIndexChangeApart) {
+  FieldTable Original;
+  for (const char* Name : {"NAME", "a", "b", "c"})
+    Original.insertBeforeLast(RecordVal(Name, &IntRecTy::Shared, /*FieldPrefix=*/false));
+  const auto Names = [](const FieldTable& Table) {
+    std::vector<std::string> Found;
+    for (const RecordVal& Field : Table.getFields()) {
+      EXPECT_EQ(Table.find(Field.getNameInit()), &Field) << Field.getName();
+      Found.push_back(Field.getName());
+    }
+    return Found;
+  };
+
+  auto First = std::make_unique<FieldTable>(Original);
+  FieldTable Second = Original;
+  First->erase(StringInit::get("b"));
+  Second.erase(StringInit::get("b")); // takes the index that the first removal left
+  Second.insertBeforeLast(RecordVal("d", &IntRecTy::Shared, /*FieldPrefix=*/false));
+  FieldTable Third = Original;
+  Third.erase(StringInit::get("b")); // the same index again, which the addition must have left be
+  First->erase(StringInit::get("a"));
+  FieldTable Fourth = *First;
+  First.reset();
+
+  EXPECT_EQ(Names(Original), (std::vector<std::string>{"a", "b", "c", "NAME"}));
+  EXPECT_EQ(Names(Second), (std::vector<std::string>{"a", "c", "d", "NAME"}));
+  EXPECT_EQ(Names(Third), (std::vector<std::string>{"a", "c", "NAME"}));
+  EXPECT_EQ(Names(Fourth), (std::vector<std::string>{"c", "NAME"}));
+  EXPECT_EQ(Fourth.find("a"), nullptr);
+  EXPECT_EQ(Second.find("b"), nullptr);
 }
 
 TEST(RecordDeathTest, QueriesConvertNothing) {

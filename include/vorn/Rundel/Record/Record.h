@@ -3,13 +3,13 @@
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"
-#include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringRef.h"
 #include "vorn/Rundel/Record/Literals.h"
 #include "vorn/Rundel/Record/RecordVal.h"
 #include "vorn/Support/SMLoc.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,8 +51,8 @@ public:
 
   RecordKeeper& getRecords() const { return Records; }
 
-  /// This record as a value.
-  const DefInit* getDefInit() const { return TheInit; }
+  /// This record as a value, made on first use: most records are never one.
+  const DefInit* getDefInit() const { return TheInit ? TheInit : makeDefInit(); }
 
   bool isAnonymous() const { return Anonymous; }
 
@@ -61,7 +61,9 @@ public:
   void setEarlyResolution(bool Early) { EarlyResolution = Early; }
 
   /// The qualified names of the template arguments. Each is also the name of a field.
-  ArrayRef<const Init*> getTemplateArgs() const { return TemplateArgs; }
+  ArrayRef<const Init*> getTemplateArgs() const {
+    return TemplateArgs ? ArrayRef<const Init*>(*TemplateArgs) : ArrayRef<const Init*>();
+  }
   bool isTemplateArg(const Init* ArgName) const;
   bool isTemplateArg(StringRef ArgName) const;
   void addTemplateArg(const Init* ArgName);
@@ -149,19 +151,21 @@ public:
 
 private:
   const StringInit* spellName() const;
+  const DefInit* makeDefInit() const;
   const RecordVal* findValue(FieldRef FieldName) const {
     return FieldName.getName() ? Values.find(FieldName.getName())
                                : Values.find(FieldName.getText());
   }
 
+  // Tens of thousands of records are made, so the rare parts are kept out of line.
   const Init* Name = nullptr;
   mutable const StringInit* NameText = nullptr; ///< For an expression, null until it is asked for.
   FieldTable Values;
   std::vector<SuperClass> SuperClasses;
-  std::vector<const Init*> TemplateArgs;
-  SmallVector<SMLoc, 4> Locs;
+  std::unique_ptr<std::vector<const Init*>> TemplateArgs; ///< Null but for classes and prototypes.
+  ArrayRef<SMLoc> Locs; ///< In the pool: they never change, and a copy shares them.
   RecordKeeper& Records;
-  const DefInit* TheInit;
+  mutable const DefInit* TheInit = nullptr;
   unsigned ID = LastID++;
   bool Anonymous;
   bool EarlyResolution = false;

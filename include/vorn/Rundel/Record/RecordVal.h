@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -62,27 +63,25 @@ public:
   RecordVal(const Init* Name, const RecTy* Type, bool FieldPrefix);
   RecordVal(StringRef Name, const RecTy* Type, bool FieldPrefix);
 
-  const StringInit* getNameInit() const {
-    return reinterpret_cast<const StringInit*>(NameAndFlags & ~(FieldPrefixFlag | NoValueFlag));
-  }
+  const StringInit* getNameInit() const { return Decl->Name; }
   const std::string& getName() const { return getNameInit()->getValue(); }
-  const RecTy* getType() const { return Type; }
+  const RecTy* getType() const { return Decl->Type; }
 
   /// Whether the field was declared with the keyword `field`.
-  bool hasFieldPrefix() const { return NameAndFlags & FieldPrefixFlag; }
+  bool hasFieldPrefix() const { return Decl->FieldPrefix; }
 
   /// False once an assignment has failed, until the next one succeeds.
-  bool hasValue() const { return !(NameAndFlags & NoValueFlag); }
+  bool hasValue() const { return !(ValueAndFlag & NoValueFlag); }
 
   /// Never null: a field without a value reads as unset.
-  const Init* getValue() const { return Value; }
+  const Init* getValue() const { return reinterpret_cast<const Init*>(ValueAndFlag & ~NoValueFlag); }
 
   /// Stores `V` converted to the field's type and returns true if it does not convert. That, and a
   /// null `V`, leave the field without a value.
   bool setValue(const Init* V);
 
   /// Stores `V` as it is. A def needs this to enter a field of its own record type.
-  void setValueUnconverted(const Init* V);
+  void setValueUnconverted(const Init* V) { ValueAndFlag = reinterpret_cast<uintptr_t>(V); }
 
   /// Appends the declaration "type name = value".
   void appendTo(std::string& Text) const;
@@ -90,17 +89,27 @@ public:
   void print(raw_ostream& OS, bool Terminate = true) const;
 
 private:
+  /// The name, the type and the keyword: what every record with this field has alike. Each
+  /// combination is made once and lives until the process ends.
+  struct Declaration {
+    const StringInit* Name;
+    const RecTy* Type;
+    const Init* UnsetValue; ///< `?` as a field of this type holds it.
+    bool FieldPrefix;
+  };
+
+  static const Declaration* declare(const StringInit* Name, const RecTy* Type, bool FieldPrefix);
+
   // Never called. It leaves the class trivial, so that a table of fields is copied as one block:
   // every record takes over the fields of its first class so.
   RecordVal() = default;
 
-  // A large description has millions of fields, so the flags ride in the name's alignment bits.
-  static constexpr uintptr_t FieldPrefixFlag = 1;
-  static constexpr uintptr_t NoValueFlag = 2;
+  // A large description has millions of fields, so a field is two words, and whether it has a
+  // value rides in the alignment bits of the value.
+  static constexpr uintptr_t NoValueFlag = 1;
 
-  uintptr_t NameAndFlags;
-  const RecTy* Type;
-  const Init* Value;
+  const Declaration* Decl;
+  uintptr_t ValueAndFlag;
 };
 
 /// The fields whose references a resolution replaces: `RV` alone, or all if that is null.
@@ -133,6 +142,29 @@ public:
 private:
   struct NameIndex;
 
+  /// A counted reference to an index. It takes one word, as every record holds a table.
+  class IndexRef {
+  public:
+    IndexRef() = default;
+    explicit IndexRef(std::unique_ptr<NameIndex> New);
+    IndexRef(const IndexRef& Other);
+    IndexRef(IndexRef&& Other) noexcept : Index(std::exchange(Other.Index, nullptr)) {}
+    IndexRef& operator=(IndexRef Other) noexcept {
+      std::swap(Index, Other.Index);
+      return *this;
+    }
+    ~IndexRef();
+
+    NameIndex* operator->() const { return Index; }
+    explicit operator bool() const { return Index; }
+
+    /// Whether another table, or a cache of indexes, holds it too.
+    bool isShared() const;
+
+  private:
+    NameIndex* Index = nullptr;
+  };
+
   const RecordVal* findUnindexed(auto IsWanted) const;
   uint32_t& findSlot(uint32_t Hash, auto IsWanted) const;
   uint32_t& findSlot(const StringInit* Name) const;
@@ -144,7 +176,7 @@ private:
   /// Null while a table has held only its first field, which is looked for without it; a table
   /// that removals bring down to one field keeps it. Tables that share it have the same names in
   /// the same order.
-  std::shared_ptr<NameIndex> Index;
+  IndexRef Index;
 };
 
 } // namespace vorn
