@@ -289,7 +289,17 @@ const Init* Resolver::resolveBits(const BitsInit* Bits) {
         KeptFor = nullptr;
     }
     const unsigned BitNum = Ref ? Ref->getBitNum() : 0;
-    if (NewVar == Var || (KeptFor && BitNum < KeptFor->getNumBits()))
+    if (KeptFor && BitNum < KeptFor->getNumBits()) {
+      // The bits that follow from the same field stay as well.
+      while (Index + 1 != OldBits.size()) {
+        const auto* Next = dyn_cast<VarBitInit>(OldBits[Index + 1]);
+        if (!Next || Next->getBitVar() != Var || Next->getBitNum() >= KeptFor->getNumBits())
+          break;
+        ++Index;
+      }
+      continue;
+    }
+    if (NewVar == Var)
       continue;
     const Init* NewBit = selectBit(NewVar, BitNum);
     if ((!RV && isa<UnsetInit>(NewBit)) || NewBit == Bit)
@@ -506,6 +516,135 @@ const Init* Resolver::selectElement(const Init* V, unsigned Index) const {
   return VarListElementInit::get(List, Index);
 }
 
+/// As the resolver selects a bit, but null where it would report that none can be selected.
+const Init* selectBitOrNull(const Init* V, unsigned Bit) {
+  if (const auto* Literal = dyn_cast<BitsInit>(V); Literal && Bit < Literal->getNumBits())
+    return Literal->getBit(Bit);
+  // As `getBit` takes it, with the sign beyond the width: an instruction's number fills its word.
+  if (const auto* Int = dyn_cast<IntInit>(V))
+    return BitInit::get((Int->getValue() >> std::min(Bit, 63u)) & 1);
+  if (!isa<IntInit>(V) && !V->hasBits())
+    return nullptr;
+  return V->getBit(Bit);
+}
+
+/// Puts constant values in the place of the references to some fields, in a value made only of
+/// literals, references, bits, lists and dags. There resolving against those fields comes down to
+/// this, without the resolver's guards against cycles and deep nesting, which such a value cannot
+/// need but for the depth. Wherever the resolver could tell more, or would stop the program, this
+/// gives up and leaves the value to it.
+class Substituter {
+public:
+  explicit Substituter(ArrayRef<RecordVal> Fields) : Fields(Fields) {}
+
+  /// Null where it gives up.
+  const Init* substitute(const Init* V, unsigned Depth);
+
+private:
+  /// Deeper values are left to the resolver, which knows how deep the stack may go.
+  static constexpr unsigned MaxDepth = 64;
+
+  /// The value of the field that `Var` names, if it is one of those replaced.
+  const Init* findValue(const Init* Var) const {
+    const auto* Ref = cast<VarInit>(Var);
+    for (const RecordVal& Field : Fields)
+      if (Field.getNameInit() == Ref->getNameInit())
+        return Field.getValue();
+    return nullptr;
+  }
+  const Init* substituteBits(const BitsInit* Bits);
+  const Init* substituteList(const ListInit* List, unsigned Depth);
+  const Init* substituteDag(const DagInit* Dag, unsigned Depth);
+
+  ArrayRef<RecordVal> Fields;
+};
+
+const Init* Substituter::substitute(const Init* V, unsigned Depth) {
+  if (V->isConstant())
+    return V;
+  if (Depth == MaxDepth)
+    return nullptr;
+  switch (V->getKind()) {
+    case Init::Kind::Var: {
+      const Init* Value = findValue(V);
+      return Value ? Value : V;
+    }
+    case Init::Kind::VarBit: {
+      const Init* Var = V->getBitVar();
+      if (!isa<VarInit>(Var))
+        return nullptr;
+      const Init* Value = findValue(Var);
+      return Value ? selectBitOrNull(Value, V->getBitNum()) : V;
+    }
+    case Init::Kind::Bits:
+      return substituteBits(cast<BitsInit>(V));
+    case Init::Kind::List:
+      return substituteList(cast<ListInit>(V), Depth);
+    case Init::Kind::Dag:
+      return substituteDag(cast<DagInit>(V), Depth);
+    default:
+      return nullptr;
+  }
+}
+
+/// As the resolver does it given one field: a bit takes the new value's bit wherever that differs.
+const Init* Substituter::substituteBits(const BitsInit* Bits) {
+  const ArrayRef<const Init*> OldBits = Bits->getBits();
+  SmallVector<const Init*, 64> NewBits;
+  const Init* Var = nullptr;
+  const Init* NewVar = nullptr;
+  for (size_t Index = 0; Index != OldBits.size(); ++Index) {
+    const Init* Bit = OldBits[Index];
+    if (Bit->isConstant())
+      continue;
+    const auto* Ref = dyn_cast<VarBitInit>(Bit);
+    if (const Init* BitVar = Ref ? Ref->getBitVar() : Bit; BitVar != Var) {
+      if (!isa<VarInit>(BitVar))
+        return nullptr;
+      Var = BitVar;
+      const Init* Value = findValue(Var);
+      NewVar = Value ? Value : Var;
+    }
+    if (NewVar == Var)
+      continue;
+    const Init* NewBit = selectBitOrNull(NewVar, Ref ? Ref->getBitNum() : 0);
+    if (!NewBit)
+      return nullptr;
+    if (NewBit == Bit)
+      continue;
+    if (NewBits.empty())
+      NewBits.assign(OldBits.begin(), OldBits.end());
+    NewBits[Index] = NewBit;
+  }
+  return NewBits.empty() ? Bits : BitsInit::get(NewBits);
+}
+
+/// The resolver settles each element; with constant values one step settles it.
+const Init* Substituter::substituteList(const ListInit* List, unsigned Depth) {
+  InitVector Elements;
+  for (const Init* Element : *List) {
+    Elements.push_back(substitute(Element, Depth + 1));
+    if (!Elements.back())
+      return nullptr;
+  }
+  return List->getValues() == Elements ? List : ListInit::get(Elements, List->getElementType());
+}
+
+const Init* Substituter::substituteDag(const DagInit* Dag, unsigned Depth) {
+  InitVector Args;
+  for (const Init* Arg : Dag->getArgs()) {
+    Args.push_back(substitute(Arg, Depth + 1));
+    if (!Args.back())
+      return nullptr;
+  }
+  const Init* Operator = substitute(Dag->getOperator(), Depth + 1);
+  if (!Operator)
+    return nullptr;
+  if (Operator == Dag->getOperator() && Dag->getArgs() == Args)
+    return Dag;
+  return DagInit::get(Operator, Dag->getNameInit(), Args, Dag->getArgNames());
+}
+
 } // namespace
 
 const Init* Init::resolveReferences(const Record& R, const RecordVal* RV, StringRef Owner) const {
@@ -517,6 +656,28 @@ const Init* Init::resolveReferencesTo(const Record& R, ArrayRef<RecordVal> Field
   if (Fields.empty())
     return this;
   return Resolver(R, Fields, Owner).resolve(this);
+}
+
+const Init* substituteConstants(const Init* V, ArrayRef<RecordVal> Fields) {
+  if (V->getDependencies() == AllFields)
+    return nullptr;
+  return Fields.empty() ? V : Substituter(Fields).substitute(V, 0);
+}
+
+const Init* substituteBits(const BitsInit* Bits, ArrayRef<BitSubstitution> Holes,
+                           ArrayRef<RecordVal> Fields) {
+  SmallVector<const Init*, 64> NewBits;
+  for (const BitSubstitution& Hole : Holes) {
+    const Init* NewBit = selectBitOrNull(Fields[Hole.Field].getValue(), Hole.BitNum);
+    if (!NewBit)
+      return nullptr;
+    if (NewBit == Bits->getBit(Hole.Bit))
+      continue;
+    if (NewBits.empty())
+      NewBits.assign(Bits->getBits().begin(), Bits->getBits().end());
+    NewBits[Hole.Bit] = NewBit;
+  }
+  return NewBits.empty() ? Bits : BitsInit::get(NewBits);
 }
 
 } // namespace vorn

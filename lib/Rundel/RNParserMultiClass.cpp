@@ -9,6 +9,7 @@
 #include "vorn/Rundel/Error.h"
 
 #include <algorithm>
+#include <cassert>
 #include <span>
 
 namespace vorn {
@@ -149,9 +150,12 @@ bool RNParser::ParseDefm() {
       return true;
   }
 
-  if (!CurMultiClass)
-    for (Record* Instance : Defm.Instances)
-      Instance->resolveReferences();
+  if (!CurMultiClass) {
+    Defm.KeptStarts.push_back(Defm.Kept.size());
+    for (size_t Index = 0; Index != Defm.Instances.size(); ++Index)
+      Defm.Instances[Index]->resolveReferences(ArrayRef<Record::KeptValue>(Defm.Kept).slice(
+          Defm.KeptStarts[Index], Defm.KeptStarts[Index + 1] - Defm.KeptStarts[Index]));
+  }
   return expect(rntok::semi, "expected ';' at end of defm");
 }
 
@@ -162,9 +166,25 @@ bool RNParser::parseDefmMultiClass(DefmStatement& Defm) {
     return true;
   if (Ref.Referenced == CurMultiClass)
     return errorSelfInstantiation(Ref);
-  return std::ranges::any_of(Ref.Referenced->Prototypes, [&](const auto& Prototype) {
-    return addInstance(Defm, Ref, *Prototype);
-  });
+  const std::vector<std::unique_ptr<Record>>& Prototypes = Ref.Referenced->Prototypes;
+  const ArrayRef<const Init*> Names =
+      Ref.Referenced->OwnRecord.getTemplateArgs().slice(0, Ref.Arguments.size());
+  // A plan pays from the second defm of a multiclass on; the first is bound without one.
+  const auto [Found, IsFirst] = BindingPlans.try_emplace(Ref.Referenced);
+  std::vector<std::unique_ptr<Record::BindingPlan>>& Plans = Found->second;
+  Plans.resize(Prototypes.size());
+  const bool Planned = !IsFirst && Record::BindsInOneGo;
+  for (size_t Index = 0; Index != Prototypes.size(); ++Index) {
+    std::unique_ptr<Record::BindingPlan>& Plan = Plans[Index];
+    if (Planned && (!Plan || !Plan->isFor(Names))) {
+      if (Plan)
+        RetiredPlans.push_back(std::move(Plan));
+      Plan = std::make_unique<Record::BindingPlan>(*Prototypes[Index], Names);
+    }
+    if (addInstance(Defm, Ref, *Prototypes[Index], Planned ? Plan.get() : nullptr))
+      return true;
+  }
+  return false;
 }
 
 /// Reads the rest of the list as classes, and derives every instance from each.
@@ -189,16 +209,17 @@ bool RNParser::parseDefmClasses(const DefmStatement& Defm) {
 }
 
 bool RNParser::addInstance(DefmStatement& Defm, const SubMultiClassReference& Ref,
-                           Record& Prototype) {
+                           Record& Prototype, Record::BindingPlan* Plan) {
   const SMLoc DefmLoc = Defm.Head.Start;
-  std::unique_ptr<Record> Owned = InstantiateMulticlassDef(Defm, Prototype);
+  std::unique_ptr<Record> Owned = InstantiateMulticlassDef(Defm, Prototype, Plan);
   if (!Owned)
     return true;
   Record& Instance = *Owned;
-  if (!CurMultiClass && enterInstance(std::move(Owned), DefmLoc, Ref, Prototype))
+  if (!CurMultiClass && enterInstance(std::move(Owned), DefmLoc, Ref, Prototype, Plan))
     return true;
 
-  if (ResolveMulticlassDefArgs(Instance, DefmLoc, Ref.Range.Start, Ref, /*RemoveBound=*/true) ||
+  if (ResolveMulticlassDefArgs(Instance, DefmLoc, Ref.Range.Start, Ref, /*RemoveBound=*/true,
+                               Plan) ||
       ResolveMulticlassDef(Instance, DefmLoc))
     return error(Ref.Range.Start, "could not instantiate def");
 
@@ -207,10 +228,14 @@ bool RNParser::addInstance(DefmStatement& Defm, const SubMultiClassReference& Re
   else if (Prototype.needsEarlyResolution())
     Instance.resolveReferences();
   Defm.Instances.push_back(&Instance);
+  Defm.KeptStarts.push_back(Defm.Kept.size());
+  if (Plan)
+    Plan->appendKeptValues(Defm.Kept);
   return false;
 }
 
-std::unique_ptr<Record> RNParser::InstantiateMulticlassDef(DefmStatement& Defm, Record& Prototype) {
+std::unique_ptr<Record> RNParser::InstantiateMulticlassDef(DefmStatement& Defm, Record& Prototype,
+                                                           const Record::BindingPlan* Plan) {
   const SMLoc DefmLoc = Defm.Head.Start;
   const bool IsAnonymous = !Defm.Prefix;
   if (IsAnonymous)
@@ -237,14 +262,26 @@ std::unique_ptr<Record> RNParser::InstantiateMulticlassDef(DefmStatement& Defm, 
     return errorNull(DefmLoc, "Could not resolve " + Instance->getName() + ":NAME to '" +
                                   Defm.Prefix->getAsUnquotedString() + "'");
   if (!HasPlainName)
-    Instance->resolveReferencesTo(Instance->getValue(NameField));
+    substituteName(*Instance, Plan);
   return Instance;
+}
+
+void RNParser::substituteName(Record& Instance, const Record::BindingPlan* Plan) {
+  // A constant prefix only takes references out, so the fields that the prototype has without
+  // NAME go on without it.
+  const RecordVal* Field = &Instance.getValues().back();
+  assert(Field->getName() == "NAME" && "NAME is not the last field");
+  if (Plan && Field->getValue()->isConstant())
+    Instance.resolveReferencesTo(Field, Plan->getNameCandidates());
+  else
+    Instance.resolveReferencesTo(Field);
 }
 
 /// Settles the name of an instance made outside any multiclass, and hands it to the database.
 bool RNParser::enterInstance(std::unique_ptr<Record> Instance, SMLoc DefmLoc,
-                             const SubMultiClassReference& Ref, const Record& Prototype) {
-  Instance->resolveReferencesTo(Instance->getValue(NameField));
+                             const SubMultiClassReference& Ref, const Record& Prototype,
+                             const Record::BindingPlan* Plan) {
+  substituteName(*Instance, Plan);
   if (!isa<StringInit>(Instance->getNameInit())) {
     // The name may hold template arguments. An error here is counted, and the instance goes on.
     ResolveMulticlassDefArgs(*Instance, DefmLoc, Lex.getLoc(), Ref, /*RemoveBound=*/false);
@@ -261,10 +298,12 @@ bool RNParser::enterInstance(std::unique_ptr<Record> Instance, SMLoc DefmLoc,
 }
 
 bool RNParser::ResolveMulticlassDefArgs(Record& Instance, SMLoc DefmLoc, SMLoc RefLoc,
-                                        const SubMultiClassReference& Ref, bool RemoveBound) {
+                                        const SubMultiClassReference& Ref, bool RemoveBound,
+                                        Record::BindingPlan* Plan) {
   const Record& Template = Ref.Referenced->OwnRecord;
   const ArrayRef<const Init*> Names = Template.getTemplateArgs();
-  if (!Instance.bindConstants(Names.slice(0, Ref.Arguments.size()), Ref.Arguments, RemoveBound))
+  if (!Instance.bindConstants(Names.slice(0, Ref.Arguments.size()), Ref.Arguments, RemoveBound,
+                              Plan))
     for (size_t Index = 0; Index != Ref.Arguments.size(); ++Index) {
       if (substitute(Instance, DefmLoc, Names[Index], Ref.Arguments[Index]))
         return true;

@@ -2,7 +2,6 @@
 
 #include "vorn/Rundel/Record/Record.h"
 
-#include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/SmallPtrSet.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/ADT/StringExtras.h"
@@ -13,6 +12,7 @@
 #include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <ranges>
 #include <span>
@@ -68,26 +68,20 @@ void appendFields(const Record& R, bool FieldPrefix, std::string& Text) {
 }
 
 /// Whether resolving `V` reads nothing of the record but the fields it replaces: no `!cast` looks a
-/// name up, and no field access reads a def. Values are shared by all instances of a prototype,
-/// so each is looked at once.
+/// name up, and no field access reads a def.
 bool readsOnlyReplacedFields(const Init* V) {
-  static DenseMap<const Init*, bool> Known;
-  if (const auto Found = Known.find(V); Found != Known.end())
-    return Found->second;
-
   SmallVector<const Init*, 16> Pending = {V};
   SmallPtrSet<const Init*, 16> Seen;
-  bool Reads = false;
-  while (!Pending.empty() && !Reads) {
+  while (!Pending.empty()) {
     const Init* Part = Pending.pop_back_val();
     if (Part->isConstant() || !Seen.insert(Part).second)
       continue;
     if (const auto* Op = dyn_cast<OpInit>(Part)) {
-      const auto* Unary = dyn_cast<UnOpInit>(Op);
-      Reads = Unary && Unary->getOpcode() == UnOpInit::Cast;
+      if (const auto* Unary = dyn_cast<UnOpInit>(Op); Unary && Unary->getOpcode() == UnOpInit::Cast)
+        return false;
       Pending.append(Op->getOperands().begin(), Op->getOperands().end());
     } else if (isa<FieldInit>(Part)) {
-      Reads = true;
+      return false;
     } else if (const auto* Bits = dyn_cast<BitsInit>(Part)) {
       Pending.append(Bits->getBits().begin(), Bits->getBits().end());
     } else if (const auto* List = dyn_cast<ListInit>(Part)) {
@@ -101,8 +95,7 @@ bool readsOnlyReplacedFields(const Init* V) {
       Pending.push_back(Part->getBitVar());
     }
   }
-  Known[V] = !Reads;
-  return !Reads;
+  return true;
 }
 
 } // namespace
@@ -201,8 +194,192 @@ void Record::resolveReferencesTo(const RecordVal* RV) {
     setName(Name->resolveReferences(*this, RV, getNameFieldName()->getValue()));
 }
 
+void Record::resolveReferencesTo(const RecordVal* RV, ArrayRef<uint32_t> Candidates) {
+  const FieldMask Replaced = getReplacedFields(RV);
+  const std::span<RecordVal> Fields = Values.getFields();
+  for (const uint32_t Index : Candidates) {
+    RecordVal& Field = Fields[Index];
+    const Init* Value = Field.getValue();
+    if (!Value->dependsOn(Replaced) || &Field == RV)
+      continue;
+    const Init* Resolved = Value->resolveReferences(*this, RV, Field.getName());
+    if (Resolved != Value && Field.setValue(Resolved))
+      reportInvalidValue(*this, Field, RV);
+  }
+  if (Name->dependsOn(Replaced))
+    setName(Name->resolveReferences(*this, RV, getNameFieldName()->getValue()));
+}
+
+namespace {
+
+/// Whether resolving a value of `Kept` leaves it as it is in `R`: each field whose bits it reads
+/// is missing or unset, which leaves the references, or unset in all of its bits, which keeps them.
+bool keepsValue(const Record& R, const Record::KeptValue& Kept) {
+  for (const auto& [Name, Width] : Kept.Fields) {
+    const RecordVal* Field = R.getValue(Name);
+    if (!Field || isa<UnsetInit>(Field->getValue()))
+      continue;
+    const auto* Bits = dyn_cast<BitsInit>(Field->getValue());
+    if (!Bits || Bits->getNumBits() < Width ||
+        !std::ranges::all_of(Bits->getBits(), [](const Init* B) { return isa<UnsetInit>(B); }))
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+void Record::resolveReferences(ArrayRef<KeptValue> Kept) {
+  for (RecordVal& Field : Values.getFields()) {
+    const Init* Value = Field.getValue();
+    if (Value->isConstant())
+      continue;
+    if (const auto* Found = std::ranges::find(Kept, Value, &KeptValue::Value);
+        Found != Kept.end() && keepsValue(*this, *Found))
+      continue;
+    const Init* Resolved = Value->resolveReferences(*this, nullptr, Field.getName());
+    if (Resolved != Value && Field.setValue(Resolved))
+      reportInvalidValue(*this, Field, nullptr);
+  }
+  if (!Name->isConstant())
+    setName(Name->resolveReferences(*this, nullptr, getNameFieldName()->getValue()));
+}
+
+namespace {
+
+/// The fields whose bits `Bits` reads, bar `Names`, with the number of bits read from each; false
+/// if it refers to anything else.
+bool findKeptFields(const BitsInit* Bits, ArrayRef<const Init*> Names,
+                    std::vector<Record::BitsReader>& Fields) {
+  for (const Init* Bit : Bits->getBits()) {
+    if (Bit->isConstant())
+      continue;
+    const auto* Ref = dyn_cast<VarBitInit>(Bit);
+    const auto* Var = dyn_cast<VarInit>(Ref ? Ref->getBitVar() : Bit);
+    if (!Var)
+      return false;
+    if (std::ranges::find(Names, Var->getNameInit()) != Names.end())
+      continue;
+    if (!Ref)
+      return false;
+    const auto Found = std::ranges::find(Fields, Var->getNameInit(), &Record::BitsReader::first);
+    if (Found == Fields.end())
+      Fields.emplace_back(Var->getNameInit(), Ref->getBitNum() + 1);
+    else
+      Found->second = std::max(Found->second, Ref->getBitNum() + 1);
+  }
+  return true;
+}
+
+/// The names among `Names` that a value without operators refers to, as a mask of their positions.
+uint32_t findReadNames(const Init* V, ArrayRef<const Init*> Names) {
+  uint32_t Read = 0;
+  SmallVector<const Init*, 16> Pending = {V};
+  SmallPtrSet<const Init*, 16> Seen;
+  while (!Pending.empty()) {
+    const Init* Part = Pending.pop_back_val();
+    if (Part->isConstant() || !Seen.insert(Part).second)
+      continue;
+    if (const auto* Var = dyn_cast<VarInit>(Part)) {
+      for (size_t Position = 0; Position != Names.size() && Position != 32; ++Position)
+        if (Names[Position] == Var->getNameInit())
+          Read |= uint32_t{1} << Position;
+    } else if (const auto* Bits = dyn_cast<BitsInit>(Part)) {
+      Pending.append(Bits->getBits().begin(), Bits->getBits().end());
+    } else if (const auto* List = dyn_cast<ListInit>(Part)) {
+      Pending.append(List->getValues().begin(), List->getValues().end());
+    } else if (const auto* Dag = dyn_cast<DagInit>(Part)) {
+      Pending.append(Dag->getArgs().begin(), Dag->getArgs().end());
+      Pending.push_back(Dag->getOperator());
+    } else if (isa<VarBitInit>(Part)) {
+      Pending.push_back(Part->getBitVar());
+    }
+  }
+  return Read;
+}
+
+/// The bits of `Bits` that refer to a bit of one of `Names`, if all bits that refer to anything
+/// are single bits of fields.
+bool findHoles(const BitsInit* Bits, ArrayRef<const Init*> Names,
+               std::vector<BitSubstitution>& Holes) {
+  for (uint32_t Index = 0; Index != Bits->getNumBits(); ++Index) {
+    const Init* Bit = Bits->getBit(Index);
+    if (Bit->isConstant())
+      continue;
+    const auto* Ref = dyn_cast<VarBitInit>(Bit);
+    const auto* Var = dyn_cast<VarInit>(Ref ? Ref->getBitVar() : Bit);
+    if (!Var)
+      return false;
+    const size_t Position = std::ranges::find(Names, Var->getNameInit()) - Names.begin();
+    if (Position != Names.size())
+      Holes.push_back({Index, static_cast<uint32_t>(Position), Ref ? Ref->getBitNum() : 0});
+  }
+  return true;
+}
+
+} // namespace
+
+Record::BindingPlan::BindingPlan(const Record& Prototype, ArrayRef<const Init*> Names)
+    : Names(Names.begin(), Names.end()), NumFields(Prototype.getValues().size()) {
+  const ArrayRef<RecordVal> Fields = Prototype.getValues();
+  FieldMask Mask = NoFields;
+  for (const Init* Name : Names) {
+    const RecordVal* Field = Prototype.getValue(Name);
+    if (!Field) {
+      Usable = false;
+      return;
+    }
+    NameIndices.push_back(Field - Fields.data());
+    Mask |= getReplacedFields(Field);
+  }
+
+  const FieldMask NameMask = getNameFieldName()->getFieldMask();
+  for (uint32_t Index = 0; Index + 1 < Fields.size(); ++Index)
+    if (Fields[Index].getValue()->dependsOn(NameMask))
+      NameCandidates.push_back(Index);
+
+  for (uint32_t Index = 0; Index != Fields.size(); ++Index) {
+    const RecordVal& Field = Fields[Index];
+    const Init* Value = Field.getValue();
+    if (!Value->dependsOn(Mask))
+      continue;
+    Step& New = Steps.emplace_back(Step{Index, 0, Way::Plain, Value, UINT32_MAX});
+    if (Value->getDependencies() == AllFields) {
+      New.How = readsOnlyReplacedFields(Value) ? Way::Computed : Way::Refused;
+      continue;
+    }
+    New.Position = std::ranges::find(Names, Field.getNameInit()) - Names.begin();
+    const ArrayRef<const Init*> Before = Names.slice(0, New.Position);
+    const uint32_t Read = findReadNames(Value, Before);
+    if (std::has_single_bit(Read))
+      New.Slot = std::countr_zero(Read);
+    if (const auto* Bits = dyn_cast<BitsInit>(Value)) {
+      New.HasHoles = findHoles(Bits, Before, New.Holes);
+      New.CanKeep = New.HasHoles && New.Position == Names.size() &&
+                    findKeptFields(Bits, Before, New.KeptFields);
+    }
+  }
+}
+
+void Record::BindingPlan::appendKeptValues(std::vector<KeptValue>& Kept) const {
+  for (const Step& Step : Steps)
+    if (Step.CanKeep && Step.LastResult)
+      Kept.push_back({Step.LastResult, Step.KeptFields});
+}
+
+bool Record::BindingPlan::fits(ArrayRef<RecordVal> Fields) const {
+  // With NAME constant, substituting it has only taken references out of the fields: no field
+  // that the plan leaves out can mention a bound name.
+  if (!Usable || Fields.size() != NumFields || !Fields.back().getValue()->isConstant())
+    return false;
+  for (size_t Position = 0; Position != Names.size(); ++Position)
+    if (Fields[NameIndices[Position]].getNameInit() != Names[Position])
+      return false;
+  return true;
+}
+
 bool Record::bindConstants(ArrayRef<const Init*> Names, ArrayRef<const Init*> Arguments,
-                           bool RemoveBound) {
+                           bool RemoveBound, BindingPlan* Plan) {
   // Binding one name after the other resolves a value that mentions several as often. A value
   // without operators and field accesses cannot fail or read anything else, so it is resolved once
   // against all names, on a copy; the others go name by name as before. That ends the same, in
@@ -210,48 +387,127 @@ bool Record::bindConstants(ArrayRef<const Init*> Names, ArrayRef<const Init*> Ar
   // the fields it is given. Otherwise this changes nothing and says so.
   if (Names.size() < 2 || !BindsInOneGo)
     return false;
+  const std::span<RecordVal> Fields = Values.getFields();
+  if (Plan && !(Plan->isFor(Names) && Plan->fits(getValues())))
+    Plan = nullptr;
+
   SmallVector<RecordVal, 8> Bound;
+  SmallVector<uint32_t, 8> BoundIndices;
   FieldMask Mask = NoFields;
   for (size_t Index = 0; Index != Names.size(); ++Index) {
-    const RecordVal* Field = getValue(Names[Index]);
+    const RecordVal* Field = Plan ? &Fields[Plan->NameIndices[Index]] : getValue(Names[Index]);
     if (!Field || !Arguments[Index]->isConstant())
       return false;
     Bound.push_back(*Field);
     if (Bound.back().setValue(Arguments[Index]) || !Bound.back().getValue()->isConstant())
       return false;
     Mask |= getReplacedFields(Field);
+    BoundIndices.push_back(Field - Fields.data());
   }
 
-  std::span<RecordVal> Fields = Values.getFields();
   SmallVector<std::pair<size_t, const Init*>, 16> Plain;
   SmallVector<size_t, 8> Computed;
-  for (size_t Index = 0; Index != Fields.size(); ++Index) {
+  // A bound field is resolved only against the names before its own, and then overwritten; but a
+  // result that does not fit its type would have stopped the program.
+  // Inlined, as they are the body of the walk over the fields.
+  const auto Substitute = [&] [[gnu::always_inline]] (size_t Index,
+                                                      size_t Position) -> const Init* {
+    const RecordVal& Field = Fields[Index];
+    const Init* Value = Field.getValue();
+    const ArrayRef<RecordVal> Before = ArrayRef<RecordVal>(Bound).slice(0, Position);
+    const Init* Resolved = substituteConstants(Value, Before);
+    if (!Resolved)
+      Resolved = Value->resolveReferencesTo(*this, Before, Field.getName());
+    return Resolved;
+  };
+  const auto Visit = [&] [[gnu::always_inline]] (size_t Index, size_t Position,
+                                                 const Init* Resolved) {
+    const RecordVal& Field = Fields[Index];
+    const Init* Converted = Resolved->convertInitializerTo(Field.getType());
+    if (!Converted)
+      return false;
+    if (Position == Names.size() && Resolved != Field.getValue())
+      Plain.emplace_back(Index, Converted);
+    return true;
+  };
+  // How a field that the plan does not know is bound; false if it cannot be.
+  const auto Classify = [&] [[gnu::always_inline]] (size_t Index) {
     const RecordVal& Field = Fields[Index];
     const Init* Value = Field.getValue();
     if (!Value->dependsOn(Mask))
-      continue;
+      return true;
     if (Value->getDependencies() == AllFields) {
       if (!readsOnlyReplacedFields(Value))
         return false;
       Computed.push_back(Index);
-      continue;
+      return true;
     }
-    // A bound field is resolved only against the names before its own, and then overwritten; but
-    // a result that does not fit its type would have stopped the program.
     const size_t Position = std::ranges::find(Names, Field.getNameInit()) - Names.begin();
-    const Init* Resolved = Value->resolveReferencesTo(
-        *this, ArrayRef<RecordVal>(Bound).slice(0, Position), Field.getName());
-    const Init* Converted = Resolved->convertInitializerTo(Field.getType());
-    if (!Converted)
-      return false;
-    if (Position == Names.size() && Resolved != Value)
-      Plain.emplace_back(Index, Converted);
+    return Visit(Index, Position, Substitute(Index, Position));
+  };
+
+  if (Plan) {
+    for (BindingPlan::Step& Step : Plan->Steps) {
+      if (Fields[Step.Index].getValue() != Step.Value) {
+        if (!Classify(Step.Index))
+          return false;
+        continue;
+      }
+      if (Step.How == BindingPlan::Way::Refused)
+        return false;
+      if (Step.How == BindingPlan::Way::Computed) {
+        Computed.push_back(Step.Index);
+        continue;
+      }
+      if (Step.HasHoles) {
+        const Init* Resolved = substituteBits(cast<BitsInit>(Step.Value), Step.Holes, Bound);
+        if (!Resolved)
+          Resolved = Substitute(Step.Index, Step.Position);
+        if (!Visit(Step.Index, Step.Position, Resolved))
+          return false;
+        // A value that converts to another one may refer to other bits.
+        Step.LastResult = Resolved->convertInitializerTo(Fields[Step.Index].getType()) == Resolved
+                              ? Resolved
+                              : nullptr;
+        continue;
+      }
+      if (Step.Slot == UINT32_MAX || Step.NumLookups == UINT32_MAX) {
+        if (!Visit(Step.Index, Step.Position, Substitute(Step.Index, Step.Position)))
+          return false;
+        continue;
+      }
+      // Kept results are only those that converted.
+      const Init* Key = Bound[Step.Slot].getValue();
+      ++Step.NumLookups;
+      if (const auto Found = Step.Results.find(Key); Found != Step.Results.end()) {
+        ++Step.NumHits;
+        if (Step.Position == Names.size() && Found->second.Resolved != Step.Value)
+          Plain.emplace_back(Step.Index, Found->second.Converted);
+        continue;
+      }
+      const Init* Resolved = Substitute(Step.Index, Step.Position);
+      const Init* Converted = Resolved->convertInitializerTo(Fields[Step.Index].getType());
+      if (!Converted)
+        return false;
+      if (Step.Position == Names.size() && Resolved != Step.Value)
+        Plain.emplace_back(Step.Index, Converted);
+      if (Step.NumLookups >= 32 && Step.NumHits * 4 < Step.NumLookups) {
+        Step.Results.clear();
+        Step.NumLookups = UINT32_MAX;
+      } else {
+        Step.Results[Key] = {Resolved, Converted};
+      }
+    }
+  } else {
+    for (size_t Index = 0; Index != Fields.size(); ++Index)
+      if (Fields[Index].getValue()->dependsOn(Mask) && !Classify(Index))
+        return false;
   }
   if (Name->dependsOn(Mask) && !readsOnlyReplacedFields(Name))
     return false;
 
   for (size_t Index = 0; Index != Names.size(); ++Index) {
-    RecordVal& Argument = *getValue(Names[Index]);
+    RecordVal& Argument = Fields[BoundIndices[Index]];
     Argument.setValueUnconverted(Bound[Index].getValue());
     const FieldMask Replaced = getReplacedFields(&Argument);
     for (const size_t Position : Computed) {

@@ -174,6 +174,10 @@ private:
         Add(Bits, Bits && Leaf ? "{" + Bits->Name + "{0}, " + Leaf->Name + ".Inst{" + number(4) +
                                      "}, 1, " + (Node ? Node->Name + ".b.Inst{3}" : bit()) + "}"
                                : "");
+        // Single bits of arguments only, which an instance takes without a walk over the bits.
+        Add(Bits, Bits ? "{" + Bits->Name + "{" + number(4) + "}, " + bit() + ", " + Bits->Name +
+                             "{" + number(4) + "}, " + Bits->Name + "{3}}"
+                       : "");
         break;
       case Kind::Leaf:
         Add(Leaf, Leaf ? Leaf->Name : "");
@@ -330,8 +334,12 @@ private:
       Inherited = Base.Fields;
     }
     std::string Body = drawLets(Inherited, M.Args);
-    // Every prototype has `k`, which a `let` around a defm may set.
+    // Every prototype has `k` and `o`, which a `let` around a defm may set. A word that takes
+    // bits of both `o` and an argument keeps those of `o` while it is unset.
     Body += "  int k = " + value(M.Args, Kind::Int) + ";\n";
+    Body += std::string("  bits<2> o = ") + (oneIn(4) ? "1" : "?") + ";\n";
+    if (const Argument* Bits = findArg(M.Args, Kind::Bits))
+      Body += "  bits<4> w = {o{1}, " + Bits->Name + "{" + number(4) + "}, o{0}, " + bit() + "};\n";
     drawFields(M.Name + "p" + std::to_string(Index), M.Args, Body);
     if (!Inherited.empty() && oneIn(3)) {
       const Argument& Field = pick(Inherited);
@@ -355,7 +363,7 @@ private:
   /// A def in a loop, whose fields read the loop's value with the arguments. In a multiclass it
   /// is a prototype, and each round of the loop copies it among the defs.
   std::string drawLoop(const Template& M) {
-    std::string Body = "    string fi = i;\n";
+    std::string Body = "    string fi = i;\n    bits<2> o = ?;\n";
     if (const Argument* Int = findArg(M.Args, Kind::Int))
       Body += "    int fa = !add(" + Int->Name + ", 1);\n    bits<4> fb = " + Int->Name + ";\n";
     if (const Argument* Str = findArg(M.Args, Kind::String))
@@ -411,6 +419,8 @@ private:
     const Template& M = pick(MultiClasses);
     if (oneIn(3))
       Text += "let k = " + number(50) + " in ";
+    if (oneIn(4))
+      Text += "let o = " + number(4) + " in ";
     Text += "defm " + Name + " : " + M.Name + templateValues(M, {}, !hasDefault(M));
     if (oneIn(4))
       Text += ", Tag<" + number(9) + ", \"t\">";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vorn/ADT/ArrayRef.h"
+#include "vorn/ADT/DenseMap.h"
 #include "vorn/ADT/StringRef.h"
 #include "vorn/Rundel/Record/Literals.h"
 #include "vorn/Rundel/Record/RecordVal.h"
@@ -17,6 +18,13 @@
 namespace vorn {
 
 class RecordKeeper;
+
+/// A bit of a bits value that takes bit `BitNum` of the value of field `Field` of some fields.
+struct BitSubstitution {
+  uint32_t Bit;
+  uint32_t Field;
+  uint32_t BitNum;
+};
 
 /// A class or a def. Every record has the field NAME, which is always its last.
 class Record {
@@ -112,15 +120,98 @@ public:
   void resolveReferencesTo(const RecordVal* RV);
   void resolveReferences() { resolveReferencesTo(nullptr); }
 
+  /// As `resolveReferencesTo(RV)`, where only the fields at `Candidates`, in rising order, can
+  /// hold a reference to `RV`.
+  void resolveReferencesTo(const RecordVal* RV, ArrayRef<uint32_t> Candidates);
+
+  /// A field of a bits value that a bits value refers to, and how many of its bits it reads.
+  using BitsReader = std::pair<const StringInit*, uint32_t>;
+
+  /// A bits value whose references are all to single bits of `Fields`, so that resolving leaves it
+  /// as it is while each of those is unset, or unset in all its bits and wide enough: an
+  /// instruction word keeps its references to the operand fields.
+  struct KeptValue {
+    const Init* Value;
+    ArrayRef<BitsReader> Fields;
+  };
+
+  /// As `resolveReferences`, but a field that holds one of `Kept` is not walked while it stays.
+  void resolveReferences(ArrayRef<KeptValue> Kept);
+
+  /// What binding some names does in the records that start with the fields of one prototype,
+  /// worked out once from the prototype: which fields mention the names, and how each is bound.
+  /// The fields that no name reaches are not looked at, and a field that reads one name only
+  /// keeps its results by that name's value.
+  class BindingPlan {
+  public:
+    BindingPlan(const Record& Prototype, ArrayRef<const Init*> Names);
+
+    /// Whether the plan was made for binding `Names`.
+    bool isFor(ArrayRef<const Init*> Names) const { return ArrayRef(this->Names) == Names; }
+
+    /// The fields that may mention NAME, for substituting it in an instance.
+    ArrayRef<uint32_t> getNameCandidates() const { return NameCandidates; }
+
+    /// Appends the instruction words that the last binding made and that resolving keeps.
+    void appendKeptValues(std::vector<KeptValue>& Kept) const;
+
+  private:
+    friend class Record;
+
+    /// How a field is bound: by substitution in a plain value, or name by name in a computed one;
+    /// or not at all, as an operator may read more than the bound fields.
+    enum class Way : uint8_t { Plain, Computed, Refused };
+
+    struct Step {
+      uint32_t Index;    ///< Of the field.
+      uint32_t Position; ///< Of its name among the bound ones, or their number.
+      Way How;
+      const Init* Value; ///< In the prototype. Another value is looked at afresh.
+      /// The one bound name that a plain value reads, if it reads only one, and the results by
+      /// that name's value: the resolved value and the value converted to the field's type.
+      /// On the large benchmark target, whose operand lists read only the register class, this
+      /// saves 18 M instructions, 4% of parsing.
+      uint32_t Slot;
+      struct Result {
+        const Init* Resolved;
+        const Init* Converted;
+      };
+      DenseMap<const Init*, Result> Results = {};
+      /// A field whose name value differs in every instance stops keeping results.
+      uint32_t NumLookups = 0;
+      uint32_t NumHits = 0;
+      /// For a bits value whose references are all to single bits of fields, the bits that take
+      /// a bit of a bound name's value: an instruction word is bound without a walk over its bits.
+      std::vector<BitSubstitution> Holes = {};
+      bool HasHoles = false;
+      /// For such a value, the fields whose bits it keeps, if it refers to nothing else but
+      /// bound names; and the value that the last binding made.
+      std::vector<BitsReader> KeptFields = {};
+      bool CanKeep = false;
+      const Init* LastResult = nullptr;
+    };
+
+    /// Whether `Fields`, which start as those of the prototype, can be bound by the plan.
+    bool fits(ArrayRef<RecordVal> Fields) const;
+
+    std::vector<const Init*> Names;
+    std::vector<uint32_t> NameIndices; ///< Of the fields of `Names`.
+    std::vector<uint32_t> NameCandidates;
+    std::vector<Step> Steps;
+    size_t NumFields;
+    bool Usable = true;
+  };
+
   /// Sets each of the fields `Names` to its value in `Arguments` and replaces the references to it,
   /// as a series of assignments and `resolveReferencesTo` would, and then removes them if asked.
   /// Answers false, having changed nothing, where it cannot be sure to end the same; the caller
-  /// then does it one by one.
-  bool bindConstants(ArrayRef<const Init*> Names, ArrayRef<const Init*> Arguments,
-                     bool RemoveBound);
+  /// then does it one by one. A plan, made for the prototype of which this record is a fresh
+  /// instance, is followed where it fits.
+  bool bindConstants(ArrayRef<const Init*> Names, ArrayRef<const Init*> Arguments, bool RemoveBound,
+                     BindingPlan* Plan = nullptr);
 
-  /// Cleared, `bindConstants` always declines, so that every argument is bound one by one: the
-  /// tests hold the two ways to the same records.
+  /// Cleared, `bindConstants` always declines, so that every argument is bound one by one, and
+  /// the parser makes no plans: the tests hold the two ways to the same records.
   static bool BindsInOneGo;
 
   /// The queries convert nothing. A missing field or a value of another kind, `?` included, is a
@@ -170,6 +261,15 @@ private:
   bool Anonymous;
   bool EarlyResolution = false;
 };
+
+/// `V` with the values of `Fields`, which must be constant, in the place of the references to
+/// them, as resolving against those fields would give it; null where only the resolver can tell.
+const Init* substituteConstants(const Init* V, ArrayRef<RecordVal> Fields);
+
+/// `Bits` with the bits of `Holes` taken from the values of `Fields`, which must be constant, as
+/// `substituteConstants` gives it when those are all the bits that refer to `Fields`.
+const Init* substituteBits(const BitsInit* Bits, ArrayRef<BitSubstitution> Holes,
+                           ArrayRef<RecordVal> Fields);
 
 /// Prints the record as the language writes it, without the leading "class" or "def".
 raw_ostream& operator<<(raw_ostream& OS, const Record& R);
