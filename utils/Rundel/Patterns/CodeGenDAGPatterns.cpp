@@ -106,7 +106,9 @@ const DAGDefaultOperand& CodeGenDAGPatterns::getDefaultOperand(const Record* R) 
 }
 
 const DAGInstruction& CodeGenDAGPatterns::getInstruction(const Record* R) const {
-  return get(Instructions, R, "Instruction");
+  if (const DAGInstruction* Inst = findInstruction(R))
+    return *Inst;
+  PrintFatalError(R, "'" + R->getName() + "' is not derived from 'Instruction'!");
 }
 
 const TreePattern* CodeGenDAGPatterns::getPatternFragment(const Record* R) const {
@@ -118,7 +120,7 @@ const TreePattern* CodeGenDAGPatterns::findPatternFragment(const Record* R) cons
 }
 
 const DAGInstruction* CodeGenDAGPatterns::findInstruction(const Record* R) const {
-  return find(Instructions, R);
+  return R->getID() < Instructions.size() ? Instructions[R->getID()].get() : nullptr;
 }
 
 bool CodeGenDAGPatterns::hasDefaultValues(const Record* Operand) const {

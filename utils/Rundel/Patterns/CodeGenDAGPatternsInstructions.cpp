@@ -163,6 +163,7 @@ TreePatternNode* OperandBinder::buildResultTree() {
 } // namespace
 
 void CodeGenDAGPatterns::ParseInstructions() {
+  Instructions.resize(Record::LastID);
   std::vector<const Record*> WithPattern;
   for (const Record* Def : Records.getAllDerivedDefinitions("Instruction")) {
     const CodeGenInstruction& Inst = Target.getInstruction(Def);
@@ -170,7 +171,7 @@ void CodeGenDAGPatterns::ParseInstructions() {
     if (List && parseInstructionPattern(Inst, List))
       WithPattern.push_back(Def);
     else
-      Instructions[Def] = std::make_unique<DAGInstruction>(describeWithoutPattern(Inst));
+      enterInstruction(Def, describeWithoutPattern(Inst));
   }
 
   std::ranges::sort(WithPattern, LessRecordByID());
@@ -184,6 +185,12 @@ void CodeGenDAGPatterns::ParseInstructions() {
     AddPatternToMatch(*Inst.getPattern(),
                       {Def, Source, Inst.getResultPattern(), Inst.getImplicitResults()});
   }
+}
+
+DAGInstruction& CodeGenDAGPatterns::enterInstruction(const Record* Def, DAGInstruction Inst) {
+  std::unique_ptr<DAGInstruction>& Entry = Instructions[Def->getID()];
+  Entry = std::make_unique<DAGInstruction>(std::move(Inst));
+  return *Entry;
 }
 
 /// Enters the instruction into `Instructions`, unless an error leaves its pattern unusable.
@@ -207,8 +214,7 @@ bool CodeGenDAGPatterns::parseInstructionPattern(const CodeGenInstruction& Inst,
     return Abandon();
 
   // The result tree applies the instruction itself, so it can be typed only once that is entered.
-  Instructions[Inst.TheDef] = std::make_unique<DAGInstruction>(Binder.finish(std::move(Pattern)));
-  DAGInstruction& Entry = *Instructions.at(Inst.TheDef);
+  DAGInstruction& Entry = enterInstruction(Inst.TheDef, Binder.finish(std::move(Pattern)));
   TreePattern Result(Inst.TheDef, ResultTree, /*IsInput=*/false, *this);
   Result.InferAllTypes(&Entry.getPattern()->getNamedNodesMap());
   Entry.getPattern()->forgetNamedNodes();
