@@ -168,6 +168,14 @@ const EEVT::TypeSet& CodeGenDAGPatterns::getLegalTypes() const {
   return *LegalTypes;
 }
 
+const std::string& CodeGenDAGPatterns::getPredicateCheck(const PatternToMatch& Pattern) const {
+  // The first pattern with a list reports what is wrong with it, as each pattern did alone.
+  const auto [Entry, IsNew] = PredicateChecks.try_emplace(Pattern.getPredicates());
+  if (IsNew)
+    Entry->second = Pattern.getPredicateCheck();
+  return Entry->second;
+}
+
 TreePatternNode* CodeGenDAGPatterns::makeOperatorNode(const Record* Operator,
                                                       ArrayRef<TreePatternNode*> Children,
                                                       unsigned NumResults) const {

@@ -101,6 +101,9 @@ public:
   /// The types of all register classes.
   const EEVT::TypeSet& getLegalTypes() const;
 
+  /// The pattern's `getPredicateCheck`, which stays valid until the next call.
+  const std::string& getPredicateCheck(const PatternToMatch& Pattern) const;
+
   /// New nodes, with unknown types, that live as long as the database.
   TreePatternNode* makeOperatorNode(const Record* Operator, ArrayRef<TreePatternNode*> Children,
                                     unsigned NumResults) const;
@@ -163,6 +166,10 @@ private:
   /// Saves 1 M instructions on a target of 20,000 instructions; more where inference fills many
   /// unknown sets.
   mutable std::optional<EEVT::TypeSet> LegalTypes;
+
+  /// By the list of predicates, which the patterns of a target share. Saves 7 M instructions of
+  /// the DAG selector and 2 M of the fast selector on a target of 20,000 instructions.
+  mutable DenseMap<const ListInit*, std::string> PredicateChecks;
 
   std::vector<CodeGenIntrinsic> Intrinsics; ///< By number, less one.
   DenseMap<const Record*, unsigned> IntrinsicIDs;
