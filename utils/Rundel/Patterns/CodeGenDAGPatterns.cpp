@@ -79,7 +79,7 @@ void CodeGenDAGPatterns::ParseNodeTransforms() {
 
 void CodeGenDAGPatterns::ParseComplexPatterns() {
   for (const Record* R : Records.getAllDerivedDefinitions("ComplexPattern") | std::views::reverse)
-    ComplexPatterns[R] = std::make_unique<ComplexPattern>(R);
+    ComplexPatterns.enter(R, ComplexPattern(R));
 }
 
 const Record* CodeGenDAGPatterns::getSDNodeNamed(const std::string& Name) const {
@@ -98,7 +98,9 @@ const NodeXForm& CodeGenDAGPatterns::getSDNodeTransform(const Record* R) const {
 }
 
 const ComplexPattern& CodeGenDAGPatterns::getComplexPattern(const Record* R) const {
-  return get(ComplexPatterns, R, "ComplexPattern");
+  if (const ComplexPattern* Pattern = ComplexPatterns.find(R))
+    return *Pattern;
+  PrintFatalError(R, "'" + R->getName() + "' is not derived from 'ComplexPattern'!");
 }
 
 const DAGDefaultOperand& CodeGenDAGPatterns::getDefaultOperand(const Record* R) const {
@@ -120,7 +122,7 @@ const TreePattern* CodeGenDAGPatterns::findPatternFragment(const Record* R) cons
 }
 
 const DAGInstruction* CodeGenDAGPatterns::findInstruction(const Record* R) const {
-  return R->getID() < Instructions.size() ? Instructions[R->getID()].get() : nullptr;
+  return Instructions.find(R);
 }
 
 bool CodeGenDAGPatterns::hasDefaultValues(const Record* Operand) const {

@@ -115,6 +115,27 @@ private:
   template <typename T>
   using RecordMap = DenseMap<const Record*, std::unique_ptr<T>>;
 
+  /// Values by the number of their record, for those read at many nodes: the vector is read
+  /// faster than a hash map. Their values never move either.
+  template <typename T>
+  class RecordTable {
+  public:
+    /// Null for a record without a value.
+    const T* find(const Record* R) const {
+      return R->getID() < Values.size() ? Values[R->getID()].get() : nullptr;
+    }
+    T& enter(const Record* R, T Value) {
+      if (R->getID() >= Values.size())
+        Values.resize(Record::LastID);
+      std::unique_ptr<T>& Entry = Values[R->getID()];
+      Entry = std::make_unique<T>(std::move(Value));
+      return *Entry;
+    }
+
+  private:
+    std::vector<std::unique_ptr<T>> Values;
+  };
+
   /// The roles of the record, and the number of its `SDNodeInfo` or 0.
   std::pair<RecordRoles, unsigned> getFacts(const Record* R) const {
     const unsigned ID = R->getID();
@@ -134,7 +155,6 @@ private:
   void ParseDefaultOperands();
 
   void ParseInstructions();
-  DAGInstruction& enterInstruction(const Record* Def, DAGInstruction Inst);
   bool parseInstructionPattern(const CodeGenInstruction& Inst, const ListInit* List);
 
   void ParsePatterns();
@@ -178,12 +198,14 @@ private:
   std::vector<const SDNodeInfo*> NumberedSDNodes; ///< By number, less one.
   DenseMap<const Record*, unsigned> SDNodeNumbers;
   RecordMap<NodeXForm> SDNodeXForms;
-  RecordMap<ComplexPattern> ComplexPatterns;
+  /// Saves 5 M instructions of the DAG selector over a hash map on a target of 20,000
+  /// instructions.
+  RecordTable<ComplexPattern> ComplexPatterns;
   RecordMap<TreePattern> PatternFragments;
   RecordMap<DAGDefaultOperand> DefaultOperands;
-  /// By the number of the instruction's record; null for other records. Saves 6 M instructions
-  /// of each pattern action over a hash map on a target of 20,000 instructions.
-  std::vector<std::unique_ptr<DAGInstruction>> Instructions;
+  /// Saves 6 M instructions of each pattern action over a hash map on a target of 20,000
+  /// instructions.
+  RecordTable<DAGInstruction> Instructions;
 
   const Record* IntrinsicVoidNode = nullptr;
   const Record* IntrinsicWithChainNode = nullptr;

@@ -163,7 +163,6 @@ TreePatternNode* OperandBinder::buildResultTree() {
 } // namespace
 
 void CodeGenDAGPatterns::ParseInstructions() {
-  Instructions.resize(Record::LastID);
   std::vector<const Record*> WithPattern;
   for (const Record* Def : Records.getAllDerivedDefinitions("Instruction")) {
     const CodeGenInstruction& Inst = Target.getInstruction(Def);
@@ -171,7 +170,7 @@ void CodeGenDAGPatterns::ParseInstructions() {
     if (List && parseInstructionPattern(Inst, List))
       WithPattern.push_back(Def);
     else
-      enterInstruction(Def, describeWithoutPattern(Inst));
+      Instructions.enter(Def, describeWithoutPattern(Inst));
   }
 
   std::ranges::sort(WithPattern, LessRecordByID());
@@ -185,12 +184,6 @@ void CodeGenDAGPatterns::ParseInstructions() {
     AddPatternToMatch(*Inst.getPattern(),
                       {Def, Source, Inst.getResultPattern(), Inst.getImplicitResults()});
   }
-}
-
-DAGInstruction& CodeGenDAGPatterns::enterInstruction(const Record* Def, DAGInstruction Inst) {
-  std::unique_ptr<DAGInstruction>& Entry = Instructions[Def->getID()];
-  Entry = std::make_unique<DAGInstruction>(std::move(Inst));
-  return *Entry;
 }
 
 /// Enters the instruction into `Instructions`, unless an error leaves its pattern unusable.
@@ -214,7 +207,7 @@ bool CodeGenDAGPatterns::parseInstructionPattern(const CodeGenInstruction& Inst,
     return Abandon();
 
   // The result tree applies the instruction itself, so it can be typed only once that is entered.
-  DAGInstruction& Entry = enterInstruction(Inst.TheDef, Binder.finish(std::move(Pattern)));
+  DAGInstruction& Entry = Instructions.enter(Inst.TheDef, Binder.finish(std::move(Pattern)));
   TreePattern Result(Inst.TheDef, ResultTree, /*IsInput=*/false, *this);
   Result.InferAllTypes(&Entry.getPattern()->getNamedNodesMap());
   Entry.getPattern()->forgetNamedNodes();
