@@ -188,7 +188,7 @@ private:
   mutable std::optional<EEVT::TypeSet> LegalTypes;
 
   /// By the list of predicates, which the patterns of a target share. Saves 7 M instructions of
-  /// the DAG selector and 2 M of the fast selector on a target of 20,000 instructions.
+  /// the DAG selector and 3 M of the fast selector on a target of 20,000 instructions.
   mutable DenseMap<const ListInit*, std::string> PredicateChecks;
 
   std::vector<CodeGenIntrinsic> Intrinsics; ///< By number, less one.
@@ -198,12 +198,12 @@ private:
   std::vector<const SDNodeInfo*> NumberedSDNodes; ///< By number, less one.
   DenseMap<const Record*, unsigned> SDNodeNumbers;
   RecordMap<NodeXForm> SDNodeXForms;
-  /// Saves 5 M instructions of the DAG selector over a hash map on a target of 20,000
-  /// instructions.
+  /// Saves 4 M instructions of the DAG selector and 2 M of the other pattern actions over a hash
+  /// map on a target of 20,000 instructions.
   RecordTable<ComplexPattern> ComplexPatterns;
   RecordMap<TreePattern> PatternFragments;
   RecordMap<DAGDefaultOperand> DefaultOperands;
-  /// Saves 6 M instructions of each pattern action over a hash map on a target of 20,000
+  /// Saves 5 M instructions of each pattern action over a hash map on a target of 20,000
   /// instructions.
   RecordTable<DAGInstruction> Instructions;
 

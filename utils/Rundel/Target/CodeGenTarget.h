@@ -101,7 +101,8 @@ private:
 
   mutable std::vector<CodeGenInstruction> InstructionsByName;
   /// By the number of the instruction's record; null for other records. A vector by number
-  /// rather than a hash map saves 7 M instructions on a target of 20,000 instructions.
+  /// rather than a hash map saves 7 to 9 M instructions of each pattern action on a target of
+  /// 20,000 instructions.
   mutable std::vector<CodeGenInstruction*> InstructionsByID;
   mutable std::unique_ptr<CodeGenRegBank> RegBank;
   mutable std::vector<const Record*> AltNameIndices;
