@@ -22,8 +22,8 @@ using Visit = std::vector<std::pair<std::string, std::vector<const TreePatternNo
 Visit visitGroups(const NamedNodes& Groups) {
   Visit Order;
   Groups.forEach([&](const NamedNodes::Group& Group) {
-    Order.emplace_back(Group.Name.str(), std::vector<const TreePatternNode*>(Group.Nodes.begin(),
-                                                                             Group.Nodes.end()));
+    Order.emplace_back(Group.Name.str(),
+                       std::vector<const TreePatternNode*>(Group.Nodes.begin(), Group.Nodes.end()));
     return true;
   });
   return Order;
