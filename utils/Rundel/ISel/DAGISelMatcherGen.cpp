@@ -104,8 +104,8 @@ void MatcherGen::EmitMatcherCode(unsigned Variant) {
     appendMatcher<CheckOpcodeMatcher>(CGP.getSDNodeInfo(Root->getRootNodes()[Variant]));
   EmitMatchCode(Source, UntypedSource.getOnlyTree());
 
-  if (std::string Condition = Pattern.getPredicateCheck(); !Condition.empty())
-    appendMatcher<CheckPatternPredicateMatcher>(std::move(Condition));
+  if (const std::string& Condition = CGP.getPredicateCheck(Pattern); !Condition.empty())
+    appendMatcher<CheckPatternPredicateMatcher>(Condition);
   for (const auto& [N, Slot] : PendingComplexPatterns)
     appendComplexPatternCheck(N, Slot);
 }

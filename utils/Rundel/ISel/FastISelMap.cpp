@@ -201,7 +201,7 @@ void FastISelMap::collectPattern(const PatternToMatch& Pattern, const CodeGenDAG
   if (IsNewOpcode) // Its functions' names are those of every other pattern of the opcode here.
     checkLegalName(Opcodes, Node);
   PredMap& Rivals = Entry->second[Types->VT][Types->RetVT];
-  Memo->PatternPredicate = Pattern.getPredicateCheck();
+  Memo->PatternPredicate = CGP.getPredicateCheck(Pattern);
   if (!PredicatesSeen.emplace(&Rivals, Memo->PatternPredicate).second)
     PrintFatalError(Pattern.getSrcRecord(), "Duplicate predicate in FastISel table!");
   Rivals.emplace(Pattern.getPatternComplexity(CGP), std::move(*Memo));

@@ -79,7 +79,7 @@ void CodeGenDAGPatterns::ParseNodeTransforms() {
 
 void CodeGenDAGPatterns::ParseComplexPatterns() {
   for (const Record* R : Records.getAllDerivedDefinitions("ComplexPattern") | std::views::reverse)
-    ComplexPatterns[R] = std::make_unique<ComplexPattern>(R);
+    ComplexPatterns.enter(R, ComplexPattern(R));
 }
 
 const Record* CodeGenDAGPatterns::getSDNodeNamed(const std::string& Name) const {
@@ -98,7 +98,9 @@ const NodeXForm& CodeGenDAGPatterns::getSDNodeTransform(const Record* R) const {
 }
 
 const ComplexPattern& CodeGenDAGPatterns::getComplexPattern(const Record* R) const {
-  return get(ComplexPatterns, R, "ComplexPattern");
+  if (const ComplexPattern* Pattern = ComplexPatterns.find(R))
+    return *Pattern;
+  PrintFatalError(R, "'" + R->getName() + "' is not derived from 'ComplexPattern'!");
 }
 
 const DAGDefaultOperand& CodeGenDAGPatterns::getDefaultOperand(const Record* R) const {
@@ -106,7 +108,9 @@ const DAGDefaultOperand& CodeGenDAGPatterns::getDefaultOperand(const Record* R) 
 }
 
 const DAGInstruction& CodeGenDAGPatterns::getInstruction(const Record* R) const {
-  return get(Instructions, R, "Instruction");
+  if (const DAGInstruction* Inst = findInstruction(R))
+    return *Inst;
+  PrintFatalError(R, "'" + R->getName() + "' is not derived from 'Instruction'!");
 }
 
 const TreePattern* CodeGenDAGPatterns::getPatternFragment(const Record* R) const {
@@ -118,7 +122,7 @@ const TreePattern* CodeGenDAGPatterns::findPatternFragment(const Record* R) cons
 }
 
 const DAGInstruction* CodeGenDAGPatterns::findInstruction(const Record* R) const {
-  return find(Instructions, R);
+  return Instructions.find(R);
 }
 
 bool CodeGenDAGPatterns::hasDefaultValues(const Record* Operand) const {
@@ -164,6 +168,14 @@ const EEVT::TypeSet& CodeGenDAGPatterns::getLegalTypes() const {
   if (!LegalTypes)
     LegalTypes.emplace(Target.getLegalTypes());
   return *LegalTypes;
+}
+
+const std::string& CodeGenDAGPatterns::getPredicateCheck(const PatternToMatch& Pattern) const {
+  // The first pattern with a list reports what is wrong with it, as each pattern did alone.
+  const auto [Entry, IsNew] = PredicateChecks.try_emplace(Pattern.getPredicates());
+  if (IsNew)
+    Entry->second = Pattern.getPredicateCheck();
+  return Entry->second;
 }
 
 TreePatternNode* CodeGenDAGPatterns::makeOperatorNode(const Record* Operator,

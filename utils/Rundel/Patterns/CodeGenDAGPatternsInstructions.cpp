@@ -170,7 +170,7 @@ void CodeGenDAGPatterns::ParseInstructions() {
     if (List && parseInstructionPattern(Inst, List))
       WithPattern.push_back(Def);
     else
-      Instructions[Def] = std::make_unique<DAGInstruction>(describeWithoutPattern(Inst));
+      Instructions.enter(Def, describeWithoutPattern(Inst));
   }
 
   std::ranges::sort(WithPattern, LessRecordByID());
@@ -207,8 +207,7 @@ bool CodeGenDAGPatterns::parseInstructionPattern(const CodeGenInstruction& Inst,
     return Abandon();
 
   // The result tree applies the instruction itself, so it can be typed only once that is entered.
-  Instructions[Inst.TheDef] = std::make_unique<DAGInstruction>(Binder.finish(std::move(Pattern)));
-  DAGInstruction& Entry = *Instructions.at(Inst.TheDef);
+  DAGInstruction& Entry = Instructions.enter(Inst.TheDef, Binder.finish(std::move(Pattern)));
   TreePattern Result(Inst.TheDef, ResultTree, /*IsInput=*/false, *this);
   Result.InferAllTypes(&Entry.getPattern()->getNamedNodesMap());
   Entry.getPattern()->forgetNamedNodes();

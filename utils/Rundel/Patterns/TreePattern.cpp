@@ -61,21 +61,21 @@ void TreePattern::InlinePatternFragments() {
 }
 
 const TreePattern::NamedNodeMap& TreePattern::getNamedNodesMap() {
-  if (NamedNodes.empty())
+  if (Names.empty())
     for (TreePatternNode* Tree : Trees)
       ComputeNamedNodes(Tree);
-  return NamedNodes;
+  return Names;
 }
 
 void TreePattern::ComputeNamedNodes(TreePatternNode* N) {
   if (N->hasName())
-    NamedNodes[N->getName()].push_back(N);
+    Names.add(N->getName(), N);
   for (TreePatternNode* Child : N->getChildren())
     ComputeNamedNodes(Child);
 }
 
 bool TreePattern::InferAllTypes(const NamedNodeMap* InNamedTypes) {
-  const NamedNodeMap& Names = getNamedNodesMap();
+  const NamedNodeMap& Groups = getNamedNodesMap();
   for (bool MadeChange = true; MadeChange;) {
     MadeChange = false;
     for (TreePatternNode*& Tree : Trees) {
@@ -83,17 +83,22 @@ bool TreePattern::InferAllTypes(const NamedNodeMap* InNamedTypes) {
       MadeChange |= SimplifyTree(Tree, *this);
     }
 
-    for (const auto& [Name, Nodes] : Names) {
+    bool Missing = false;
+    Groups.forEach([&](const NamedNodes::Group& Group) {
       if (InNamedTypes) {
-        const auto Input = InNamedTypes->find(Name);
-        if (Input == InNamedTypes->end()) {
-          error("Node '" + Name + "' in output pattern but not input pattern");
-          return true;
+        const NamedNodes::Group* Input = InNamedTypes->find(Group.Name);
+        if (!Input) {
+          error("Node '" + Group.Name + "' in output pattern but not input pattern");
+          Missing = true;
+          return false;
         }
-        MadeChange |= takeTypeFromInput(Nodes, Input->second.front());
+        MadeChange |= takeTypeFromInput(Group.Nodes, Input->Nodes.front());
       }
-      MadeChange |= unifyTypes(Nodes);
-    }
+      MadeChange |= unifyTypes(Group.Nodes);
+      return true;
+    });
+    if (Missing)
+      return true;
   }
   return std::ranges::none_of(Trees, &TreePatternNode::ContainsUnresolvedType);
 }

@@ -2,9 +2,9 @@
 
 #pragma once
 
+#include "Patterns/NamedNodes.h"
 #include "Patterns/TreePatternNode.h"
 #include "vorn/ADT/SmallVector.h"
-#include "vorn/ADT/StringMap.h"
 #include "vorn/ADT/StringRef.h"
 #include "vorn/ADT/Twine.h"
 
@@ -27,7 +27,7 @@ class ListInit;
 class TreePattern {
 public:
   /// For each name the nodes that bear it, in pre-order.
-  using NamedNodeMap = StringMap<SmallVector<TreePatternNode*, 1>>;
+  using NamedNodeMap = NamedNodes;
 
   /// One tree for each element.
   TreePattern(const Record* TheRecord, const ListInit* RawPat, bool IsInput,
@@ -71,7 +71,7 @@ public:
   const NamedNodeMap& getNamedNodesMap();
   /// Frees the map, which a pattern that is typed for good no longer needs; asking for it again
   /// gathers it anew.
-  void forgetNamedNodes() { NamedNodes = NamedNodeMap(); }
+  void forgetNamedNodes() { Names = NamedNodeMap(); }
 
   /// Expands the fragments in all trees. A failed pattern keeps some unexpanded.
   void InlinePatternFragments();
@@ -123,7 +123,7 @@ private:
   SmallVector<TreePatternNode*, 1> Trees;
 
   /// The order of this map decides which name the first error of the pattern cites.
-  NamedNodeMap NamedNodes;
+  NamedNodeMap Names;
 
   const Record* TheRecord;
   std::vector<std::string> Args;

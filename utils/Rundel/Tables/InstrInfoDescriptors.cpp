@@ -120,7 +120,7 @@ private:
       Flags += "|(1<<MCOI::Predicate)";
     if (Op.OperandRec->isSubClassOf("OptionalDefOperand"))
       Flags += "|(1<<MCOI::OptionalDef)";
-    return "{ " + RegClasses.get(R) + ", " + Flags + ", " + Op.OperandType + ", ";
+    return "{ " + RegClasses.get(R) + ", " + Flags + ", " + Op.OperandType.str() + ", ";
   }
 
   DenseMap<const Record*, std::vector<std::string>> Known;

@@ -44,7 +44,9 @@ void readMethodAndType(CGIOperandList::OperandInfo& Op) {
   const Record* Rec = Op.OperandRec;
   Op.PrintMethod = Fields::PrintMethod.getString(Rec);
   const std::string& Type = Fields::OperandType.getString(Rec);
-  Op.OperandType = Fields::OperandNamespace.getString(Rec) + "::" + Type;
+  // Interned: each operand that the record makes shares the text.
+  Op.OperandType =
+      StringInit::get(Fields::OperandNamespace.getString(Rec) + "::" + Type)->getValue();
 }
 
 } // namespace

@@ -60,7 +60,9 @@ public:
     std::string Name; ///< Without the "$".
     std::string PrintMethod = "printOperand";
     std::string EncoderMethod; ///< Empty for the default encoder.
-    std::string OperandType;   ///< Qualified, such as "MCOI::OPERAND_REGISTER".
+    /// Qualified, such as "MCOI::OPERAND_REGISTER"; the text lives as long as the program, so
+    /// that copying an operand copies no text.
+    StringRef OperandType;
     unsigned FirstMIOperand = 0;
     unsigned MINumOperands = 1;
     std::vector<bool> DoNotEncode; ///< Per sub-operand; a missing bit reads as false.

@@ -117,31 +117,36 @@ void CodeGenTarget::ReadInstructions() const {
 
   // With all the room reserved, the instructions never move.
   InstructionsByName.reserve(Defs.size());
+  InstructionsByID.resize(Record::LastID);
   CGIOperandList::RecordDescriptions KnownOperands;
   for (const Record* Def : Defs) {
     if (Names == InstructionNames::Spelled)
       checkCppIdentifier(Def->getName(), Def, "instruction");
-    Instructions[Def] = &InstructionsByName.emplace_back(Def, &KnownOperands);
+    InstructionsByID[Def->getID()] = &InstructionsByName.emplace_back(Def, &KnownOperands);
   }
 }
 
+CodeGenInstruction* CodeGenTarget::findInstruction(const Record* R) const {
+  return R->getID() < InstructionsByID.size() ? InstructionsByID[R->getID()] : nullptr;
+}
+
 CodeGenInstruction& CodeGenTarget::getInstruction(const Record* InstRec) const {
-  if (Instructions.empty())
+  if (InstructionsByID.empty())
     ReadInstructions();
-  CodeGenInstruction* Inst = Instructions.lookup(InstRec);
+  CodeGenInstruction* Inst = findInstruction(InstRec);
   if (!Inst)
     PrintFatalError(InstRec, "'" + InstRec->getName() + "' is not an instruction");
   return *Inst;
 }
 
 void CodeGenTarget::ComputeInstrsByEnum() const {
-  if (Instructions.empty())
+  if (InstructionsByID.empty())
     ReadInstructions();
   InstrsByEnum.reserve(InstructionsByName.size());
 
   for (const StringRef Name : FixedInstrs) {
     const Record* Def = Records.getDef(Name);
-    const CodeGenInstruction* Inst = Def ? Instructions.lookup(Def) : nullptr;
+    const CodeGenInstruction* Inst = Def ? findInstruction(Def) : nullptr;
     if (!Inst)
       PrintFatalError("Could not find '" + Name + "' instruction!");
     if (!Inst->isTargetIndependent())
