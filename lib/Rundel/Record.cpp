@@ -12,7 +12,6 @@
 #include "vorn/Support/raw_ostream.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <ranges>
 #include <span>
@@ -271,9 +270,11 @@ bool findKeptFields(const BitsInit* Bits, ArrayRef<const Init*> Names,
   return true;
 }
 
-/// The names among `Names` that a value without operators refers to, as a mask of their positions.
-uint32_t findReadNames(const Init* V, ArrayRef<const Init*> Names) {
-  uint32_t Read = 0;
+/// The position among `Names` of the one name that a value without operators refers to; none
+/// where it refers to none of them or to several.
+constexpr uint32_t NoSingleName = UINT32_MAX;
+uint32_t findSingleReadName(const Init* V, ArrayRef<const Init*> Names) {
+  uint32_t Read = NoSingleName;
   SmallVector<const Init*, 16> Pending = {V};
   SmallPtrSet<const Init*, 16> Seen;
   while (!Pending.empty()) {
@@ -281,9 +282,13 @@ uint32_t findReadNames(const Init* V, ArrayRef<const Init*> Names) {
     if (Part->isConstant() || !Seen.insert(Part).second)
       continue;
     if (const auto* Var = dyn_cast<VarInit>(Part)) {
-      for (size_t Position = 0; Position != Names.size() && Position != 32; ++Position)
-        if (Names[Position] == Var->getNameInit())
-          Read |= uint32_t{1} << Position;
+      const auto Found = std::ranges::find(Names, Var->getNameInit());
+      if (Found == Names.end())
+        continue;
+      const auto Position = static_cast<uint32_t>(Found - Names.begin());
+      if (Read != NoSingleName && Read != Position)
+        return NoSingleName;
+      Read = Position;
     } else if (const auto* Bits = dyn_cast<BitsInit>(Part)) {
       Pending.append(Bits->getBits().begin(), Bits->getBits().end());
     } else if (const auto* List = dyn_cast<ListInit>(Part)) {
@@ -350,9 +355,7 @@ Record::BindingPlan::BindingPlan(const Record& Prototype, ArrayRef<const Init*> 
     }
     New.Position = std::ranges::find(Names, Field.getNameInit()) - Names.begin();
     const ArrayRef<const Init*> Before = Names.slice(0, New.Position);
-    const uint32_t Read = findReadNames(Value, Before);
-    if (std::has_single_bit(Read))
-      New.Slot = std::countr_zero(Read);
+    New.Slot = findSingleReadName(Value, Before);
     if (const auto* Bits = dyn_cast<BitsInit>(Value)) {
       New.HasHoles = findHoles(Bits, Before, New.Holes);
       New.CanKeep = New.HasHoles && New.Position == Names.size() &&

@@ -449,4 +449,26 @@ TEST(Binding, AllArgumentsAtOnceGiveTheRecordsOfOneByOne) {
   }
 }
 
+// A value that reads a late argument with an early one is bound afresh in every instance, however
+// many arguments come before the late one.
+TEST(Binding, AValueReadingSeveralArgumentsKeepsNoResultsByOne) {
+  for (const unsigned NumArgs : {3u, 33u, 40u}) {
+    std::string Args;
+    for (unsigned Index = 0; Index != NumArgs; ++Index)
+      Args += (Index ? ", int a" : "int a") + std::to_string(Index);
+    const std::string Last = "a" + std::to_string(NumArgs - 1);
+    std::string Program = "multiclass M<" + Args + "> {\n  def r { list<int> l = [a0, " + Last +
+                          "]; dag d = (a0 " + Last + "); }\n}\n";
+    for (const char* Defm : {"A", "B", "C"}) {
+      Program += std::string("defm ") + Defm + " : M<";
+      for (unsigned Index = 0; Index + 1 != NumArgs; ++Index)
+        Program += "1, ";
+      Program += std::to_string(Defm[0] - 'A') + ">;\n";
+    }
+    const std::string OneByOne = printRecords(Program, /*BindsInOneGo=*/false);
+    ASSERT_NE(OneByOne.find("[1, 2]"), std::string::npos) << Program;
+    EXPECT_EQ(printRecords(Program, /*BindsInOneGo=*/true), OneByOne) << Program;
+  }
+}
+
 } // namespace
