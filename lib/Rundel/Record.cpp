@@ -528,8 +528,7 @@ bool Record::bindConstants(ArrayRef<const Init*> Names, ArrayRef<const Init*> Ar
   for (const auto& [Position, Converted] : Plain)
     Fields[Position].setValueUnconverted(Converted);
   if (RemoveBound)
-    for (const Init* Argument : Names)
-      removeValue(Argument);
+    Values.erase(Names, BoundIndices);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -199,6 +200,43 @@ void FieldTable::erase(const Init* Name) {
   constexpr size_t MaxFieldsToRemember = 1024;
   if (Fields.size() <= MaxFieldsToRemember)
     Old->Without[Name] = Index;
+}
+
+const FieldTable::IndexRef* FieldTable::findIndexWithout(ArrayRef<const Init*> Names) const {
+  const IndexRef* Through = &Index;
+  for (const Init* Name : Names) {
+    if (!*Through)
+      return nullptr;
+    const auto Known = (*Through)->Without.find(Name);
+    if (Known == (*Through)->Without.end())
+      return nullptr;
+    Through = &Known->second;
+  }
+  return Through;
+}
+
+void FieldTable::erase(ArrayRef<const Init*> Names, ArrayRef<uint32_t> Positions) {
+  assert(Names.size() == Positions.size() && "a position for each name");
+  // All instances of a class remove the same arguments in the same order. After the first, each
+  // index on the way is known, and the fields left close up with one move per gap.
+  const IndexRef* After = findIndexWithout(Names);
+  if (Names.empty() || !After || !*After || !std::ranges::is_sorted(Positions)) {
+    for (const Init* Name : Names)
+      erase(Name);
+    return;
+  }
+
+  RecordVal* const Begin = Fields.data();
+  RecordVal* Out = Begin + Positions.front();
+  for (size_t I = 0; I != Positions.size(); ++I) {
+    assert(Begin[Positions[I]].getNameInit() == Names[I] && "not the field to remove");
+    const size_t End = I + 1 != Positions.size() ? Positions[I + 1] : Fields.size();
+    const size_t Count = End - Positions[I] - 1;
+    std::memmove(static_cast<void*>(Out), Begin + Positions[I] + 1, Count * sizeof(RecordVal));
+    Out += Count;
+  }
+  Fields.erase(Fields.begin() + (Out - Begin), Fields.end());
+  Index = *After;
 }
 
 } // namespace vorn

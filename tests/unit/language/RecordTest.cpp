@@ -148,6 +148,42 @@ TEST(FieldTable, CopiesThatShareAnIndexChangeApart) {
   EXPECT_EQ(Second.find("b"), nullptr);
 }
 
+TEST(FieldTable, RemovingAtPositionsEndsAsRemovingOneByOne) {
+  FieldTable Original;
+  for (const char* Name : {"NAME", "a", "b", "c", "d", "e"})
+    Original.insertBeforeLast(RecordVal(Name, &IntRecTy::Shared, /*FieldPrefix=*/false));
+  const auto Names = [](const FieldTable& Table) {
+    std::vector<std::string> Found;
+    for (const RecordVal& Field : Table.getFields()) {
+      EXPECT_EQ(Table.find(Field.getNameInit()), &Field) << Field.getName();
+      Found.push_back(Field.getName());
+    }
+    return Found;
+  };
+  const std::vector<const Init*> Removed = {StringInit::get("b"), StringInit::get("d"),
+                                            StringInit::get("e")};
+  const std::vector<std::string> Left = {"a", "c", "NAME"};
+
+  // The first table finds no index known for the removals, the later ones do; the last is given
+  // the names in another order than their positions.
+  for (const bool InOrder : {true, true, false}) {
+    FieldTable Copy = Original;
+    std::vector<const Init*> Order = Removed;
+    std::vector<uint32_t> Positions = {1, 3, 4};
+    if (!InOrder) {
+      std::swap(Order[0], Order[2]);
+      std::swap(Positions[0], Positions[2]);
+    }
+    Copy.erase(Order, Positions);
+    EXPECT_EQ(Names(Copy), Left);
+    for (const Init* Name : Removed)
+      EXPECT_EQ(Copy.find(Name), nullptr);
+    Copy.insertBeforeLast(RecordVal("f", &IntRecTy::Shared, /*FieldPrefix=*/false));
+    EXPECT_EQ(Names(Copy), (std::vector<std::string>{"a", "c", "f", "NAME"}));
+  }
+  EXPECT_EQ(Names(Original), (std::vector<std::string>{"a", "b", "c", "d", "e", "NAME"}));
+}
+
 TEST(RecordDeathTest, QueriesConvertNothing) {
   RecordKeeper Records;
   Record R("R", {}, Records);

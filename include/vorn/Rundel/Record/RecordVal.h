@@ -139,6 +139,9 @@ public:
   /// Removes the field of that name, which must exist, and keeps the order of the others.
   void erase(const Init* Name);
 
+  /// Removes the fields `Names` at `Positions`, as erasing them one by one in this order would.
+  void erase(ArrayRef<const Init*> Names, ArrayRef<uint32_t> Positions);
+
 private:
   struct NameIndex;
 
@@ -170,6 +173,8 @@ private:
   uint32_t& findSlot(const StringInit* Name) const;
   const RecordVal* getField(uint32_t Slot) const { return Slot != 0 ? &Fields[Slot - 1] : nullptr; }
   void rebuildIndex();
+  /// The index that erasing `Names` in this order is known to leave, or null.
+  const IndexRef* findIndexWithout(ArrayRef<const Init*> Names) const;
   void unshareIndex();
 
   std::vector<RecordVal> Fields;
