@@ -21,7 +21,13 @@ const RecordVal::Declaration* RecordVal::declare(const StringInit* Name, const R
   static_assert(alignof(Init) > NoValueFlag && alignof(RecTy) > 1);
   // Not a cache but the declarations themselves, which the fields of all records share. Keyed by
   // the name and the type, with the keyword in the type's lowest bit.
-  static DenseMap<std::pair<const StringInit*, uintptr_t>, const Declaration*> Known;
+  using DeclarationMap = DenseMap<std::pair<const StringInit*, uintptr_t>, const Declaration*>;
+  // Room from the start for what a small target declares, which would otherwise grow it four times.
+  static DeclarationMap Known = [] {
+    DeclarationMap Map;
+    Map.reserve(512);
+    return Map;
+  }();
   const Declaration*& Decl =
       Known[{Name, reinterpret_cast<uintptr_t>(Type) | static_cast<uintptr_t>(FieldPrefix)}];
   if (!Decl) {
