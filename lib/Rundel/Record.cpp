@@ -103,9 +103,7 @@ unsigned Record::LastID = 0;
 bool Record::BindsInOneGo = true;
 
 Record::Record(const Init* Name, ArrayRef<SMLoc> Locs, RecordKeeper& Records, bool Anonymous)
-    : Locs(Pool::copy(Locs)),
-      Records(Records),
-      Anonymous(Anonymous) {
+    : Locs(Pool::copy(Locs)), Records(Records), Anonymous(Anonymous) {
   setName(Name);
   addValue(getNameField());
 }

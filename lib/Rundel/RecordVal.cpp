@@ -16,7 +16,7 @@
 namespace vorn {
 
 const RecordVal::Declaration* RecordVal::declare(const StringInit* Name, const RecTy* Type,
-                                                bool FieldPrefix) {
+                                                 bool FieldPrefix) {
   static_assert(sizeof(RecordVal) == 2 * sizeof(void*));
   static_assert(alignof(Init) > NoValueFlag && alignof(RecTy) > 1);
   // Not a cache but the declarations themselves, which the fields of all records share. Keyed by

@@ -74,7 +74,9 @@ public:
   bool hasValue() const { return !(ValueAndFlag & NoValueFlag); }
 
   /// Never null: a field without a value reads as unset.
-  const Init* getValue() const { return reinterpret_cast<const Init*>(ValueAndFlag & ~NoValueFlag); }
+  const Init* getValue() const {
+    return reinterpret_cast<const Init*>(ValueAndFlag & ~NoValueFlag);
+  }
 
   /// Stores `V` converted to the field's type and returns true if it does not convert. That, and a
   /// null `V`, leave the field without a value.
