@@ -177,9 +177,12 @@ bool Record::isSubClassOf(StringRef ClassName) const {
                              [&](const Record* Super) { return ClassName == Super->getName(); });
 }
 
-void Record::resolveReferencesTo(const RecordVal* RV) {
+// Inlined into both callers: as a call of its own it costs parsing a large target 0.1%.
+template <typename FieldRange>
+[[gnu::always_inline]] inline void Record::resolveFieldsTo(const RecordVal* RV,
+                                                           FieldRange&& Fields) {
   const FieldMask Replaced = getReplacedFields(RV);
-  for (RecordVal& Field : Values.getFields()) {
+  for (RecordVal& Field : Fields) {
     const Init* Value = Field.getValue();
     if (!Value->dependsOn(Replaced) || &Field == RV)
       continue;
@@ -191,20 +194,13 @@ void Record::resolveReferencesTo(const RecordVal* RV) {
     setName(Name->resolveReferences(*this, RV, getNameFieldName()->getValue()));
 }
 
+void Record::resolveReferencesTo(const RecordVal* RV) { resolveFieldsTo(RV, Values.getFields()); }
+
 void Record::resolveReferencesTo(const RecordVal* RV, ArrayRef<uint32_t> Candidates) {
-  const FieldMask Replaced = getReplacedFields(RV);
   const std::span<RecordVal> Fields = Values.getFields();
-  for (const uint32_t Index : Candidates) {
-    RecordVal& Field = Fields[Index];
-    const Init* Value = Field.getValue();
-    if (!Value->dependsOn(Replaced) || &Field == RV)
-      continue;
-    const Init* Resolved = Value->resolveReferences(*this, RV, Field.getName());
-    if (Resolved != Value && Field.setValue(Resolved))
-      reportInvalidValue(*this, Field, RV);
-  }
-  if (Name->dependsOn(Replaced))
-    setName(Name->resolveReferences(*this, RV, getNameFieldName()->getValue()));
+  resolveFieldsTo(RV, Candidates | std::views::transform([&](uint32_t Index) -> RecordVal& {
+                        return Fields[Index];
+                      }));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -22,6 +23,24 @@ void addField(Record& R, StringRef Name, const RecTy* Type, const Init* Value) {
   RecordVal Field(Name, Type, false);
   Field.setValue(Value);
   R.addValue(Field);
+}
+
+/// A table of int fields of these names, in this order but for the first, which stays the last.
+FieldTable tableOf(std::initializer_list<const char*> Names) {
+  FieldTable Table;
+  for (const char* Name : Names)
+    Table.insertBeforeLast(RecordVal(Name, &IntRecTy::Shared, /*FieldPrefix=*/false));
+  return Table;
+}
+
+/// The names of the fields in order, each checked to be found where it is.
+std::vector<std::string> namesOf(const FieldTable& Table) {
+  std::vector<std::string> Found;
+  for (const RecordVal& Field : Table.getFields()) {
+    EXPECT_EQ(Table.find(Field.getNameInit()), &Field) << Field.getName();
+    Found.push_back(Field.getName());
+  }
+  return Found;
 }
 
 /// Checks every pair of the names against their order in the list.
@@ -117,17 +136,7 @@ TEST(FieldTable, FindsFieldsAddedAfterAllWereRemoved) {
 }
 
 TEST(FieldTable, CopiesThatShareAnIndexChangeApart) {
-  FieldTable Original;
-  for (const char* Name : {"NAME", "a", "b", "c"})
-    Original.insertBeforeLast(RecordVal(Name, &IntRecTy::Shared, /*FieldPrefix=*/false));
-  const auto Names = [](const FieldTable& Table) {
-    std::vector<std::string> Found;
-    for (const RecordVal& Field : Table.getFields()) {
-      EXPECT_EQ(Table.find(Field.getNameInit()), &Field) << Field.getName();
-      Found.push_back(Field.getName());
-    }
-    return Found;
-  };
+  const FieldTable Original = tableOf({"NAME", "a", "b", "c"});
 
   auto First = std::make_unique<FieldTable>(Original);
   FieldTable Second = Original;
@@ -140,26 +149,16 @@ TEST(FieldTable, CopiesThatShareAnIndexChangeApart) {
   FieldTable Fourth = *First;
   First.reset();
 
-  EXPECT_EQ(Names(Original), (std::vector<std::string>{"a", "b", "c", "NAME"}));
-  EXPECT_EQ(Names(Second), (std::vector<std::string>{"a", "c", "d", "NAME"}));
-  EXPECT_EQ(Names(Third), (std::vector<std::string>{"a", "c", "NAME"}));
-  EXPECT_EQ(Names(Fourth), (std::vector<std::string>{"c", "NAME"}));
+  EXPECT_EQ(namesOf(Original), (std::vector<std::string>{"a", "b", "c", "NAME"}));
+  EXPECT_EQ(namesOf(Second), (std::vector<std::string>{"a", "c", "d", "NAME"}));
+  EXPECT_EQ(namesOf(Third), (std::vector<std::string>{"a", "c", "NAME"}));
+  EXPECT_EQ(namesOf(Fourth), (std::vector<std::string>{"c", "NAME"}));
   EXPECT_EQ(Fourth.find("a"), nullptr);
   EXPECT_EQ(Second.find("b"), nullptr);
 }
 
 TEST(FieldTable, RemovingAtPositionsEndsAsRemovingOneByOne) {
-  FieldTable Original;
-  for (const char* Name : {"NAME", "a", "b", "c", "d", "e"})
-    Original.insertBeforeLast(RecordVal(Name, &IntRecTy::Shared, /*FieldPrefix=*/false));
-  const auto Names = [](const FieldTable& Table) {
-    std::vector<std::string> Found;
-    for (const RecordVal& Field : Table.getFields()) {
-      EXPECT_EQ(Table.find(Field.getNameInit()), &Field) << Field.getName();
-      Found.push_back(Field.getName());
-    }
-    return Found;
-  };
+  const FieldTable Original = tableOf({"NAME", "a", "b", "c", "d", "e"});
   const std::vector<const Init*> Removed = {StringInit::get("b"), StringInit::get("d"),
                                             StringInit::get("e")};
   const std::vector<std::string> Left = {"a", "c", "NAME"};
@@ -175,13 +174,13 @@ TEST(FieldTable, RemovingAtPositionsEndsAsRemovingOneByOne) {
       std::swap(Positions[0], Positions[2]);
     }
     Copy.erase(Order, Positions);
-    EXPECT_EQ(Names(Copy), Left);
+    EXPECT_EQ(namesOf(Copy), Left);
     for (const Init* Name : Removed)
       EXPECT_EQ(Copy.find(Name), nullptr);
     Copy.insertBeforeLast(RecordVal("f", &IntRecTy::Shared, /*FieldPrefix=*/false));
-    EXPECT_EQ(Names(Copy), (std::vector<std::string>{"a", "c", "f", "NAME"}));
+    EXPECT_EQ(namesOf(Copy), (std::vector<std::string>{"a", "c", "f", "NAME"}));
   }
-  EXPECT_EQ(Names(Original), (std::vector<std::string>{"a", "b", "c", "d", "e", "NAME"}));
+  EXPECT_EQ(namesOf(Original), (std::vector<std::string>{"a", "b", "c", "d", "e", "NAME"}));
 }
 
 TEST(RecordDeathTest, QueriesConvertNothing) {

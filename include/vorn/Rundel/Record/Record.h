@@ -241,6 +241,10 @@ public:
   void dump() const;
 
 private:
+  /// Resolves `Fields`, some of this record's own, and then the name, as `resolveReferencesTo`.
+  template <typename FieldRange>
+  void resolveFieldsTo(const RecordVal* RV, FieldRange&& Fields);
+
   const StringInit* spellName() const;
   const DefInit* makeDefInit() const;
   const RecordVal* findValue(FieldRef FieldName) const {
