@@ -66,21 +66,20 @@ void appendFields(const Record& R, bool FieldPrefix, std::string& Text) {
   }
 }
 
-/// Whether resolving `V` reads nothing of the record but the fields it replaces: no `!cast` looks a
-/// name up, and no field access reads a def.
-bool readsOnlyReplacedFields(const Init* V) {
+/// Calls `Visit` once on each part of `V` that is not constant, outermost first, until it answers
+/// false; answers whether it never did.
+template <typename VisitFn>
+bool visitOpenParts(const Init* V, VisitFn Visit) {
   SmallVector<const Init*, 16> Pending = {V};
   SmallPtrSet<const Init*, 16> Seen;
   while (!Pending.empty()) {
     const Init* Part = Pending.pop_back_val();
     if (Part->isConstant() || !Seen.insert(Part).second)
       continue;
-    if (const auto* Op = dyn_cast<OpInit>(Part)) {
-      if (const auto* Unary = dyn_cast<UnOpInit>(Op); Unary && Unary->getOpcode() == UnOpInit::Cast)
-        return false;
-      Pending.append(Op->getOperands().begin(), Op->getOperands().end());
-    } else if (isa<FieldInit>(Part)) {
+    if (!Visit(Part))
       return false;
+    if (const auto* Op = dyn_cast<OpInit>(Part)) {
+      Pending.append(Op->getOperands().begin(), Op->getOperands().end());
     } else if (const auto* Bits = dyn_cast<BitsInit>(Part)) {
       Pending.append(Bits->getBits().begin(), Bits->getBits().end());
     } else if (const auto* List = dyn_cast<ListInit>(Part)) {
@@ -95,6 +94,15 @@ bool readsOnlyReplacedFields(const Init* V) {
     }
   }
   return true;
+}
+
+/// Whether resolving `V` reads nothing of the record but the fields it replaces: no `!cast` looks a
+/// name up, and no field access reads a def.
+bool readsOnlyReplacedFields(const Init* V) {
+  return visitOpenParts(V, [](const Init* Part) {
+    const auto* Unary = dyn_cast<UnOpInit>(Part);
+    return !isa<FieldInit>(Part) && !(Unary && Unary->getOpcode() == UnOpInit::Cast);
+  });
 }
 
 } // namespace
@@ -269,32 +277,18 @@ bool findKeptFields(const BitsInit* Bits, ArrayRef<const Init*> Names,
 constexpr uint32_t NoSingleName = UINT32_MAX;
 uint32_t findSingleReadName(const Init* V, ArrayRef<const Init*> Names) {
   uint32_t Read = NoSingleName;
-  SmallVector<const Init*, 16> Pending = {V};
-  SmallPtrSet<const Init*, 16> Seen;
-  while (!Pending.empty()) {
-    const Init* Part = Pending.pop_back_val();
-    if (Part->isConstant() || !Seen.insert(Part).second)
-      continue;
-    if (const auto* Var = dyn_cast<VarInit>(Part)) {
-      const auto Found = std::ranges::find(Names, Var->getNameInit());
-      if (Found == Names.end())
-        continue;
-      const auto Position = static_cast<uint32_t>(Found - Names.begin());
-      if (Read != NoSingleName && Read != Position)
-        return NoSingleName;
-      Read = Position;
-    } else if (const auto* Bits = dyn_cast<BitsInit>(Part)) {
-      Pending.append(Bits->getBits().begin(), Bits->getBits().end());
-    } else if (const auto* List = dyn_cast<ListInit>(Part)) {
-      Pending.append(List->getValues().begin(), List->getValues().end());
-    } else if (const auto* Dag = dyn_cast<DagInit>(Part)) {
-      Pending.append(Dag->getArgs().begin(), Dag->getArgs().end());
-      Pending.push_back(Dag->getOperator());
-    } else if (isa<VarBitInit>(Part)) {
-      Pending.push_back(Part->getBitVar());
-    }
-  }
-  return Read;
+  const bool Single = visitOpenParts(V, [&](const Init* Part) {
+    const auto* Var = dyn_cast<VarInit>(Part);
+    const auto Found = Var ? std::ranges::find(Names, Var->getNameInit()) : Names.end();
+    if (Found == Names.end())
+      return true;
+    const auto Position = static_cast<uint32_t>(Found - Names.begin());
+    if (Read != NoSingleName && Read != Position)
+      return false;
+    Read = Position;
+    return true;
+  });
+  return Single ? Read : NoSingleName;
 }
 
 /// The bits of `Bits` that refer to a bit of one of `Names`, if all bits that refer to anything
