@@ -15,6 +15,7 @@
 #include <cassert>
 #include <ranges>
 #include <span>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -248,6 +249,13 @@ void Record::resolveReferences(ArrayRef<KeptValue> Kept) {
 
 namespace {
 
+/// The field whose bit `Bit` is, or that `Bit` is as a whole, and the reference to the bit if
+/// there is one; a null field where `Bit` is anything else.
+std::pair<const VarInit*, const VarBitInit*> getBitSource(const Init* Bit) {
+  const auto* Ref = dyn_cast<VarBitInit>(Bit);
+  return {dyn_cast<VarInit>(Ref ? Ref->getBitVar() : Bit), Ref};
+}
+
 /// The fields whose bits `Bits` reads, bar `Names`, with the number of bits read from each; false
 /// if it refers to anything else.
 bool findKeptFields(const BitsInit* Bits, ArrayRef<const Init*> Names,
@@ -255,8 +263,7 @@ bool findKeptFields(const BitsInit* Bits, ArrayRef<const Init*> Names,
   for (const Init* Bit : Bits->getBits()) {
     if (Bit->isConstant())
       continue;
-    const auto* Ref = dyn_cast<VarBitInit>(Bit);
-    const auto* Var = dyn_cast<VarInit>(Ref ? Ref->getBitVar() : Bit);
+    const auto [Var, Ref] = getBitSource(Bit);
     if (!Var)
       return false;
     if (std::ranges::find(Names, Var->getNameInit()) != Names.end())
@@ -299,8 +306,7 @@ bool findHoles(const BitsInit* Bits, ArrayRef<const Init*> Names,
     const Init* Bit = Bits->getBit(Index);
     if (Bit->isConstant())
       continue;
-    const auto* Ref = dyn_cast<VarBitInit>(Bit);
-    const auto* Var = dyn_cast<VarInit>(Ref ? Ref->getBitVar() : Bit);
+    const auto [Var, Ref] = getBitSource(Bit);
     if (!Var)
       return false;
     const size_t Position = std::ranges::find(Names, Var->getNameInit()) - Names.begin();
