@@ -36,7 +36,8 @@ Visit visitMap(const StringMap<SmallVector<TreePatternNode*, 1>>& Map) {
   return Order;
 }
 
-// Few letters make names that repeat and collide; up to 60 of them make the table grow twice.
+// Few letters make names that repeat and collide, and with `A` some share their whole hash ("ab"
+// and "bA"); up to 60 of them make the table grow twice.
 TEST(NamedNodes, VisitsAndFindsAsAStringMapFilledAlike) {
   std::mt19937 Dice(25);
   std::deque<TreePatternNode> Nodes;
@@ -48,7 +49,7 @@ TEST(NamedNodes, VisitsAndFindsAsAStringMapFilledAlike) {
     for (unsigned I = 0; I != Count; ++I) {
       std::string Name(1 + Dice() % 3, ' ');
       for (char& C : Name)
-        C = "abcdefg"[Dice() % 7];
+        C = "abcdefgA"[Dice() % 8];
       Names.push_back(Name);
     }
     for (const std::string& Name : Names) {
@@ -59,7 +60,7 @@ TEST(NamedNodes, VisitsAndFindsAsAStringMapFilledAlike) {
     }
 
     ASSERT_EQ(visitGroups(Groups), visitMap(Map)) << "draw " << Draw;
-    for (const std::string Name : {"a", "gg", "abc", "x", ""}) {
+    for (const std::string Name : {"a", "gg", "abc", "ab", "bA", "x", ""}) {
       const NamedNodes::Group* Found = Groups.find(Name);
       ASSERT_EQ(Found != nullptr, Map.contains(Name)) << Name;
       if (Found) {
