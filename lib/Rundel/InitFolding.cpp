@@ -38,7 +38,11 @@ std::vector<T> concatenate(ArrayRef<T> Front, ArrayRef<T> Back) {
 }
 
 const StringInit* joinStrings(Operands Strings) {
+  size_t Length = 0;
+  for (const Init* String : Strings)
+    Length += cast<StringInit>(String)->getValue().size();
   std::string Text;
+  Text.reserve(Length);
   for (const Init* String : Strings)
     Text += cast<StringInit>(String)->getValue();
   return StringInit::get(Text);
