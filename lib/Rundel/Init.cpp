@@ -144,12 +144,6 @@ const UnsetInit* UnsetInit::get() {
   return &TheInit;
 }
 
-const BitInit* BitInit::get(bool Value) {
-  static constexpr BitInit True(true);
-  static constexpr BitInit False(false);
-  return Value ? &True : &False;
-}
-
 BitsInit::BitsInit(ArrayRef<const Init*> Bits, FieldMask Dependencies)
     : TypedInit(Kind::Bits, Dependencies, BitsRecTy::get(Bits.size())), Bits(Pool::copy(Bits)) {}
 

@@ -188,8 +188,13 @@ int RNLexer::leaveIncludedFiles() {
 }
 
 rntok::TokKind RNLexer::LexToken() {
+  const rntok::TokKind Kind = scanToken();
+  return Kind == rntok::Id && CurText == "include" ? lexDirectives() : Kind;
+}
+
+rntok::TokKind RNLexer::lexDirectives() {
   // A directive may stand wherever a token may, even in the place of another one's file name.
-  size_t OpenDirectives = 0;
+  size_t OpenDirectives = 1;
   while (true) {
     const rntok::TokKind Kind = scanToken();
     if (Kind == rntok::Id && CurText == "include") {

@@ -89,13 +89,19 @@ const RecordKeeper::RecordMap& RecordKeeper::NameTable::inOrder() const {
 }
 
 Record* RecordKeeper::addClass(std::unique_ptr<Record> Class) {
-  DerivedDefs.clear();
+  forgetDerivedDefinitions();
   return Classes.add(std::move(Class));
 }
 
 Record* RecordKeeper::addDef(std::unique_ptr<Record> Def) {
-  DerivedDefs.clear();
+  forgetDerivedDefinitions();
   return Defs.add(std::move(Def));
+}
+
+void RecordKeeper::forgetDerivedDefinitions() {
+  // Records are added by the ten thousand, nearly always before the first query.
+  if (!DerivedDefs.empty())
+    DerivedDefs.clear();
 }
 
 void RecordKeeper::collectDerivedDefinitions() const {

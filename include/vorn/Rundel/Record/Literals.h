@@ -41,6 +41,13 @@ private:
   bool Value;
 };
 
+/// Asked for by the hundred thousand, so it is inline.
+inline const BitInit* BitInit::get(bool Value) {
+  static constexpr BitInit True(true);
+  static constexpr BitInit False(false);
+  return Value ? &True : &False;
+}
+
 /// { a, b, c }: a row of values of one bit each, known or not. Bit 0 is the last one written.
 class BitsInit final : public TypedInit {
 public:
