@@ -144,21 +144,23 @@ const UnsetInit* UnsetInit::get() {
   return &TheInit;
 }
 
-const BitInit* BitInit::get(bool Value) {
-  static constexpr BitInit True(true);
-  static constexpr BitInit False(false);
-  return Value ? &True : &False;
-}
-
-BitsInit::BitsInit(ArrayRef<const Init*> Bits)
-    : TypedInit(Kind::Bits, joinDependencies(Bits), BitsRecTy::get(Bits.size())),
-      Bits(Pool::copy(Bits)) {}
+BitsInit::BitsInit(ArrayRef<const Init*> Bits, FieldMask Dependencies)
+    : TypedInit(Kind::Bits, Dependencies, BitsRecTy::get(Bits.size())), Bits(Pool::copy(Bits)) {}
 
 const BitsInit* BitsInit::get(ArrayRef<const Init*> Bits) {
   static ValueSet<BitsInit> ThePool;
+  // Nearly every bits value asked for is new, so one walk over the bits serves both the search and
+  // the making of the value.
+  PartsHash Hash;
+  Hash.add(Bits.size());
+  FieldMask Dependencies = NoFields;
+  for (const Init* Bit : Bits) {
+    Hash.add(Bit);
+    Dependencies |= Bit->getDependencies();
+  }
   return ThePool.get(
-      PartsHash().add(Bits).get(), [&](const BitsInit& Known) { return Known.Bits == Bits; },
-      [&] { return Pool::create<BitsInit>(Bits); });
+      Hash.get(), [&](const BitsInit& Known) { return Known.Bits == Bits; },
+      [&] { return Pool::create<BitsInit>(Bits, Dependencies); });
 }
 
 const IntInit* IntInit::get(int64_t Value) {
@@ -167,9 +169,10 @@ const IntInit* IntInit::get(int64_t Value) {
 }
 
 const StringInit* StringInit::get(StringRef Text) {
+  const uint32_t Hash = hash(Text);
   return getStringPool().get(
-      hash(Text), [Text](const StringInit& Value) { return Value.getValue() == Text; },
-      [Text] { return Pool::create<StringInit>(Text); });
+      Hash, [Text](const StringInit& Value) { return Value.getValue() == Text; },
+      [Text, Hash] { return Pool::create<StringInit>(Text, Hash); });
 }
 
 const StringInit* StringInit::find(StringRef Text) {

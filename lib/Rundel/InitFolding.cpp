@@ -3,6 +3,7 @@
 #include "vorn/Rundel/Record/Operators.h"
 
 #include "vorn/ADT/DenseMap.h"
+#include "vorn/ADT/SmallString.h"
 #include "vorn/ADT/SmallVector.h"
 #include "vorn/Rundel/Error.h"
 #include "vorn/Rundel/NestingGuard.h"
@@ -38,7 +39,8 @@ std::vector<T> concatenate(ArrayRef<T> Front, ArrayRef<T> Back) {
 }
 
 const StringInit* joinStrings(Operands Strings) {
-  std::string Text;
+  // Names are joined by the ten thousand, and nearly all fit here without a heap block.
+  SmallString<128> Text;
   for (const Init* String : Strings)
     Text += cast<StringInit>(String)->getValue();
   return StringInit::get(Text);

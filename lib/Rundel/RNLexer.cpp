@@ -36,13 +36,6 @@ constexpr Spelling Keywords[] = {
     {"string", rntok::String},
 };
 
-constexpr auto KeywordStarts = [] {
-  std::array<bool, UCHAR_MAX + 1> Starts{};
-  for (const auto& Keyword : Keywords)
-    Starts[static_cast<unsigned char>(Keyword.Text.front())] = true;
-  return Starts;
-}();
-
 constexpr Spelling BangOperators[] = {
     {"add", rntok::BangAdd},         {"and", rntok::BangAnd},
     {"cast", rntok::BangCast},       {"con", rntok::BangCon},
@@ -68,11 +61,43 @@ constexpr auto PunctuationByCharacter = [] {
   return Kinds;
 }();
 
-/// \p Text must not be empty. Its first character rules out most entries without a call.
-std::optional<rntok::TokKind> lookUp(std::span<const Spelling> Table, std::string_view Text) {
-  for (const Spelling& Entry : Table)
-    if (Entry.Text.front() == Text.front() && Entry.Text == Text)
-      return Entry.Kind;
+/// The entries of a table that start with one character: `Table[Begin]` up to `Table[End]`.
+struct Run {
+  uint8_t Begin = 0;
+  uint8_t End = 0;
+};
+
+/// For each character, the entries that start with it. The table must keep those together.
+template <const auto& Table>
+constexpr auto RunsByFirstCharacter = [] {
+  std::array<Run, UCHAR_MAX + 1> Runs{};
+  for (uint8_t Index = 0; Index != std::size(Table); ++Index) {
+    Run& Entries = Runs[static_cast<unsigned char>(Table[Index].Text.front())];
+    if (Entries.Begin == Entries.End)
+      Entries.Begin = Index;
+    Entries.End = Index + 1;
+  }
+  return Runs;
+}();
+
+/// Whether the entries that start with one character stand together, as a run must.
+constexpr bool keepsRunsTogether(std::span<const Spelling> Table) {
+  for (size_t Index = 1; Index < Table.size(); ++Index)
+    for (size_t Earlier = 0; Earlier + 1 < Index; ++Earlier)
+      if (Table[Earlier].Text.front() == Table[Index].Text.front() &&
+          Table[Index - 1].Text.front() != Table[Index].Text.front())
+        return false;
+  return true;
+}
+static_assert(keepsRunsTogether(Keywords) && keepsRunsTogether(BangOperators));
+
+/// \p Text must not be empty. Its first character leaves a few entries at most to compare.
+template <const auto& Table>
+std::optional<rntok::TokKind> lookUp(std::string_view Text) {
+  const Run Entries = RunsByFirstCharacter<Table>[static_cast<unsigned char>(Text.front())];
+  for (uint8_t Index = Entries.Begin; Index != Entries.End; ++Index)
+    if (Table[Index].Text == Text)
+      return Table[Index].Kind;
   return std::nullopt;
 }
 
@@ -163,8 +188,13 @@ int RNLexer::leaveIncludedFiles() {
 }
 
 rntok::TokKind RNLexer::LexToken() {
+  const rntok::TokKind Kind = scanToken();
+  return Kind == rntok::Id && CurText == "include" ? lexDirectives() : Kind;
+}
+
+rntok::TokKind RNLexer::lexDirectives() {
   // A directive may stand wherever a token may, even in the place of another one's file name.
-  size_t OpenDirectives = 0;
+  size_t OpenDirectives = 1;
   while (true) {
     const rntok::TokKind Kind = scanToken();
     if (Kind == rntok::Id && CurText == "include") {
@@ -273,10 +303,7 @@ rntok::TokKind RNLexer::LexIdentifier() {
   TokStart = CurPtr - 1;
   CurPtr = skipWhile<isNameChar>(CurPtr);
   CurText = StringRef(TokStart, CurPtr - TokStart);
-  // Most names are no keyword, and most of those start with a letter that begins none.
-  if (!KeywordStarts[static_cast<unsigned char>(*TokStart)])
-    return rntok::Id;
-  return lookUp(Keywords, {TokStart, CurPtr}).value_or(rntok::Id);
+  return lookUp<Keywords>({TokStart, CurPtr}).value_or(rntok::Id);
 }
 
 rntok::TokKind RNLexer::LexNumber() {
@@ -365,7 +392,7 @@ rntok::TokKind RNLexer::LexExclaim() {
   if (!isAlpha(*Start))
     return errorAt(TokStart, "Invalid \"!operator\"");
   CurPtr = skipWhile<isAlpha>(Start);
-  if (const auto Kind = lookUp(BangOperators, {Start, CurPtr}))
+  if (const auto Kind = lookUp<BangOperators>({Start, CurPtr}))
     return *Kind;
   return errorAt(TokStart, "Unknown operator");
 }

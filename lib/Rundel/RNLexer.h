@@ -77,6 +77,9 @@ public:
 
 private:
   rntok::TokKind LexToken();
+  /// Carries out the include directive just scanned, and any that follow it, and returns the
+  /// token after them.
+  rntok::TokKind lexDirectives();
   /// The next token as it is written: the word `include` is an identifier here.
   rntok::TokKind scanToken();
   /// Enters the file that the token just scanned names. Returns true on failure.

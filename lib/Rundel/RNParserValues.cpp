@@ -155,7 +155,11 @@ const Init* RNParser::parseScalarLiteral() {
       Value = StringInit::get(Lex.getCurStrVal());
       break;
     case rntok::StrVal: {
-      std::string Text;
+      // Nearly every string literal stands alone, and becomes a value without a copy.
+      const StringInit* First = StringInit::get(Lex.getCurStrVal());
+      if (Lex.Lex() != rntok::StrVal)
+        return First;
+      std::string Text = First->getValue();
       for (; isAt(rntok::StrVal); Lex.Lex())
         Text += Lex.getCurStrVal();
       return StringInit::get(Text);
@@ -234,6 +238,8 @@ const Init* RNParser::addAnonymousInstance(const SubClassReference& Ref) {
 RNParser::ValueList RNParser::ParseValueList(Record* CurRec, const Record* ArgsRec,
                                              const RecTy* ElementType) {
   ValueList Values;
+  // Most lists are short, and a class takes as many values as it has arguments.
+  Values.reserve(ArgsRec ? ArgsRec->getTemplateArgs().size() : 4);
   do {
     const RecTy* Expected = ElementType;
     if (ArgsRec) {

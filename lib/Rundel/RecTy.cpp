@@ -8,6 +8,7 @@
 #include "vorn/Support/ErrorHandling.h"
 
 #include <algorithm>
+#include <array>
 #include <ranges>
 #include <set>
 #include <unordered_map>
@@ -72,8 +73,10 @@ const Record* findCommonAncestor(const Record* First, const Record* Second, Reco
 } // namespace
 
 const BitsRecTy* BitsRecTy::get(unsigned NumBits) {
-  static std::unordered_map<unsigned, const BitsRecTy*> Shared;
-  const BitsRecTy*& Type = Shared[NumBits];
+  // Every bits value asks for its type, and nearly all are narrow: those are found by index.
+  static std::array<const BitsRecTy*, 257> Narrow{};
+  static std::unordered_map<unsigned, const BitsRecTy*> Wide;
+  const BitsRecTy*& Type = NumBits < Narrow.size() ? Narrow[NumBits] : Wide[NumBits];
   if (!Type)
     Type = Pool::create<BitsRecTy>(NumBits);
   return Type;

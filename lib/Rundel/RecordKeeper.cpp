@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cstdint>
 #include <ranges>
+#include <span>
 #include <utility>
 
 namespace vorn {
@@ -28,25 +29,56 @@ Record* RecordKeeper::NameTable::add(std::unique_ptr<Record> R) {
   return Entry->second;
 }
 
+namespace {
+
+using SortKey = std::pair<uint64_t, uint32_t>;
+
+/// Eight bytes of a name from `Offset` on, read as one number and filled up with zeros past its
+/// end. Where two names agree before `Offset`, unequal numbers order them as their texts do.
+uint64_t chunkOf(StringRef Name, size_t Offset) {
+  uint64_t Chunk = 0;
+  for (size_t Byte = Offset; Byte != Offset + sizeof(Chunk); ++Byte)
+    Chunk = Chunk << 8 | (Byte < Name.size() ? static_cast<unsigned char>(Name[Byte]) : 0);
+  return Chunk;
+}
+
+/// Orders the runs of keys of equal numbers, whose names agree in their first `Offset` bytes, by
+/// the rest of their names. The keys hold the chunks before `Offset` and are sorted by them.
+void sortTies(std::span<SortKey> Keys, const RecordKeeper::RecordMap& Records, size_t Offset) {
+  const auto SizeOf = [&](const SortKey& Key) { return Records[Key.second].first.size(); };
+  for (auto Run = Keys.begin(); Run != Keys.end();) {
+    const auto RunEnd = std::find_if(Run + 1, Keys.end(),
+                                     [&](const SortKey& Key) { return Key.first != Run->first; });
+    if (RunEnd - Run > 1) {
+      // A name that ends before `Offset` is a prefix of every longer name of the run, and the
+      // names are distinct, so those that end differ in their lengths.
+      const auto Longer =
+          std::partition(Run, RunEnd, [&](const SortKey& Key) { return SizeOf(Key) <= Offset; });
+      std::sort(Run, Longer, [&](const SortKey& Left, const SortKey& Right) {
+        return SizeOf(Left) < SizeOf(Right);
+      });
+      for (SortKey& Key : std::span(Longer, RunEnd))
+        Key.first = chunkOf(Records[Key.second].first, Offset);
+      std::sort(Longer, RunEnd);
+      sortTies(std::span(Longer, RunEnd), Records, Offset + sizeof(uint64_t));
+    }
+    Run = RunEnd;
+  }
+}
+
+} // namespace
+
 const RecordKeeper::RecordMap& RecordKeeper::NameTable::inOrder() const {
   if (Sorted)
     return Records;
-  // The first eight bytes, read as one number, order nearly all pairs of names without comparing
-  // texts. The names are distinct, so the order is total.
-  std::vector<std::pair<uint64_t, uint32_t>> Keys;
+  // Names are compared eight bytes at a time, as numbers: the first eight order nearly all of them,
+  // and only those that share them are compared on the next eight, and so on.
+  std::vector<SortKey> Keys;
   Keys.reserve(Records.size());
-  for (uint32_t Index = 0; Index != Records.size(); ++Index) {
-    const StringRef Name = Records[Index].first;
-    uint64_t Prefix = 0;
-    for (size_t Byte = 0; Byte != sizeof(Prefix); ++Byte)
-      Prefix = Prefix << 8 | (Byte < Name.size() ? static_cast<unsigned char>(Name[Byte]) : 0);
-    Keys.emplace_back(Prefix, Index);
-  }
-  std::ranges::sort(Keys, [&](const auto& Left, const auto& Right) {
-    if (Left.first != Right.first)
-      return Left.first < Right.first;
-    return Records[Left.second].first < Records[Right.second].first;
-  });
+  for (uint32_t Index = 0; Index != Records.size(); ++Index)
+    Keys.emplace_back(chunkOf(Records[Index].first, 0), Index);
+  std::ranges::sort(Keys);
+  sortTies(Keys, Records, sizeof(uint64_t));
   RecordMap InOrder;
   InOrder.reserve(Records.size());
   for (const uint32_t Index : std::views::values(Keys))
@@ -57,13 +89,19 @@ const RecordKeeper::RecordMap& RecordKeeper::NameTable::inOrder() const {
 }
 
 Record* RecordKeeper::addClass(std::unique_ptr<Record> Class) {
-  DerivedDefs.clear();
+  forgetDerivedDefinitions();
   return Classes.add(std::move(Class));
 }
 
 Record* RecordKeeper::addDef(std::unique_ptr<Record> Def) {
-  DerivedDefs.clear();
+  forgetDerivedDefinitions();
   return Defs.add(std::move(Def));
+}
+
+void RecordKeeper::forgetDerivedDefinitions() {
+  // Records are added by the ten thousand, nearly always before the first query.
+  if (!DerivedDefs.empty())
+    DerivedDefs.clear();
 }
 
 void RecordKeeper::collectDerivedDefinitions() const {

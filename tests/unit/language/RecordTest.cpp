@@ -183,6 +183,45 @@ TEST(FieldTable, RemovingAtPositionsEndsAsRemovingOneByOne) {
   EXPECT_EQ(namesOf(Original), (std::vector<std::string>{"a", "b", "c", "d", "e", "NAME"}));
 }
 
+TEST(RecordKeeper, WalksDefsInByteOrderOfTheirNames) {
+  using namespace std::string_literals;
+  // Names that share their first eight or sixteen bytes, end inside a shared block, hold NUL bytes
+  // where a shorter name has none, or hold bytes from 128 up; and many of one long prefix.
+  std::vector<std::string> Names = {"a",
+                                    "a\0"s,
+                                    "a\0\0b"s,
+                                    "b",
+                                    "abcdefgh",
+                                    "abcdefg",
+                                    "abcdefgh\0"s,
+                                    "abcdefghi",
+                                    "abcdefghabcdefgh",
+                                    "abcdefghabcdefgh1",
+                                    "abcdefghabcdefgh\0"s,
+                                    "abcdefghabcdefgi",
+                                    "\x80",
+                                    "\xff\x01",
+                                    "Z",
+                                    "anonymous",
+                                    "anonymous_",
+                                    "9"};
+  for (int Number = 0; Number != 300; ++Number)
+    Names.push_back("anonymous_" + std::to_string(Number));
+  std::vector<std::string> Added = Names;
+  std::shuffle(Added.begin(), Added.end(), std::mt19937(7));
+
+  RecordKeeper Records;
+  for (const std::string& Name : Added)
+    Records.addDef(std::make_unique<Record>(Name, ArrayRef<SMLoc>(), Records));
+  std::ranges::sort(Names);
+  std::vector<std::string> Walked;
+  for (const auto& [Name, Def] : Records.getDefs()) {
+    EXPECT_EQ(Name, Def->getName());
+    Walked.push_back(Name.str());
+  }
+  EXPECT_EQ(Walked, Names);
+}
+
 TEST(RecordDeathTest, QueriesConvertNothing) {
   RecordKeeper Records;
   Record R("R", {}, Records);

@@ -41,6 +41,13 @@ private:
   bool Value;
 };
 
+/// Asked for by the hundred thousand, so it is inline.
+inline const BitInit* BitInit::get(bool Value) {
+  static constexpr BitInit True(true);
+  static constexpr BitInit False(false);
+  return Value ? &True : &False;
+}
+
 /// { a, b, c }: a row of values of one bit each, known or not. Bit 0 is the last one written.
 class BitsInit final : public TypedInit {
 public:
@@ -58,7 +65,8 @@ public:
 
 private:
   friend class Pool;
-  explicit BitsInit(ArrayRef<const Init*> Bits);
+  /// \p Dependencies must be those of all the bits, which the pool gathers as it hashes them.
+  BitsInit(ArrayRef<const Init*> Bits, FieldMask Dependencies);
 
   ArrayRef<const Init*> Bits;
 };
@@ -103,10 +111,9 @@ public:
 
 private:
   friend class Pool;
-  explicit StringInit(StringRef Text)
-      : TypedInit(Kind::String, NoFields, &StringRecTy::Shared),
-        Value(Text.str()),
-        Hash(hash(Text)) {}
+  /// \p Hash must be `hash(Text)`, which the pool has computed already to look for the text.
+  StringInit(StringRef Text, uint32_t Hash)
+      : TypedInit(Kind::String, NoFields, &StringRecTy::Shared), Value(Text.str()), Hash(Hash) {}
 
   std::string Value;
   uint32_t Hash;

@@ -51,6 +51,7 @@ private:
   };
 
   void collectDerivedDefinitions() const;
+  void forgetDerivedDefinitions();
 
   NameTable Classes;
   NameTable Defs;
