@@ -159,9 +159,8 @@ const std::pair<EEVT::TypeSet, bool>& CodeGenDAGPatterns::getRegisterClassTypes(
   auto& Known = Facts[ClassDef].RegisterClassTypes;
   if (!Known) {
     const auto& VTs = Target.getRegBank().getRegClass(ClassDef)->VTs;
-    EEVT::TypeSet Types(VTs);
-    const bool ListsTypeTwice = Types.size() != VTs.size();
-    Known = std::make_unique<std::pair<EEVT::TypeSet, bool>>(std::move(Types), ListsTypeTwice);
+    const EEVT::TypeSet Types(VTs);
+    Known = std::make_unique<std::pair<EEVT::TypeSet, bool>>(Types, Types.size() != VTs.size());
   }
   return *Known;
 }
