@@ -161,18 +161,18 @@ private:
   RecordKeeper& Records;
   CodeGenTarget Target;
   mutable TreePatternNodePool Nodes;
-  /// Saves, over working each out where it is asked for or keeping it in a hash map, on a target
-  /// of 20,000 instructions: 82 M instructions of each pattern action for the roles, 35 M for the
-  /// register-class types, 5 M for the instructions and 2 to 4 M for the complex patterns.
+  /// On a target of 20,000 instructions the roles save 69 M instructions of the DAG selector and
+  /// the register-class types 34 M over working them out where asked; the instructions and the
+  /// complex patterns are found here faster than in a hash map.
   mutable RecordTable<RecordFacts> Facts;
   mutable RoleFinder RoleSource;
 
-  /// Saves 1 M instructions on a target of 20,000 instructions; more where inference fills many
-  /// unknown sets.
+  /// Saves 3 M instructions of the DAG selector on a target of 20,000 instructions; more where
+  /// inference fills many unknown sets.
   mutable std::optional<EEVT::TypeSet> LegalTypes;
 
-  /// By the list of predicates, which the patterns of a target share. Saves 7 M instructions of
-  /// the DAG selector and 3 M of the fast selector on a target of 20,000 instructions.
+  /// By the list of predicates, which the patterns of a target share. Saves 10 M instructions of
+  /// the DAG selector on a target of 20,000 instructions.
   mutable DenseMap<const ListInit*, std::string> PredicateChecks;
 
   std::vector<CodeGenIntrinsic> Intrinsics; ///< By number, less one.
