@@ -285,8 +285,10 @@ unsigned MatcherTableEmitter::emitSwitch(const Matcher& Switch, unsigned Indent,
 
 void MatcherTableEmitter::emitMachineNode(const EmitNodeMatcherCommon& Emit, unsigned Indent) {
   const MachineNode& Node = Emit.Node;
-  OS << "OPC_" << getKindName(Emit.getKind()) << ", TARGET_VAL("
-     << Node.Instruction->getOpcodeName() << "), 0" << (Node.HasChain ? "|OPFL_Chain" : "")
+  // The opcode's name is written in pieces, as a selector has tens of thousands of them.
+  const CodeGenInstruction& Inst = *Node.Instruction;
+  OS << "OPC_" << getKindName(Emit.getKind()) << ", TARGET_VAL(" << Inst.Namespace
+     << "::" << Inst.TheDef->getName() << "), 0" << (Node.HasChain ? "|OPFL_Chain" : "")
      << (Node.HasInGlue ? "|OPFL_GlueInput" : "") << (Node.HasOutGlue ? "|OPFL_GlueOutput" : "")
      << (Node.HasMemRefs ? "|OPFL_MemRefs" : "");
   if (Node.NumFixedArityOperands != -1)

@@ -69,6 +69,7 @@ MatcherGen::MatcherGen(const PatternToMatch& Pattern, const CodeGenDAGPatterns& 
       CGP(CGP),
       Source(Pattern.getSrcPattern()),
       Result(Pattern.getDstPattern()),
+      SourceProperties(Source->getTreeProperties(CGP)),
       UntypedSource(Pattern.getSrcRecord(), Source->clone(UntypedNodes), /*IsInput=*/true, CGP) {
   UntypedSource.getOnlyTree()->RemoveAllTypes();
   inferPossibleTypes();

@@ -102,6 +102,9 @@ private:
   const CodeGenDAGPatterns& CGP;
   const TreePatternNode* const Source;
   const TreePatternNode* const Result;
+  /// Those of all nodes of the source, which the result asks for several times.
+  const unsigned SourceProperties;
+  bool sourceHas(SDNP Property) const { return SourceProperties & (1u << Property); }
 
   /// A copy of the source with only those types that follow from the checks made so far. Where it
   /// differs from the source, the selector must test the type.

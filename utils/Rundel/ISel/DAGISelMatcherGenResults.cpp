@@ -212,9 +212,8 @@ void MatcherGen::completeRootNode(MachineNode& Node) {
   const CodeGenTarget& Target = CGP.getTarget();
   for (const auto& [Reg, Slot] : PhysRegInputSlots)
     appendMatcher<EmitCopyToRegMatcher>(Slot, Target.getRegBank().getReg(Reg));
-  Node.HasInGlue = !PhysRegInputSlots.empty() || Source->TreeHasProperty(SDNPInGlue, CGP) ||
-                   Source->TreeHasProperty(SDNPOptInGlue, CGP);
-  Node.HasOutGlue = Source->TreeHasProperty(SDNPOutGlue, CGP);
+  Node.HasInGlue = !PhysRegInputSlots.empty() || sourceHas(SDNPInGlue) || sourceHas(SDNPOptInGlue);
+  Node.HasOutGlue = sourceHas(SDNPOutGlue);
 
   for (const Record* Reg : getExtraResultRegisters()) {
     const std::optional<MVT::SimpleValueType> VT = Target.getRegisterValueType(Reg);
@@ -235,18 +234,19 @@ bool MatcherGen::needsChain(const TreePatternNode* N, const CodeGenInstruction& 
     Meaning = OwnPattern->getTree(0);
   if (Meaning && Meaning->isOperatorNamed("set"))
     Meaning = Meaning->getChildren().back();
-  if (Meaning && Meaning->TreeHasProperty(SDNPHasChain, CGP))
+  if (Meaning &&
+      (Meaning == Source ? sourceHas(SDNPHasChain) : Meaning->TreeHasProperty(SDNPHasChain, CGP)))
     return true;
 
   const bool HasEffects =
       II.hasCtrlDep || II.mayLoad || II.mayStore || II.canFoldAsLoad || II.hasSideEffects;
-  return HasEffects && Source->TreeHasProperty(SDNPHasChain, CGP);
+  return HasEffects && sourceHas(SDNPHasChain);
 }
 
 /// The memory references of the source go to the one instruction that touches memory, or to the
 /// root if there are several or none.
 bool MatcherGen::needsMemRefs(const TreePatternNode* N, const CodeGenInstruction& II) const {
-  if (!Source->TreeHasProperty(SDNPMemOperand, CGP))
+  if (!sourceHas(SDNPMemOperand))
     return false;
   return numNodesThatMayLoadOrStore(Result, CGP) == 1 ? instructionMayTouchMemory(II) : N == Result;
 }

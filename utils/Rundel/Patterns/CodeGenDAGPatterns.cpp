@@ -60,10 +60,8 @@ void CodeGenDAGPatterns::ParseNodeInfo() {
   // Reading each type profile once saves 12 M instructions on a target of 5,000 nodes.
   TypeProfileConstraints Profiles;
   for (const Record* R : Records.getAllDerivedDefinitions("SDNode") | std::views::reverse) {
-    std::unique_ptr<SDNodeInfo>& Info = SDNodes[R];
-    Info = std::make_unique<SDNodeInfo>(R, Profiles);
-    NumberedSDNodes.push_back(Info.get());
-    SDNodeNumbers[R] = NumberedSDNodes.size();
+    NumberedSDNodes.push_back(std::make_unique<SDNodeInfo>(R, Profiles));
+    Facts[R].NodeInfoNumber = NumberedSDNodes.size();
   }
   IntrinsicVoidNode = getSDNodeNamed("intrinsic_void");
   IntrinsicWithChainNode = getSDNodeNamed("intrinsic_w_chain");
@@ -79,18 +77,26 @@ void CodeGenDAGPatterns::ParseNodeTransforms() {
 
 void CodeGenDAGPatterns::ParseComplexPatterns() {
   for (const Record* R : Records.getAllDerivedDefinitions("ComplexPattern") | std::views::reverse)
-    ComplexPatterns.enter(R, ComplexPattern(R));
+    Facts[R].Complex = std::make_unique<ComplexPattern>(R);
 }
 
 const Record* CodeGenDAGPatterns::getSDNodeNamed(const std::string& Name) const {
   const Record* R = Records.getDef(Name);
-  if (!R || !find(SDNodes, R))
+  if (!R || !findSDNodeInfo(R))
     PrintFatalError("Error getting SDNode '" + Name + "'!");
   return R;
 }
 
 const SDNodeInfo& CodeGenDAGPatterns::getSDNodeInfo(const Record* R) const {
-  return get(SDNodes, R, "SDNode");
+  if (const SDNodeInfo* Info = findSDNodeInfo(R))
+    return *Info;
+  PrintFatalError(R, "'" + R->getName() + "' is not derived from 'SDNode'!");
+}
+
+const SDNodeInfo* CodeGenDAGPatterns::findSDNodeInfo(const Record* R) const {
+  const RecordFacts* Known = Facts.find(R);
+  return Known && Known->NodeInfoNumber ? NumberedSDNodes[Known->NodeInfoNumber - 1].get()
+                                        : nullptr;
 }
 
 const NodeXForm& CodeGenDAGPatterns::getSDNodeTransform(const Record* R) const {
@@ -98,8 +104,8 @@ const NodeXForm& CodeGenDAGPatterns::getSDNodeTransform(const Record* R) const {
 }
 
 const ComplexPattern& CodeGenDAGPatterns::getComplexPattern(const Record* R) const {
-  if (const ComplexPattern* Pattern = ComplexPatterns.find(R))
-    return *Pattern;
+  if (const RecordFacts* Known = Facts.find(R); Known && Known->Complex)
+    return *Known->Complex;
   PrintFatalError(R, "'" + R->getName() + "' is not derived from 'ComplexPattern'!");
 }
 
@@ -122,7 +128,8 @@ const TreePattern* CodeGenDAGPatterns::findPatternFragment(const Record* R) cons
 }
 
 const DAGInstruction* CodeGenDAGPatterns::findInstruction(const Record* R) const {
-  return Instructions.find(R);
+  const RecordFacts* Known = Facts.find(R);
+  return Known ? Known->Instruction.get() : nullptr;
 }
 
 bool CodeGenDAGPatterns::hasDefaultValues(const Record* Operand) const {
@@ -140,26 +147,20 @@ const CodeGenIntrinsic* CodeGenDAGPatterns::getIntrinsicByID(int64_t ID) const {
   return ID >= 1 && ID <= std::ssize(Intrinsics) ? &Intrinsics[ID - 1] : nullptr;
 }
 
-std::pair<RecordRoles, unsigned> CodeGenDAGPatterns::lookUpFacts(const Record* R) const {
-  const RecordRoles Found = RoleSource.getRoles(R);
-  const unsigned NodeInfoNumber = Found.has(Role::SDNode) ? SDNodeNumbers.lookup(R) : 0;
-  if (R->getID() >= FactsByID.size())
-    FactsByID.resize(Record::LastID);
-  FactsByID[R->getID()] = {Found, NodeInfoNumber, true};
-  return {Found, NodeInfoNumber};
+const CodeGenDAGPatterns::RecordFacts& CodeGenDAGPatterns::findRoles(const Record* R) const {
+  RecordFacts& Known = Facts[R];
+  Known.Roles = RoleSource.getRoles(R);
+  Known.RolesKnown = true;
+  return Known;
 }
 
 const std::pair<EEVT::TypeSet, bool>& CodeGenDAGPatterns::getRegisterClassTypes(
     const Record* ClassDef) const {
-  const unsigned ID = ClassDef->getID();
-  if (ID >= RegisterClassTypes.size())
-    RegisterClassTypes.resize(Record::LastID);
-  std::unique_ptr<std::pair<EEVT::TypeSet, bool>>& Known = RegisterClassTypes[ID];
+  auto& Known = Facts[ClassDef].RegisterClassTypes;
   if (!Known) {
     const auto& VTs = Target.getRegBank().getRegClass(ClassDef)->VTs;
-    EEVT::TypeSet Types(VTs);
-    const bool ListsTypeTwice = Types.size() != VTs.size();
-    Known = std::make_unique<std::pair<EEVT::TypeSet, bool>>(std::move(Types), ListsTypeTwice);
+    const EEVT::TypeSet Types(VTs);
+    Known = std::make_unique<std::pair<EEVT::TypeSet, bool>>(Types, Types.size() != VTs.size());
   }
   return *Known;
 }

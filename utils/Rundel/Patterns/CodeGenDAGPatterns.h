@@ -11,6 +11,7 @@
 #include "Target/CodeGenIntrinsics.h"
 #include "Target/CodeGenTarget.h"
 #include "Target/ComplexPattern.h"
+#include "Target/RecordTable.h"
 #include "vorn/ADT/DenseMap.h"
 #include "vorn/Rundel/Record.h"
 
@@ -115,35 +116,26 @@ private:
   template <typename T>
   using RecordMap = DenseMap<const Record*, std::unique_ptr<T>>;
 
-  /// Values by the number of their record, for those read at many nodes: the vector is read
-  /// faster than a hash map. Their values never move either.
-  template <typename T>
-  class RecordTable {
-  public:
-    /// Null for a record without a value.
-    const T* find(const Record* R) const {
-      return R->getID() < Values.size() ? Values[R->getID()].get() : nullptr;
-    }
-    T& enter(const Record* R, T Value) {
-      if (R->getID() >= Values.size())
-        Values.resize(Record::LastID);
-      std::unique_ptr<T>& Entry = Values[R->getID()];
-      Entry = std::make_unique<T>(std::move(Value));
-      return *Entry;
-    }
-
-  private:
-    std::vector<std::unique_ptr<T>> Values;
+  /// What parsing, inference and matching ask of one record at every node, by its number.
+  struct RecordFacts {
+    bool RolesKnown = false;
+    RecordRoles Roles;
+    unsigned NodeInfoNumber = 0; ///< Of its `SDNodeInfo`, if it is a selection node.
+    std::unique_ptr<const ComplexPattern> Complex;
+    std::unique_ptr<DAGInstruction> Instruction;
+    std::unique_ptr<const std::pair<EEVT::TypeSet, bool>> RegisterClassTypes;
   };
 
   /// The roles of the record, and the number of its `SDNodeInfo` or 0.
   std::pair<RecordRoles, unsigned> getFacts(const Record* R) const {
-    const unsigned ID = R->getID();
-    if (ID < FactsByID.size() && FactsByID[ID].Known)
-      return {FactsByID[ID].Roles, FactsByID[ID].NodeInfoNumber};
-    return lookUpFacts(R);
+    const RecordFacts* Known = Facts.find(R);
+    if (!Known || !Known->RolesKnown)
+      Known = &findRoles(R);
+    return {Known->Roles, Known->NodeInfoNumber};
   }
-  std::pair<RecordRoles, unsigned> lookUpFacts(const Record* R) const;
+  const RecordFacts& findRoles(const Record* R) const;
+  /// Null for a record that is no selection node.
+  const SDNodeInfo* findSDNodeInfo(const Record* R) const;
 
   void loadIntrinsics();
   void ParseNodeInfo();
@@ -169,43 +161,27 @@ private:
   RecordKeeper& Records;
   CodeGenTarget Target;
   mutable TreePatternNodePool Nodes;
-  /// What parsing and inference ask of a record at every node, worked out once and kept by the
-  /// record's number. Saves 82 M instructions of each pattern action on a target of 20,000
-  /// instructions.
-  struct RecordFacts {
-    RecordRoles Roles;
-    unsigned NodeInfoNumber = 0; ///< Of its `SDNodeInfo`, if it is a selection node.
-    bool Known = false;
-  };
-  mutable std::vector<RecordFacts> FactsByID;
+  /// On a target of 20,000 instructions the roles save 69 M instructions of the DAG selector and
+  /// the register-class types 34 M over working them out where asked; the instructions and the
+  /// complex patterns are found here faster than in a hash map.
+  mutable RecordTable<RecordFacts> Facts;
   mutable RoleFinder RoleSource;
 
-  /// By the number of the class's record; null until asked for. Saves 35 M instructions of each
-  /// pattern action on a target of 20,000 instructions.
-  mutable std::vector<std::unique_ptr<std::pair<EEVT::TypeSet, bool>>> RegisterClassTypes;
-  /// Saves 1 M instructions on a target of 20,000 instructions; more where inference fills many
-  /// unknown sets.
+  /// Saves 3 M instructions of the DAG selector on a target of 20,000 instructions; more where
+  /// inference fills many unknown sets.
   mutable std::optional<EEVT::TypeSet> LegalTypes;
 
-  /// By the list of predicates, which the patterns of a target share. Saves 7 M instructions of
-  /// the DAG selector and 3 M of the fast selector on a target of 20,000 instructions.
+  /// By the list of predicates, which the patterns of a target share. Saves 10 M instructions of
+  /// the DAG selector on a target of 20,000 instructions.
   mutable DenseMap<const ListInit*, std::string> PredicateChecks;
 
   std::vector<CodeGenIntrinsic> Intrinsics; ///< By number, less one.
   DenseMap<const Record*, unsigned> IntrinsicIDs;
 
-  RecordMap<SDNodeInfo> SDNodes;
-  std::vector<const SDNodeInfo*> NumberedSDNodes; ///< By number, less one.
-  DenseMap<const Record*, unsigned> SDNodeNumbers;
+  std::vector<std::unique_ptr<const SDNodeInfo>> NumberedSDNodes; ///< By number, less one.
   RecordMap<NodeXForm> SDNodeXForms;
-  /// Saves 4 M instructions of the DAG selector and 2 M of the other pattern actions over a hash
-  /// map on a target of 20,000 instructions.
-  RecordTable<ComplexPattern> ComplexPatterns;
   RecordMap<TreePattern> PatternFragments;
   RecordMap<DAGDefaultOperand> DefaultOperands;
-  /// Saves 5 M instructions of each pattern action over a hash map on a target of 20,000
-  /// instructions.
-  RecordTable<DAGInstruction> Instructions;
 
   const Record* IntrinsicVoidNode = nullptr;
   const Record* IntrinsicWithChainNode = nullptr;

@@ -170,7 +170,7 @@ void CodeGenDAGPatterns::ParseInstructions() {
     if (List && parseInstructionPattern(Inst, List))
       WithPattern.push_back(Def);
     else
-      Instructions.enter(Def, describeWithoutPattern(Inst));
+      Facts[Def].Instruction = std::make_unique<DAGInstruction>(describeWithoutPattern(Inst));
   }
 
   std::ranges::sort(WithPattern, LessRecordByID());
@@ -186,7 +186,7 @@ void CodeGenDAGPatterns::ParseInstructions() {
   }
 }
 
-/// Enters the instruction into `Instructions`, unless an error leaves its pattern unusable.
+/// Enters the instruction into `Facts`, unless an error leaves its pattern unusable.
 bool CodeGenDAGPatterns::parseInstructionPattern(const CodeGenInstruction& Inst,
                                                  const ListInit* List) {
   auto Pattern = std::make_unique<TreePattern>(Inst.TheDef, List, /*IsInput=*/true, *this);
@@ -207,7 +207,9 @@ bool CodeGenDAGPatterns::parseInstructionPattern(const CodeGenInstruction& Inst,
     return Abandon();
 
   // The result tree applies the instruction itself, so it can be typed only once that is entered.
-  DAGInstruction& Entry = Instructions.enter(Inst.TheDef, Binder.finish(std::move(Pattern)));
+  std::unique_ptr<DAGInstruction>& Entered = Facts[Inst.TheDef].Instruction;
+  Entered = std::make_unique<DAGInstruction>(Binder.finish(std::move(Pattern)));
+  DAGInstruction& Entry = *Entered;
   TreePattern Result(Inst.TheDef, ResultTree, /*IsInput=*/false, *this);
   Result.InferAllTypes(&Entry.getPattern()->getNamedNodesMap());
   Entry.getPattern()->forgetNamedNodes();

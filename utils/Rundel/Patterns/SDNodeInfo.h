@@ -27,6 +27,8 @@ public:
   const std::string& getEnumName() const { return EnumName; }
   const std::string& getSDClassName() const { return SDClassName; }
   bool hasProperty(SDNP Property) const { return Properties & (1u << Property); }
+  /// One bit for each property, at the property's number.
+  unsigned getProperties() const { return Properties; }
   unsigned getNumResults() const { return NumResults; }
 
   /// Negative if the node takes any number of operands.

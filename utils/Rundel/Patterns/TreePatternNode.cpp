@@ -203,6 +203,17 @@ bool TreePatternNode::NodeHasProperty(SDNP Property, const CodeGenDAGPatterns& C
   return is(Role::SDNode) && CDP.getSDNodeInfo(*this).hasProperty(Property);
 }
 
+unsigned TreePatternNode::getTreeProperties(const CodeGenDAGPatterns& CDP) const {
+  unsigned Properties = 0;
+  if (isLeaf() && is(Role::ComplexPattern))
+    Properties = CDP.getComplexPattern(Def).getProperties();
+  else if (!isLeaf() && is(Role::SDNode))
+    Properties = CDP.getSDNodeInfo(*this).getProperties();
+  for (const TreePatternNode* Child : Children)
+    Properties |= Child->getTreeProperties(CDP);
+  return Properties;
+}
+
 bool TreePatternNode::TreeHasProperty(SDNP Property, const CodeGenDAGPatterns& CDP) const {
   return NodeHasProperty(Property, CDP) ||
          std::ranges::any_of(Children, [&](const TreePatternNode* Child) {

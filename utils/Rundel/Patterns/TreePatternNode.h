@@ -171,6 +171,8 @@ public:
   /// Only selection nodes and leaves that name a complex pattern have properties.
   bool NodeHasProperty(SDNP Property, const CodeGenDAGPatterns& CDP) const;
   bool TreeHasProperty(SDNP Property, const CodeGenDAGPatterns& CDP) const;
+  /// The properties of all nodes of the tree, one bit for each at the property's number.
+  unsigned getTreeProperties(const CodeGenDAGPatterns& CDP) const;
 
 private:
   SmallVector<EEVT::TypeSet, 1> Types;

@@ -13,8 +13,10 @@
 #include "vorn/Rundel/OutputText.h"
 #include "vorn/Rundel/Record.h"
 
-#include <functional>
+#include <algorithm>
 #include <map>
+#include <numeric>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -247,23 +249,86 @@ std::string getDeprecationFields(const CodeGenInstruction& Inst, const std::stri
   return "-1 ,nullptr";
 }
 
+/// The instructions' names as one array of characters, in which a name that ends another is not
+/// stored again but points into it. Names are kept in the order of their reversed texts, so that a
+/// name sorts right before those that end with it; that is the order of a `SequenceToOffsetTable`,
+/// which finds the same table name by name at three times the cost.
+class NameTable {
+public:
+  explicit NameTable(const InstructionList& Instructions) {
+    for (const CodeGenInstruction* Inst : Instructions)
+      Names.push_back(Inst->TheDef->getName());
+    sortByReversedText();
+    layOut();
+  }
+
+  /// The offset of each instruction's name, by opcode.
+  const std::vector<unsigned>& getOffsets() const { return Offsets; }
+
+  void emit(raw_ostream& OS) const {
+    for (const auto& [Opcode, Offset] : Stored) {
+      OS << "  /* " << Offset << " */ ";
+      for (const char C : Names[Opcode]) {
+        printChar(OS, C);
+        OS << ", ";
+      }
+      OS << "0,\n";
+    }
+  }
+
+private:
+  void sortByReversedText() {
+    // Characters compare as signed, as `std::less<char>` has them; turning the sign bit makes
+    // the byte-wise comparison of the keys agree.
+    std::vector<std::string> Keys;
+    Keys.reserve(Names.size());
+    for (const StringRef Name : Names) {
+      std::string& Key = Keys.emplace_back(Name.rbegin(), Name.rend());
+      for (char& C : Key)
+        C = static_cast<char>(C ^ 0x80);
+    }
+    Order.resize(Names.size());
+    std::iota(Order.begin(), Order.end(), 0u);
+    std::ranges::sort(Order, [&](unsigned A, unsigned B) { return Keys[A] < Keys[B]; });
+  }
+
+  /// A name is stored unless it ends the next name in order, which then holds it.
+  void layOut() {
+    std::vector<bool> IsStored(Order.size());
+    unsigned Entries = 0;
+    for (size_t I = 0; I != Order.size(); ++I) {
+      IsStored[I] = I + 1 == Order.size() || !Names[Order[I + 1]].ends_with(Names[Order[I]]);
+      if (IsStored[I]) {
+        Stored.emplace_back(Order[I], Entries);
+        Entries += Names[Order[I]].size() + 1;
+      }
+    }
+    Offsets.resize(Names.size());
+    auto Holder = Stored.rbegin();
+    for (size_t I = Order.size(); I-- != 0;) {
+      if (IsStored[I] && I + 1 != Order.size())
+        ++Holder;
+      const StringRef HolderName = Names[Holder->first];
+      Offsets[Order[I]] = Holder->second + (HolderName.size() - Names[Order[I]].size());
+    }
+  }
+
+  std::vector<StringRef> Names; ///< By opcode.
+  std::vector<unsigned> Order;  ///< The opcodes by the reversed texts of their names.
+  std::vector<std::pair<unsigned, unsigned>> Stored; ///< Opcode and offset, in order.
+  std::vector<unsigned> Offsets;
+};
+
 void emitNameTables(const CodeGenTarget& Target, raw_ostream& OS) {
   constexpr unsigned IndicesPerLine = 8;
-  const InstructionList& Instructions = Target.getInstrsByEnum();
-  SequenceToOffsetTable<StringRef, std::less<char>> Names;
-  for (const CodeGenInstruction* Inst : Instructions)
-    Names.add(Inst->TheDef->getName());
-  Names.layout();
-  std::vector<unsigned> Offsets;
-  for (const CodeGenInstruction* Inst : Instructions)
-    Offsets.push_back(Names.get(Inst->TheDef->getName()));
+  const NameTable Names(Target.getInstrsByEnum());
 
   OS << "extern const char " << Target.getName() << "InstrNameData[] = {\n";
-  Names.emit(OS, printChar);
+  Names.emit(OS);
   OS << "};\n\n";
 
   OS << "extern const unsigned " << Target.getName() << "InstrNameIndices[] = {";
-  emitWrappedNumbers(Offsets, IndicesPerLine, "U", OS);
+  emitWrappedNumbers(Names.getOffsets(), IndicesPerLine, "U", OS);
   OS << "\n};\n\n";
 }
 

@@ -117,17 +117,17 @@ void CodeGenTarget::ReadInstructions() const {
 
   // With all the room reserved, the instructions never move.
   InstructionsByName.reserve(Defs.size());
-  InstructionsByID.resize(Record::LastID);
   CGIOperandList::RecordDescriptions KnownOperands;
   for (const Record* Def : Defs) {
     if (Names == InstructionNames::Spelled)
       checkCppIdentifier(Def->getName(), Def, "instruction");
-    InstructionsByID[Def->getID()] = &InstructionsByName.emplace_back(Def, &KnownOperands);
+    InstructionsByID[Def] = &InstructionsByName.emplace_back(Def, &KnownOperands);
   }
 }
 
 CodeGenInstruction* CodeGenTarget::findInstruction(const Record* R) const {
-  return R->getID() < InstructionsByID.size() ? InstructionsByID[R->getID()] : nullptr;
+  CodeGenInstruction* const* Slot = InstructionsByID.find(R);
+  return Slot ? *Slot : nullptr;
 }
 
 CodeGenInstruction& CodeGenTarget::getInstruction(const Record* InstRec) const {

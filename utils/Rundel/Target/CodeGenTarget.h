@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Target/CodeGenInstruction.h"
+#include "Target/RecordTable.h"
 #include "Target/ValueTypes.h"
 #include "vorn/ADT/ArrayRef.h"
 #include "vorn/ADT/DenseMap.h"
@@ -100,10 +101,9 @@ private:
   InstructionNames Names;
 
   mutable std::vector<CodeGenInstruction> InstructionsByName;
-  /// By the number of the instruction's record; null for other records. A vector by number
-  /// rather than a hash map saves 7 to 9 M instructions of each pattern action on a target of
-  /// 20,000 instructions.
-  mutable std::vector<CodeGenInstruction*> InstructionsByID;
+  /// Null for other records. Saves 7 to 9 M instructions of each pattern action over a hash map
+  /// on a target of 20,000 instructions.
+  mutable RecordTable<CodeGenInstruction*> InstructionsByID;
   mutable std::unique_ptr<CodeGenRegBank> RegBank;
   mutable std::vector<const Record*> AltNameIndices;
   mutable std::vector<MVT::SimpleValueType> LegalValueTypes;

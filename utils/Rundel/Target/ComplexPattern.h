@@ -30,6 +30,8 @@ public:
   const std::vector<const Record*>& getRootNodes() const { return RootNodes; }
 
   bool hasProperty(SDNP Property) const { return Properties & (1u << Property); }
+  /// One bit for each property, at the property's number.
+  unsigned getProperties() const { return Properties; }
 
 private:
   const Record* TheDef;
