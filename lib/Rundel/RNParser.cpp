@@ -218,6 +218,8 @@ bool RNParser::ParseTopLevelLet() {
 /// LetItem ::= Id ("<" RangeList ">")? "=" Value
 std::vector<RNParser::LetRecord> RNParser::ParseLetList() {
   std::vector<LetRecord> Lets;
+  // Most lists are short: one allocation serves them.
+  Lets.reserve(4);
   do {
     LetRecord& Let = Lets.emplace_back();
     Let.SourceLoc = Lex.getLoc();
@@ -245,7 +247,7 @@ bool RNParser::applyLet(Record& Rec, LetRecord& Let) {
   // Converting a value depends on nothing but the value and the type, and an assignment that
   // has succeeded once succeeds again.
   const bool WholeField = Let.BitList.empty();
-  if (RecordVal* Field = WholeField ? Rec.getValue(Let.FieldName) : nullptr;
+  if (RecordVal* Field = WholeField ? Rec.getValue(Let.FieldName, Let.Position) : nullptr;
       Field && Field->getType() == Let.ConvertedType) {
     Field->setValueUnconverted(Let.Converted);
     return false;

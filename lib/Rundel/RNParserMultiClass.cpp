@@ -171,15 +171,15 @@ bool RNParser::parseDefmMultiClass(DefmStatement& Defm) {
       Ref.Referenced->OwnRecord.getTemplateArgs().slice(0, Ref.Arguments.size());
   // A plan pays from the second defm of a multiclass on; the first is bound without one.
   const auto [Found, IsFirst] = BindingPlans.try_emplace(Ref.Referenced);
-  std::vector<std::unique_ptr<Record::BindingPlan>>& Plans = Found->second;
+  std::vector<std::unique_ptr<BindingPlan>>& Plans = Found->second;
   Plans.resize(Prototypes.size());
   const bool Planned = !IsFirst && Record::BindsInOneGo;
   for (size_t Index = 0; Index != Prototypes.size(); ++Index) {
-    std::unique_ptr<Record::BindingPlan>& Plan = Plans[Index];
+    std::unique_ptr<BindingPlan>& Plan = Plans[Index];
     if (Planned && (!Plan || !Plan->isFor(Names))) {
       if (Plan)
         RetiredPlans.push_back(std::move(Plan));
-      Plan = std::make_unique<Record::BindingPlan>(*Prototypes[Index], Names);
+      Plan = std::make_unique<BindingPlan>(*Prototypes[Index], Names);
     }
     if (addInstance(Defm, Ref, *Prototypes[Index], Planned ? Plan.get() : nullptr))
       return true;
@@ -209,7 +209,7 @@ bool RNParser::parseDefmClasses(const DefmStatement& Defm) {
 }
 
 bool RNParser::addInstance(DefmStatement& Defm, const SubMultiClassReference& Ref,
-                           Record& Prototype, Record::BindingPlan* Plan) {
+                           Record& Prototype, BindingPlan* Plan) {
   const SMLoc DefmLoc = Defm.Head.Start;
   std::unique_ptr<Record> Owned = InstantiateMulticlassDef(Defm, Prototype, Plan);
   if (!Owned)
@@ -235,7 +235,7 @@ bool RNParser::addInstance(DefmStatement& Defm, const SubMultiClassReference& Re
 }
 
 std::unique_ptr<Record> RNParser::InstantiateMulticlassDef(DefmStatement& Defm, Record& Prototype,
-                                                           const Record::BindingPlan* Plan) {
+                                                           const BindingPlan* Plan) {
   const SMLoc DefmLoc = Defm.Head.Start;
   const bool IsAnonymous = !Defm.Prefix;
   if (IsAnonymous)
@@ -266,7 +266,7 @@ std::unique_ptr<Record> RNParser::InstantiateMulticlassDef(DefmStatement& Defm, 
   return Instance;
 }
 
-void RNParser::substituteName(Record& Instance, const Record::BindingPlan* Plan) {
+void RNParser::substituteName(Record& Instance, const BindingPlan* Plan) {
   // A constant prefix only takes references out, so the fields that the prototype has without
   // NAME go on without it.
   const RecordVal* Field = &Instance.getValues().back();
@@ -280,7 +280,7 @@ void RNParser::substituteName(Record& Instance, const Record::BindingPlan* Plan)
 /// Settles the name of an instance made outside any multiclass, and hands it to the database.
 bool RNParser::enterInstance(std::unique_ptr<Record> Instance, SMLoc DefmLoc,
                              const SubMultiClassReference& Ref, const Record& Prototype,
-                             const Record::BindingPlan* Plan) {
+                             const BindingPlan* Plan) {
   substituteName(*Instance, Plan);
   if (!isa<StringInit>(Instance->getNameInit())) {
     // The name may hold template arguments. An error here is counted, and the instance goes on.
@@ -299,7 +299,7 @@ bool RNParser::enterInstance(std::unique_ptr<Record> Instance, SMLoc DefmLoc,
 
 bool RNParser::ResolveMulticlassDefArgs(Record& Instance, SMLoc DefmLoc, SMLoc RefLoc,
                                         const SubMultiClassReference& Ref, bool RemoveBound,
-                                        Record::BindingPlan* Plan) {
+                                        BindingPlan* Plan) {
   const Record& Template = Ref.Referenced->OwnRecord;
   const ArrayRef<const Init*> Names = Template.getTemplateArgs();
   if (!Instance.bindConstants(Names.slice(0, Ref.Arguments.size()), Ref.Arguments, RemoveBound,
