@@ -243,6 +243,12 @@ bool RNParser::applyLetScopes(Record& Rec) {
   return false;
 }
 
+bool RNParser::letsAreConstant() const {
+  return std::ranges::all_of(LetScopes, [](const std::vector<LetRecord>& Scope) {
+    return std::ranges::all_of(Scope, [](const LetRecord& Let) { return Let.Value->isConstant(); });
+  });
+}
+
 bool RNParser::applyLet(Record& Rec, LetRecord& Let) {
   // Converting a value depends on nothing but the value and the type, and an assignment that
   // has succeeded once succeeds again.

@@ -152,9 +152,14 @@ bool RNParser::ParseDefm() {
 
   if (!CurMultiClass) {
     Defm.KeptStarts.push_back(Defm.Kept.size());
-    for (size_t Index = 0; Index != Defm.Instances.size(); ++Index)
-      Defm.Instances[Index]->resolveReferences(ArrayRef<Record::KeptValue>(Defm.Kept).slice(
-          Defm.KeptStarts[Index], Defm.KeptStarts[Index + 1] - Defm.KeptStarts[Index]));
+    for (size_t Index = 0; Index != Defm.Instances.size(); ++Index) {
+      const ArrayRef<Record::KeptValue> Kept = ArrayRef<Record::KeptValue>(Defm.Kept).slice(
+          Defm.KeptStarts[Index], Defm.KeptStarts[Index + 1] - Defm.KeptStarts[Index]);
+      if (const std::vector<uint32_t>* Open = Defm.OpenFields[Index]; Open && !Defm.HasClasses)
+        Defm.Instances[Index]->resolveReferences(Kept, *Open);
+      else
+        Defm.Instances[Index]->resolveReferences(Kept);
+    }
   }
   return expect(rntok::semi, "expected ';' at end of defm");
 }
@@ -188,7 +193,8 @@ bool RNParser::parseDefmMultiClass(DefmStatement& Defm) {
 }
 
 /// Reads the rest of the list as classes, and derives every instance from each.
-bool RNParser::parseDefmClasses(const DefmStatement& Defm) {
+bool RNParser::parseDefmClasses(DefmStatement& Defm) {
+  Defm.HasClasses = true;
   // Deriving folds what is left to fold in a name, and so may rename a prototype.
   for (const Record* Instance : Defm.Instances)
     PrototypeNames.erase(Instance->getNameInit());
@@ -229,6 +235,8 @@ bool RNParser::addInstance(DefmStatement& Defm, const SubMultiClassReference& Re
     Instance.resolveReferences();
   Defm.Instances.push_back(&Instance);
   Defm.KeptStarts.push_back(Defm.Kept.size());
+  // A `let` can give a field that was constant a value with references.
+  Defm.OpenFields.push_back(Plan && letsAreConstant() ? Plan->getOpenFields() : nullptr);
   if (Plan)
     Plan->appendKeptValues(Defm.Kept);
   return false;

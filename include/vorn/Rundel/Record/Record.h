@@ -153,6 +153,10 @@ public:
   /// As `resolveReferences`, but a field that holds one of `Kept` is not walked while it stays.
   void resolveReferences(ArrayRef<KeptValue> Kept);
 
+  /// As `resolveReferences(Kept)`, where only the fields at `Candidates`, in rising order, can
+  /// hold references.
+  void resolveReferences(ArrayRef<KeptValue> Kept, ArrayRef<uint32_t> Candidates);
+
   /// Sets each of the fields `Names` to its value in `Arguments` and replaces the references to it,
   /// as a series of assignments and `resolveReferencesTo` would, and then removes them if asked.
   /// Answers false, having changed nothing, where it cannot be sure to end the same; the caller
@@ -197,6 +201,9 @@ private:
   /// Resolves `Fields`, some of this record's own, and then the name, as `resolveReferencesTo`.
   template <typename FieldRange>
   void resolveFieldsTo(const RecordVal* RV, FieldRange&& Fields);
+  /// Resolves `Fields`, some of this record's own, and then the name, as `resolveReferences(Kept)`.
+  template <typename FieldRange>
+  void resolveFields(ArrayRef<KeptValue> Kept, FieldRange&& Fields);
 
   const StringInit* spellName() const;
   const DefInit* makeDefInit() const;
