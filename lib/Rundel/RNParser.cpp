@@ -218,6 +218,8 @@ bool RNParser::ParseTopLevelLet() {
 /// LetItem ::= Id ("<" RangeList ">")? "=" Value
 std::vector<RNParser::LetRecord> RNParser::ParseLetList() {
   std::vector<LetRecord> Lets;
+  // Most lists are short: one allocation serves them.
+  Lets.reserve(4);
   do {
     LetRecord& Let = Lets.emplace_back();
     Let.SourceLoc = Lex.getLoc();
@@ -241,11 +243,17 @@ bool RNParser::applyLetScopes(Record& Rec) {
   return false;
 }
 
+bool RNParser::letsAreConstant() const {
+  return std::ranges::all_of(LetScopes, [](const std::vector<LetRecord>& Scope) {
+    return std::ranges::all_of(Scope, [](const LetRecord& Let) { return Let.Value->isConstant(); });
+  });
+}
+
 bool RNParser::applyLet(Record& Rec, LetRecord& Let) {
   // Converting a value depends on nothing but the value and the type, and an assignment that
   // has succeeded once succeeds again.
   const bool WholeField = Let.BitList.empty();
-  if (RecordVal* Field = WholeField ? Rec.getValue(Let.FieldName) : nullptr;
+  if (RecordVal* Field = WholeField ? Rec.getValue(Let.FieldName, Let.Position) : nullptr;
       Field && Field->getType() == Let.ConvertedType) {
     Field->setValueUnconverted(Let.Converted);
     return false;

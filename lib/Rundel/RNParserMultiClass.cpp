@@ -152,9 +152,14 @@ bool RNParser::ParseDefm() {
 
   if (!CurMultiClass) {
     Defm.KeptStarts.push_back(Defm.Kept.size());
-    for (size_t Index = 0; Index != Defm.Instances.size(); ++Index)
-      Defm.Instances[Index]->resolveReferences(ArrayRef<Record::KeptValue>(Defm.Kept).slice(
-          Defm.KeptStarts[Index], Defm.KeptStarts[Index + 1] - Defm.KeptStarts[Index]));
+    for (size_t Index = 0; Index != Defm.Instances.size(); ++Index) {
+      const ArrayRef<Record::KeptValue> Kept = ArrayRef<Record::KeptValue>(Defm.Kept).slice(
+          Defm.KeptStarts[Index], Defm.KeptStarts[Index + 1] - Defm.KeptStarts[Index]);
+      if (const std::vector<uint32_t>* Open = Defm.OpenFields[Index]; Open && !Defm.HasClasses)
+        Defm.Instances[Index]->resolveReferences(Kept, *Open);
+      else
+        Defm.Instances[Index]->resolveReferences(Kept);
+    }
   }
   return expect(rntok::semi, "expected ';' at end of defm");
 }
@@ -171,15 +176,15 @@ bool RNParser::parseDefmMultiClass(DefmStatement& Defm) {
       Ref.Referenced->OwnRecord.getTemplateArgs().slice(0, Ref.Arguments.size());
   // A plan pays from the second defm of a multiclass on; the first is bound without one.
   const auto [Found, IsFirst] = BindingPlans.try_emplace(Ref.Referenced);
-  std::vector<std::unique_ptr<Record::BindingPlan>>& Plans = Found->second;
+  std::vector<std::unique_ptr<BindingPlan>>& Plans = Found->second;
   Plans.resize(Prototypes.size());
   const bool Planned = !IsFirst && Record::BindsInOneGo;
   for (size_t Index = 0; Index != Prototypes.size(); ++Index) {
-    std::unique_ptr<Record::BindingPlan>& Plan = Plans[Index];
+    std::unique_ptr<BindingPlan>& Plan = Plans[Index];
     if (Planned && (!Plan || !Plan->isFor(Names))) {
       if (Plan)
         RetiredPlans.push_back(std::move(Plan));
-      Plan = std::make_unique<Record::BindingPlan>(*Prototypes[Index], Names);
+      Plan = std::make_unique<BindingPlan>(*Prototypes[Index], Names);
     }
     if (addInstance(Defm, Ref, *Prototypes[Index], Planned ? Plan.get() : nullptr))
       return true;
@@ -188,7 +193,8 @@ bool RNParser::parseDefmMultiClass(DefmStatement& Defm) {
 }
 
 /// Reads the rest of the list as classes, and derives every instance from each.
-bool RNParser::parseDefmClasses(const DefmStatement& Defm) {
+bool RNParser::parseDefmClasses(DefmStatement& Defm) {
+  Defm.HasClasses = true;
   // Deriving folds what is left to fold in a name, and so may rename a prototype.
   for (const Record* Instance : Defm.Instances)
     PrototypeNames.erase(Instance->getNameInit());
@@ -209,7 +215,7 @@ bool RNParser::parseDefmClasses(const DefmStatement& Defm) {
 }
 
 bool RNParser::addInstance(DefmStatement& Defm, const SubMultiClassReference& Ref,
-                           Record& Prototype, Record::BindingPlan* Plan) {
+                           Record& Prototype, BindingPlan* Plan) {
   const SMLoc DefmLoc = Defm.Head.Start;
   std::unique_ptr<Record> Owned = InstantiateMulticlassDef(Defm, Prototype, Plan);
   if (!Owned)
@@ -229,13 +235,15 @@ bool RNParser::addInstance(DefmStatement& Defm, const SubMultiClassReference& Re
     Instance.resolveReferences();
   Defm.Instances.push_back(&Instance);
   Defm.KeptStarts.push_back(Defm.Kept.size());
+  // A `let` can give a field that was constant a value with references.
+  Defm.OpenFields.push_back(Plan && letsAreConstant() ? Plan->getOpenFields() : nullptr);
   if (Plan)
     Plan->appendKeptValues(Defm.Kept);
   return false;
 }
 
 std::unique_ptr<Record> RNParser::InstantiateMulticlassDef(DefmStatement& Defm, Record& Prototype,
-                                                           const Record::BindingPlan* Plan) {
+                                                           const BindingPlan* Plan) {
   const SMLoc DefmLoc = Defm.Head.Start;
   const bool IsAnonymous = !Defm.Prefix;
   if (IsAnonymous)
@@ -266,7 +274,7 @@ std::unique_ptr<Record> RNParser::InstantiateMulticlassDef(DefmStatement& Defm, 
   return Instance;
 }
 
-void RNParser::substituteName(Record& Instance, const Record::BindingPlan* Plan) {
+void RNParser::substituteName(Record& Instance, const BindingPlan* Plan) {
   // A constant prefix only takes references out, so the fields that the prototype has without
   // NAME go on without it.
   const RecordVal* Field = &Instance.getValues().back();
@@ -280,7 +288,7 @@ void RNParser::substituteName(Record& Instance, const Record::BindingPlan* Plan)
 /// Settles the name of an instance made outside any multiclass, and hands it to the database.
 bool RNParser::enterInstance(std::unique_ptr<Record> Instance, SMLoc DefmLoc,
                              const SubMultiClassReference& Ref, const Record& Prototype,
-                             const Record::BindingPlan* Plan) {
+                             const BindingPlan* Plan) {
   substituteName(*Instance, Plan);
   if (!isa<StringInit>(Instance->getNameInit())) {
     // The name may hold template arguments. An error here is counted, and the instance goes on.
@@ -299,7 +307,7 @@ bool RNParser::enterInstance(std::unique_ptr<Record> Instance, SMLoc DefmLoc,
 
 bool RNParser::ResolveMulticlassDefArgs(Record& Instance, SMLoc DefmLoc, SMLoc RefLoc,
                                         const SubMultiClassReference& Ref, bool RemoveBound,
-                                        Record::BindingPlan* Plan) {
+                                        BindingPlan* Plan) {
   const Record& Template = Ref.Referenced->OwnRecord;
   const ArrayRef<const Init*> Names = Template.getTemplateArgs();
   if (!Instance.bindConstants(Names.slice(0, Ref.Arguments.size()), Ref.Arguments, RemoveBound,

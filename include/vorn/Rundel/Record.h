@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "vorn/Rundel/Record/BindingPlan.h"
 #include "vorn/Rundel/Record/Init.h"
 #include "vorn/Rundel/Record/Literals.h"
 #include "vorn/Rundel/Record/MultiClass.h"

@@ -161,6 +161,7 @@ private:
         Add(Str, Str ? Str->Name : "");
         Add(Str, Str ? "!strconcat(" + Str->Name + ", \"x\")" : "");
         Add(Str, Str && NameKnown ? Str->Name + " # \"_\" # NAME" : "");
+        Add(Str, Str ? "\"p\" # " + Str->Name + " # \"q\" # " + Str->Name : "");
         // A name cannot wait for a field of another def.
         if (FieldReadsAllowed)
           Choices.push_back("A.n");
@@ -467,6 +468,49 @@ TEST(Binding, AValueReadingSeveralArgumentsKeepsNoResultsByOne) {
     }
     const std::string OneByOne = printRecords(Program, /*BindsInOneGo=*/false);
     ASSERT_NE(OneByOne.find("[1, 2]"), std::string::npos) << Program;
+    EXPECT_EQ(printRecords(Program, /*BindsInOneGo=*/true), OneByOne) << Program;
+  }
+}
+
+// The instances of a multiclass, bound by a plan from the second defm on, are the records that
+// binding one by one gives: pastes of texts and arguments, computed values that read only some
+// arguments, and instruction words whose operand fields are set, unset or partly unset.
+TEST(Binding, PlannedInstancesGiveTheRecordsOfOneByOne) {
+  const std::string Prelude = R"(class Op<int form> {
+  bits<3> d = ?;
+  bits<3> s = ?;
+  bits<1> n = ?;
+  bits<10> Word = 0;
+  let Word{9-7} = form;
+  let Word{6-4} = d;
+  let Word{3-2} = s{1-0};
+  let Word{0} = n;
+}
+)";
+  const std::vector<std::string> Bodies = {
+      // Pastes of texts and arguments, and one that waits for NAME.
+      R"(  def x : Op<c> { string t = "x" # m # "." # k # "y"; string u = k # k; })"
+      R"( def y : Op<2> { string v = m # "_" # NAME; string w = m; })",
+      // Computed values that read the last argument, or none.
+      R"(  def x : Op<c> { int i = !add(c, 1); string t = !strconcat(k, "!"); })"
+      R"( def y : Op<3> { int j = !if(!eq(c, 2), 7, 8); list<int> l = !listconcat([1], [2]); })",
+      // Words whose operand fields are set, partly unset, or unset again.
+      R"(  def x : Op<c> { let d = 5; } def y : Op<c> { let s = {?, 1, 0}; })"
+      R"( def z : Op<c> { let d = {1, ?, 0}; let s = 0; let n = 1; })",
+      R"(  def x : Op<c> { bits<1> w = 1; let Word{1} = w; } def y : Op<c> { let d = ?; })"
+      R"( def z : Op<c> { let s = {1, ?, 1}; })",
+  };
+  const std::vector<std::string> Uses = {"defm P : M<\"p\", 1, \"q\">;\n",
+                                         "defm Q : M<\"\", 2, \"r\">;\n",
+                                         "let d = 3 in defm R : M<\"s\", 2, \"\">;\n",
+                                         "defm S : M<\"p\", 4, \"q\">, Tag<1, \"t\">;\n"};
+  for (const std::string& Body : Bodies) {
+    std::string Program = Prelude + "class Tag<int t, string u> { int tag = t; string tu = u; }\n" +
+                          "multiclass M<string m, int c, string k> {\n" + Body + "\n}\n";
+    for (const std::string& Use : Uses)
+      Program += Use;
+    const std::string OneByOne = printRecords(Program, /*BindsInOneGo=*/false);
+    ASSERT_FALSE(OneByOne.empty()) << Program;
     EXPECT_EQ(printRecords(Program, /*BindsInOneGo=*/true), OneByOne) << Program;
   }
 }

@@ -11,12 +11,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace vorn {
 
+class BindingPlan;
+class ConstantBinder;
 class RecordKeeper;
 
 /// A bit of a bits value that takes bit `BitNum` of the value of field `Field` of some fields.
@@ -88,6 +91,18 @@ public:
   RecordVal* getValue(const Init* FieldName) { return Values.find(FieldName); }
   RecordVal* getValue(StringRef FieldName) { return Values.find(FieldName); }
 
+  /// The field of that name, or null, looked for first at position `Hint`, which then holds the
+  /// field's position. Records made alike have their fields at the same positions.
+  RecordVal* getValue(const StringInit* FieldName, uint32_t& Hint) {
+    const std::span<RecordVal> Fields = Values.getFields();
+    if (Hint < Fields.size() && Fields[Hint].getNameInit() == FieldName)
+      return &Fields[Hint];
+    RecordVal* Found = Values.find(static_cast<const Init*>(FieldName));
+    if (Found)
+      Hint = static_cast<uint32_t>(Found - Fields.data());
+    return Found;
+  }
+
   bool hasFieldsBesideName() const { return getValues().size() > 1; }
 
   /// Adds a field whose name is new.
@@ -138,69 +153,9 @@ public:
   /// As `resolveReferences`, but a field that holds one of `Kept` is not walked while it stays.
   void resolveReferences(ArrayRef<KeptValue> Kept);
 
-  /// What binding some names does in the records that start with the fields of one prototype,
-  /// worked out once from the prototype: which fields mention the names, and how each is bound.
-  /// The fields that no name reaches are not looked at, and a field that reads one name only
-  /// keeps its results by that name's value.
-  class BindingPlan {
-  public:
-    BindingPlan(const Record& Prototype, ArrayRef<const Init*> Names);
-
-    /// Whether the plan was made for binding `Names`.
-    bool isFor(ArrayRef<const Init*> Names) const { return ArrayRef(this->Names) == Names; }
-
-    /// The fields that may mention NAME, for substituting it in an instance.
-    ArrayRef<uint32_t> getNameCandidates() const { return NameCandidates; }
-
-    /// Appends the instruction words that the last binding made and that resolving keeps.
-    void appendKeptValues(std::vector<KeptValue>& Kept) const;
-
-  private:
-    friend class Record;
-
-    /// How a field is bound: by substitution in a plain value, or name by name in a computed one;
-    /// or not at all, as an operator may read more than the bound fields.
-    enum class Way : uint8_t { Plain, Computed, Refused };
-
-    struct Step {
-      uint32_t Index;    ///< Of the field.
-      uint32_t Position; ///< Of its name among the bound ones, or their number.
-      Way How;
-      const Init* Value; ///< In the prototype. Another value is looked at afresh.
-      /// The one bound name that a plain value reads, if it reads only one, and the results by
-      /// that name's value: the resolved value and the value converted to the field's type.
-      /// On the large benchmark target, whose operand lists read only the register class, this
-      /// saves 18 M instructions, 4% of parsing.
-      uint32_t Slot;
-      struct Result {
-        const Init* Resolved;
-        const Init* Converted;
-      };
-      DenseMap<const Init*, Result> Results = {};
-      /// A field whose name value differs in every instance stops keeping results.
-      uint32_t NumLookups = 0;
-      uint32_t NumHits = 0;
-      /// For a bits value whose references are all to single bits of fields, the bits that take
-      /// a bit of a bound name's value: an instruction word is bound without a walk over its bits.
-      std::vector<BitSubstitution> Holes = {};
-      bool HasHoles = false;
-      /// For such a value, the fields whose bits it keeps, if it refers to nothing else but
-      /// bound names; and the value that the last binding made.
-      std::vector<BitsReader> KeptFields = {};
-      bool CanKeep = false;
-      const Init* LastResult = nullptr;
-    };
-
-    /// Whether `Fields`, which start as those of the prototype, can be bound by the plan.
-    bool fits(ArrayRef<RecordVal> Fields) const;
-
-    std::vector<const Init*> Names;
-    std::vector<uint32_t> NameIndices; ///< Of the fields of `Names`.
-    std::vector<uint32_t> NameCandidates;
-    std::vector<Step> Steps;
-    size_t NumFields;
-    bool Usable = true;
-  };
+  /// As `resolveReferences(Kept)`, where only the fields at `Candidates`, in rising order, can
+  /// hold references.
+  void resolveReferences(ArrayRef<KeptValue> Kept, ArrayRef<uint32_t> Candidates);
 
   /// Sets each of the fields `Names` to its value in `Arguments` and replaces the references to it,
   /// as a series of assignments and `resolveReferencesTo` would, and then removes them if asked.
@@ -241,9 +196,14 @@ public:
   void dump() const;
 
 private:
+  friend class ConstantBinder;
+
   /// Resolves `Fields`, some of this record's own, and then the name, as `resolveReferencesTo`.
   template <typename FieldRange>
   void resolveFieldsTo(const RecordVal* RV, FieldRange&& Fields);
+  /// Resolves `Fields`, some of this record's own, and then the name, as `resolveReferences(Kept)`.
+  template <typename FieldRange>
+  void resolveFields(ArrayRef<KeptValue> Kept, FieldRange&& Fields);
 
   const StringInit* spellName() const;
   const DefInit* makeDefInit() const;
