@@ -100,18 +100,23 @@ Record* RecordKeeper::addDef(std::unique_ptr<Record> Def) {
 
 void RecordKeeper::forgetDerivedDefinitions() {
   // Records are added by the ten thousand, nearly always before the first query.
-  if (!DerivedDefs.empty())
+  if (!DerivedDefs.empty()) {
     DerivedDefs.clear();
+    DerivedSlots.clear();
+  }
 }
 
 void RecordKeeper::collectDerivedDefinitions() const {
-  for (const auto& Class : std::views::values(getClasses()))
-    DerivedDefs[Class.get()] = {};
+  const RecordMap& Classes = getClasses();
+  DerivedDefs.resize(Classes.size());
+  DerivedSlots.assign(Record::LastID, 0);
+  for (uint32_t Slot = 0; Slot != Classes.size(); ++Slot)
+    DerivedSlots[Classes[Slot].second->getID()] = Slot + 1;
   // Prototypes stand in superclass lists too, but cannot be asked for.
   for (const auto& Def : std::views::values(getDefs()))
     for (const Record* Super : std::views::keys(Def->getSuperClasses()))
-      if (const auto Entry = DerivedDefs.find(Super); Entry != DerivedDefs.end())
-        Entry->second.push_back(Def.get());
+      if (const uint32_t Slot = DerivedSlots[Super->getID()])
+        DerivedDefs[Slot - 1].push_back(Def.get());
 }
 
 const std::vector<Record*>& RecordKeeper::getAllDerivedDefinitions(StringRef ClassName) const {
@@ -120,7 +125,7 @@ const std::vector<Record*>& RecordKeeper::getAllDerivedDefinitions(StringRef Cla
     PrintFatalError(Twine("ERROR: Couldn't find the `") + ClassName + "' class!\n");
   if (DerivedDefs.empty())
     collectDerivedDefinitions();
-  return DerivedDefs.find(Class)->second;
+  return DerivedDefs[DerivedSlots[Class->getID()] - 1];
 }
 
 raw_ostream& operator<<(raw_ostream& OS, const RecordKeeper& Records) {

@@ -6,6 +6,7 @@
 #include "vorn/ADT/StringRef.h"
 #include "vorn/Rundel/Record/Record.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -56,8 +57,11 @@ private:
   NameTable Classes;
   NameTable Defs;
 
-  /// An entry for every class, or none at all before the first query.
-  mutable DenseMap<const Record*, std::vector<Record*>> DerivedDefs;
+  /// A list for every class, or none at all before the first query.
+  mutable std::vector<std::vector<Record*>> DerivedDefs;
+  /// By record number: one more than the place of a class's list in `DerivedDefs`, 0 for a record
+  /// that is no class.
+  mutable std::vector<uint32_t> DerivedSlots;
 };
 
 /// Prints all classes and then all defs.
