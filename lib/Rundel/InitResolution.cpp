@@ -516,14 +516,19 @@ const Init* Resolver::selectElement(const Init* V, unsigned Index) const {
   return VarListElementInit::get(List, Index);
 }
 
+/// A bit of an integer as `getBit` takes it, with the sign beyond the width: an instruction's
+/// number fills its word.
+const BitInit* bitOfInteger(const IntInit* Int, unsigned Bit) {
+  return BitInit::get((Int->getValue() >> std::min(Bit, 63u)) & 1);
+}
+
 /// As the resolver selects a bit, but null where it would report that none can be selected.
 const Init* selectBitOrNull(const Init* V, unsigned Bit) {
   if (const auto* Literal = dyn_cast<BitsInit>(V); Literal && Bit < Literal->getNumBits())
     return Literal->getBit(Bit);
-  // As `getBit` takes it, with the sign beyond the width: an instruction's number fills its word.
   if (const auto* Int = dyn_cast<IntInit>(V))
-    return BitInit::get((Int->getValue() >> std::min(Bit, 63u)) & 1);
-  if (!isa<IntInit>(V) && !V->hasBits())
+    return bitOfInteger(Int, Bit);
+  if (!V->hasBits())
     return nullptr;
   return V->getBit(Bit);
 }
@@ -668,7 +673,10 @@ const Init* substituteBits(const BitsInit* Bits, ArrayRef<BitSubstitution> Holes
                            ArrayRef<RecordVal> Fields) {
   SmallVector<const Init*, 64> NewBits;
   for (const BitSubstitution& Hole : Holes) {
-    const Init* NewBit = selectBitOrNull(Fields[Hole.Field].getValue(), Hole.BitNum);
+    // Most words take their bits from integers, which need no call.
+    const Init* Value = Fields[Hole.Field].getValue();
+    const auto* Int = dyn_cast<IntInit>(Value);
+    const Init* NewBit = Int ? bitOfInteger(Int, Hole.BitNum) : selectBitOrNull(Value, Hole.BitNum);
     if (!NewBit)
       return nullptr;
     if (NewBit == Bits->getBit(Hole.Bit))
