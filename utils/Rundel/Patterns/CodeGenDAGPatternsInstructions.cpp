@@ -207,9 +207,10 @@ bool CodeGenDAGPatterns::parseInstructionPattern(const CodeGenInstruction& Inst,
     return Abandon();
 
   // The result tree applies the instruction itself, so it can be typed only once that is entered.
-  std::unique_ptr<DAGInstruction>& Entered = Facts[Inst.TheDef].Instruction;
-  Entered = std::make_unique<DAGInstruction>(Binder.finish(std::move(Pattern)));
-  DAGInstruction& Entry = *Entered;
+  // The slot is taken once the binder is done, so that nothing it looks up can move the table.
+  auto Finished = std::make_unique<DAGInstruction>(Binder.finish(std::move(Pattern)));
+  DAGInstruction& Entry = *Finished;
+  Facts[Inst.TheDef].Instruction = std::move(Finished);
   TreePattern Result(Inst.TheDef, ResultTree, /*IsInput=*/false, *this);
   Result.InferAllTypes(&Entry.getPattern()->getNamedNodesMap());
   Entry.getPattern()->forgetNamedNodes();
