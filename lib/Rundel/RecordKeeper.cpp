@@ -42,6 +42,10 @@ uint64_t chunkOf(StringRef Name, size_t Offset) {
   return Chunk;
 }
 
+/// How far names are compared by chunks. Past it, a run is sorted by comparing texts: a chunk more
+/// would cost a pass over the run and a frame of the stack, which names of megabytes would use up.
+constexpr size_t ChunkedPrefix = 64;
+
 /// Orders the runs of keys of equal numbers, whose names agree in their first `Offset` bytes, by
 /// the rest of their names. The keys hold the chunks before `Offset` and are sorted by them.
 void sortTies(std::span<SortKey> Keys, const RecordKeeper::RecordMap& Records, size_t Offset) {
@@ -49,7 +53,11 @@ void sortTies(std::span<SortKey> Keys, const RecordKeeper::RecordMap& Records, s
   for (auto Run = Keys.begin(); Run != Keys.end();) {
     const auto RunEnd = std::find_if(Run + 1, Keys.end(),
                                      [&](const SortKey& Key) { return Key.first != Run->first; });
-    if (RunEnd - Run > 1) {
+    if (RunEnd - Run > 1 && Offset >= ChunkedPrefix) {
+      std::sort(Run, RunEnd, [&](const SortKey& Left, const SortKey& Right) {
+        return Records[Left.second].first < Records[Right.second].first;
+      });
+    } else if (RunEnd - Run > 1) {
       // A name that ends before `Offset` is a prefix of every longer name of the run, and the
       // names are distinct, so those that end differ in their lengths.
       const auto Longer =

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <random>
+#include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
@@ -207,6 +208,12 @@ TEST(RecordKeeper, WalksDefsInByteOrderOfTheirNames) {
                                     "9"};
   for (int Number = 0; Number != 300; ++Number)
     Names.push_back("anonymous_" + std::to_string(Number));
+  // Names around the point where chunks give way to comparing texts.
+  for (size_t Size = 60; Size != 74; ++Size) {
+    Names.push_back(std::string(Size, 'q'));
+    Names.push_back(std::string(Size, 'q') + "\0"s);
+    Names.push_back(std::string(Size - 1, 'q') + "r");
+  }
   std::vector<std::string> Added = Names;
   std::shuffle(Added.begin(), Added.end(), std::mt19937(7));
 
@@ -220,6 +227,20 @@ TEST(RecordKeeper, WalksDefsInByteOrderOfTheirNames) {
     Walked.push_back(Name.str());
   }
   EXPECT_EQ(Walked, Names);
+}
+
+TEST(RecordKeeper, WalksDefsThatShareAVeryLongPrefix) {
+  using namespace std::string_literals;
+  // Names of a few megabytes that differ only at their ends, a prefix among them.
+  const std::string Prefix(std::size_t{12} << 20, 'p');
+  const std::vector<std::string> Names = {Prefix, Prefix + "a", Prefix + "b", Prefix + "b\0"s};
+  RecordKeeper Records;
+  for (const std::string& Name : {Names[2], Names[0], Names[3], Names[1]})
+    Records.addDef(std::make_unique<Record>(Name, ArrayRef<SMLoc>(), Records));
+  std::vector<std::string> Walked;
+  for (const auto& Def : std::views::keys(Records.getDefs()))
+    Walked.push_back(Def.str());
+  EXPECT_TRUE(Walked == Names);
 }
 
 TEST(RecordDeathTest, QueriesConvertNothing) {
