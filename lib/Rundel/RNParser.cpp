@@ -253,7 +253,7 @@ bool RNParser::applyLet(Record& Rec, LetRecord& Let) {
   // Converting a value depends on nothing but the value and the type, and an assignment that
   // has succeeded once succeeds again.
   const bool WholeField = Let.BitList.empty();
-  if (RecordVal* Field = WholeField ? Rec.getValue(Let.FieldName, Let.Position) : nullptr;
+  if (RecordVal* Field = WholeField ? Rec.getValue(Let.FieldName) : nullptr;
       Field && Field->getType() == Let.ConvertedType) {
     Field->setValueUnconverted(Let.Converted);
     return false;

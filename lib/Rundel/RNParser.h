@@ -55,9 +55,6 @@ private:
     /// converted to: a `let` around many records sets fields of one type over and over.
     const RecTy* ConvertedType = nullptr;
     const Init* Converted = nullptr;
-    /// Where the field was found last: the instances of one prototype have it at one position.
-    /// On the large benchmark target this saves 2 M instructions of parsing.
-    uint32_t Position = 0;
   };
 
   struct ForeachLoop {

@@ -91,18 +91,6 @@ public:
   RecordVal* getValue(const Init* FieldName) { return Values.find(FieldName); }
   RecordVal* getValue(StringRef FieldName) { return Values.find(FieldName); }
 
-  /// The field of that name, or null, looked for first at position `Hint`, which then holds the
-  /// field's position. Records made alike have their fields at the same positions.
-  RecordVal* getValue(const StringInit* FieldName, uint32_t& Hint) {
-    const std::span<RecordVal> Fields = Values.getFields();
-    if (Hint < Fields.size() && Fields[Hint].getNameInit() == FieldName)
-      return &Fields[Hint];
-    RecordVal* Found = Values.find(static_cast<const Init*>(FieldName));
-    if (Found)
-      Hint = static_cast<uint32_t>(Found - Fields.data());
-    return Found;
-  }
-
   bool hasFieldsBesideName() const { return getValues().size() > 1; }
 
   /// Adds a field whose name is new.
